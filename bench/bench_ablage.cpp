@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "domain/ablage.h"
+#include "domain/ablage/ablage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "domain/eingang.h"
+#include "domain/erechnung/eingang.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // so this is the cost the editor pays on each keystroke.
 #include <benchmark/benchmark.h>
 
-#include "domain/modell.h"
+#include "domain/rechnung/modell.h"
 
 namespace {
 

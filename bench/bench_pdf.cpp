@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include "domain/pdf/layout.h"
-#include "domain/schriften.h"
+#include "domain/beleg/schriften.h"
 
 namespace {
 

@@ -1,17 +1,21 @@
-# Keeps only the files whose base name starts with one of the KONTIVO_NUR prefixes.
+# Keeps only the files selected by KONTIVO_NUR: a file stays when its base name
+# (without "test_"/"bench_") starts with one of the prefixes, or when one of the
+# folders below src/<part>/ or tests/<part>/ is named like a prefix, so "pdf"
+# selects the whole PDF core and "post" the whole mail subsystem.
 function(kontivo_auswahl ausgabe)
   set(liste ${ARGN})
   if(NOT KONTIVO_NUR STREQUAL "")
     set(behalten "")
     foreach(datei IN LISTS liste)
-      # Compare the path below src/<part>/ or tests/<part>/ without extension,
-      # so "pdf" selects the whole PDF core folder and "modell" modell_*.cpp too.
-      string(REGEX REPLACE "^.*/(src/[^/]+|tests/[^/]+|bench)/" "" name "${datei}")
-      string(REGEX REPLACE "\\.[^./]*$" "" name "${name}")
+      string(REGEX REPLACE "^.*/(src/[^/]+|tests/[^/]+|bench)/" "" relativ "${datei}")
+      get_filename_component(name "${relativ}" NAME_WE)
       string(REGEX REPLACE "^(test|bench)_" "" name "${name}")
+      get_filename_component(ordner "${relativ}" DIRECTORY)
+      string(REPLACE "/" ";" ordner_teile "${ordner}")
       foreach(praefix IN LISTS KONTIVO_NUR)
         string(FIND "${name}" "${praefix}" pos)
-        if(pos EQUAL 0)
+        list(FIND ordner_teile "${praefix}" im_ordner)
+        if(pos EQUAL 0 OR NOT im_ordner EQUAL -1)
           list(APPEND behalten "${datei}")
           break()
         endif()

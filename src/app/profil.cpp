@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "domain/speicher.h"
+#include "domain/grundlagen/speicher.h"
 #include "plattform/dienste.h"
 
 namespace firmenprofil {

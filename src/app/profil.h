@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-#include "domain/modell.h"
+#include "domain/rechnung/modell.h"
 
 namespace firmenprofil {
 

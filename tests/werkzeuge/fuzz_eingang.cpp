@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "domain/eingang.h"
+#include "domain/erechnung/eingang.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     const QByteArray bytes(reinterpret_cast<const char*>(daten), static_cast<qsizetype>(groesse));

@@ -10,8 +10,8 @@ mkdir -p "$arbeit/korpus" "$arbeit/funde"
 
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -DQT_NO_KEYWORDS -I"$wurzel/src" $(pkg-config --cflags Qt6Core zlib) \
-  "$wurzel/src/domain/eingang.cpp" "$wurzel/src/domain/pruefkern.cpp" \
-  "$wurzel/src/domain/pruefkern_regeln.cpp" "$wurzel/tests/werkzeuge/fuzz_eingang.cpp" \
+  "$wurzel/src/domain/erechnung/eingang.cpp" "$wurzel/src/domain/erechnung/pruefkern.cpp" \
+  "$wurzel/src/domain/erechnung/pruefkern_regeln.cpp" "$wurzel/tests/werkzeuge/fuzz_eingang.cpp" \
   $(pkg-config --libs Qt6Core zlib) -o "$arbeit/fuzz_eingang"
 
 # Seeds: the small real invoices, and each wrapped into a tiny hybrid PDF.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "domain/kundenimport.h"
+#include "domain/bestaende/kundenimport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ cp "$wurzel"/tests/daten/kundenimport/*.csv "$wurzel"/tests/daten/kundenimport/*
 clang++ -std=c++20 -g -O1 -fPIC -DQT_NO_KEYWORDS \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$wurzel/src" $(pkg-config --cflags Qt6Core) \
-  "$wurzel/src/domain/kundenimport.cpp" "$wurzel/tests/werkzeuge/fuzz_kundenimport.cpp" \
+  "$wurzel/src/domain/bestaende/kundenimport.cpp" "$wurzel/tests/werkzeuge/fuzz_kundenimport.cpp" \
   $(pkg-config --libs Qt6Core) -o "$arbeit/fuzz_kundenimport"
 cd "$arbeit"
 exec ./fuzz_kundenimport -max_total_time="$sekunden" -max_len=4096 -timeout=10 \

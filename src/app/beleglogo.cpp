@@ -1,9 +1,0 @@
-#include "app/beleglogo.h"
-
-#include "app/profil.h"
-
-namespace erstellen_ui {
-
-std::optional<QByteArray> logoFuerBeleg() { return firmenprofil::ladeLogo(); }
-
-}  // namespace erstellen_ui

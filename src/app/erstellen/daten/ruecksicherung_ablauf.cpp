@@ -1,0 +1,137 @@
+#include "app/erstellen/daten/ruecksicherung_ablauf.h"
+
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "plattform/dienste.h"
+
+namespace erstellen_ui {
+
+namespace {
+
+constexpr int kurzmeldungStandard = 4000;
+constexpr int kurzmeldungLang = 6000;
+
+// Runs slow work (reading and unpacking a ZIP) off the UI thread and waits for it
+// in a local event loop, so the window keeps painting. The caller checks that its
+// page still exists afterwards.
+template <class Funktion>
+auto imHintergrund(Funktion funktion) -> decltype(funktion()) {
+    using Ergebnis = decltype(funktion());
+    QFutureWatcher<Ergebnis> beobachter;
+    QEventLoop schleife;
+    QObject::connect(&beobachter, &QFutureWatcher<Ergebnis>::finished, &schleife,
+                     &QEventLoop::quit);
+    beobachter.setFuture(QtConcurrent::run(std::move(funktion)));
+    // The watcher reports a future that is already finished by a queued event,
+    // so the loop always gets its quit.
+    schleife.exec();
+    return beobachter.result();
+}
+
+struct Gelesen {
+    QByteArray paket;
+    ruecksicherung::Sicherungsbefund befund;
+};
+
+}  // namespace
+
+SicherungEinlesenDialog::SicherungEinlesenDialog(const ruecksicherung::Sicherungsbefund& befund,
+                                                 QWidget* eltern)
+    : QDialog(eltern) {
+    setWindowTitle(QStringLiteral("Sicherung einlesen?"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+
+    inhalt_ = new QLabel(QStringLiteral("Im Paket: ") + befund.zusammenfassung(), this);
+    inhalt_->setObjectName(QStringLiteral("inhalt"));
+    inhalt_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    inhalt_->setWordWrap(true);
+    layout->addWidget(inhalt_);
+
+    if (befund.vorhandeneDaten) {
+        const QString text =
+            befund.lokaleRechnungen == 0
+                ? QStringLiteral(
+                      "Auf diesem Gerät liegen bereits Daten. Sie werden vollständig ersetzt.")
+                : QStringLiteral(
+                      "Auf diesem Gerät liegen bereits %1 ausgestellte Rechnungen. Sie werden "
+                      "vollständig ersetzt und sind danach weg. Sichere sie vorher, wenn du sie "
+                      "behalten willst.")
+                      .arg(befund.lokaleRechnungen);
+        warnung_ = new QLabel(text, this);
+        warnung_->setObjectName(QStringLiteral("warnung"));
+        warnung_->setWordWrap(true);
+        // Amber box, dark brown text: the same hint box colours as the editor's.
+        warnung_->setStyleSheet(QStringLiteral(
+            "QLabel#warnung { background: #FEF3C7; color: #78350F; border: 1px solid #FCD34D;"
+            " border-radius: 8px; padding: 10px; }"));
+        layout->addWidget(warnung_);
+    }
+
+    auto* knoepfe = new QDialogButtonBox(this);
+    abbrechen_ = knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    bestaetigen_ = knoepfe->addButton(
+        befund.vorhandeneDaten ? QStringLiteral("Ersetzen") : QStringLiteral("Einlesen"),
+        QDialogButtonBox::AcceptRole);
+    bestaetigen_->setObjectName(QStringLiteral("bestaetigen"));
+    bestaetigen_->setStyleSheet(
+        QStringLiteral("QPushButton#bestaetigen { background: #16A34A; color: white; border: none; "
+                       "border-radius: 6px;"
+                       " padding: 6px 16px; }"));
+    // Enter must not replace data by accident: the safe choice is the default.
+    abbrechen_->setDefault(true);
+    connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(knoepfe);
+}
+
+bool sicherungEinlesenFluss(QWidget* seite, const Kurzmeldungsgeber& kurzmeldung) {
+    const QPointer<QWidget> seiteDa(seite);
+    const plattform::Dienste& dienste = plattform::dienste();
+    const QStringList gewaehlt =
+        dienste.dateidialoge->oeffneDateien({QStringLiteral("zip")}, false);
+    if (gewaehlt.isEmpty() || !seiteDa) return false;
+    const QString datei = gewaehlt.first();
+    const QString datenordner = dienste.ordner->datenordner();
+
+    const Gelesen gelesen = imHintergrund([datei, datenordner] {
+        Gelesen g;
+        QFile f(datei);
+        if (f.open(QIODevice::ReadOnly)) g.paket = f.readAll();
+        if (!g.paket.isEmpty()) g.befund = ruecksicherung::pruefeSicherung(g.paket, datenordner);
+        return g;
+    });
+    if (!seiteDa || gelesen.paket.isEmpty()) return false;
+    if (!gelesen.befund.ok) {
+        if (kurzmeldung) kurzmeldung(gelesen.befund.zusammenfassung(), kurzmeldungStandard);
+        return false;
+    }
+
+    // On the heap: should the page go while the dialog is open, it takes the
+    // dialog with it, and the pointer tells.
+    QPointer<SicherungEinlesenDialog> dialog = new SicherungEinlesenDialog(gelesen.befund, seite);
+    const int antwort = dialog->exec();
+    if (dialog) delete dialog;
+    if (antwort != QDialog::Accepted || !seiteDa) return false;
+
+    const bool bestaetigt = gelesen.befund.vorhandeneDaten;
+    const auto ergebnis = imHintergrund([paket = gelesen.paket, datenordner, bestaetigt] {
+        return ruecksicherung::spieleSicherungEin(paket, datenordner, bestaetigt);
+    });
+    // The data folder has been replaced whether or not the page is still there;
+    // every open store must be dropped all the same.
+    if (ergebnis.ok) verwirfZwischenspeicher();
+    if (seiteDa && kurzmeldung) kurzmeldung(ergebnis.meldung, kurzmeldungLang);
+    return ergebnis.ok;
+}
+
+}  // namespace erstellen_ui

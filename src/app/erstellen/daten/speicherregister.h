@@ -1,0 +1,56 @@
+// The process-wide registry of the document stores. Every page asks the opener of
+// a store whenever it needs it and gets the same instance each time; the store's
+// file is read once. After a restore the registry forgets every store and raises
+// `datenstand`, and the pages open the stores again from the replaced folder.
+//
+// Stores live on the UI thread and open quickly, so the openers are synchronous;
+// an opening that failed is kept and handed to every caller until the registry
+// forgets it. Stores are handed out as shared pointers: an action still holding a
+// store across a restore keeps a valid (if forgotten) instance.
+#pragma once
+
+#include <QObject>
+
+#include "domain/ablage/ablage.h"
+#include "domain/bestaende/angebote.h"
+#include "domain/bestaende/artikel.h"
+#include "domain/bestaende/dauerrechnung.h"
+#include "domain/ablage/eingangsablage.h"
+#include "domain/bestaende/entwuerfe.h"
+#include "domain/bestaende/kunden.h"
+
+namespace erstellen_ui {
+
+// Counts how often the data folder has been replaced; 0 at first use.
+class Datenstand : public QObject {
+    Q_OBJECT
+public:
+    int wert() const { return wert_; }
+
+Q_SIGNALS:
+    void geaendert(int wert);
+
+private:
+    friend void verwirfZwischenspeicher();
+    void erhoehe();
+    int wert_ = 0;
+};
+
+// Created on first access and kept for the life of the process.
+Datenstand& datenstand();
+
+// Openers, one per store below the data folder, opened on the first call; every
+// later call answers the same result, the store or the error of its opening.
+ablage::Ablage::Oeffnung appAblage();                           // "ausgang"
+kunden::Kundenstamm::Oeffnung appKundenstamm();                 // "stamm"
+dauerrechnung::Dauerrechnungen::Oeffnung appDauerrechnungen();  // "dauer"
+eingangsablage::Eingangsablage::Oeffnung appEingangsablage();   // "eingang"
+artikel::Artikelstamm::Oeffnung appArtikel();                   // "artikel"
+angebote::Angebotsbuch::Oeffnung appAngebote();                 // "angebote"
+entwuerfe::Entwurfsspeicher::Oeffnung appEntwuerfe();           // "entwuerfe"
+
+// Forgets every opened store, then raises datenstand by one (notifying once).
+// Called by the restore flow after the data folder was replaced.
+void verwirfZwischenspeicher();
+
+}  // namespace erstellen_ui

@@ -1,0 +1,74 @@
+// The invoice as paper: the one-page A4 letter people read (mailed, shared,
+// previewed, exported), and the hybrid e-invoice made from it by appending the
+// CII XML as factur-x.xml with its XMP metadata in an incremental update.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "domain/bestaende/angebote.h"
+#include "domain/beleg/belegdesign.h"
+#include "domain/rechnung/modell.h"
+#include "domain/pdf/dokument.h"
+
+namespace zugferd {
+
+// The finished PDF, or the German reason why there is none.
+struct PdfErgebnis {
+    QByteArray pdf;
+    QString fehler;
+    bool ok() const { return fehler.isEmpty(); }
+};
+
+// One run of text as it lands on the page: where its baseline starts, in page
+// coordinates from the top-left corner, and how it looks. For checking the layout.
+struct Textlauf {
+    QString text;
+    double x = 0;
+    double grundlinie = 0;
+    double breite = 0;
+    double groesse = 0;
+    QByteArray schrift;  // PostScript name of the font
+    pdf::Farbe farbe;
+    bool gedreht = false;  // the watermark
+};
+
+// The visual invoice: one A4 page for the invoice, draft, cancellation,
+// down-payment invoice or (with `alsAngebot`) offer. `logo` holds image bytes;
+// bytes that are no image make it fail. Without a design the default design is
+// used. Synchronous; safe to call from several threads at once.
+PdfErgebnis baueSichtPdf(const modell::Rechnung& rechnung, const std::optional<QByteArray>& logo,
+                         const std::optional<angebote::Angebotssicht>& alsAngebot = std::nullopt,
+                         const std::optional<belegdesign::Belegdesign>& design = std::nullopt);
+
+// The text runs the same call lays out, in drawing order; empty when the logo
+// cannot be decoded.
+QList<Textlauf> textlaeufe(const modell::Rechnung& rechnung, const std::optional<QByteArray>& logo,
+                           const std::optional<angebote::Angebotssicht>& alsAngebot = std::nullopt,
+                           const std::optional<belegdesign::Belegdesign>& design = std::nullopt);
+
+// Unit name printed after a quantity ("HUR" → "Stunde"); an unknown code as itself.
+QString einheitName(const QString& code);
+// A VAT rate in basis points as printed: 1900 → "19", 550 → "5.50".
+QString satzText(int satzBp);
+// A date as DD.MM.YYYY.
+QString kurzDatum(const QDate& datum);
+
+// The hybrid PDF: the visual PDF unchanged, followed by an update that embeds
+// `ciiXml` as factur-x.xml, adds the XMP packet and rewrites the catalog. Needs
+// the visual PDF in the form baueSichtPdf writes (uncompressed catalog at the
+// start of a line, classic trailer). No I/O.
+PdfErgebnis baueZugferd(const QByteArray& sichtPdf, const QByteArray& ciiXml);
+
+// True when the PDF text carries an output intent, the sign that the fonts and
+// the colour profile were embedded and the file may be declared PDF/A-3.
+bool istPdfaTauglich(const QString& pdfText);
+// The XMP packet: the Factur-X description, and with `pdfa` the PDF/A-3B
+// declaration and the Factur-X extension schema.
+QString xmp(bool pdfa);
+// The PDF/A extension schema block describing the four Factur-X properties.
+QString fxErweiterung();
+
+}  // namespace zugferd

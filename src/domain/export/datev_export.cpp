@@ -1,0 +1,732 @@
+#include "domain/export/datev_export.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "domain/grundlagen/zippaket.h"
+
+namespace datev_export {
+
+namespace {
+
+// The format declared in every header line (DATEV-Format, header version 700,
+// category 21 "Buchungsstapel", format version 13).
+constexpr int kVersionsnummer = 700;
+constexpr int kFormatkategorie = 21;
+constexpr int kFormatversion = 13;
+constexpr int kKopfFelder = 31;
+// General-ledger accounts have 4 digits, so DATEV takes personal accounts of 5:
+// debtors 10000 to 69999, creditors above.
+constexpr int kSachkontenlaenge = 4;
+constexpr qint64 kDebitorVon = 10000;
+constexpr qint64 kDebitorBis = 69999;
+constexpr int kBuchungstextLaenge = 60;
+constexpr int kBelegfeldLaenge = 36;
+constexpr int kBezeichnungLaenge = 30;
+
+// The column line of DATEV's sample booking batch of format version 13, with
+// DATEV's spellings ("Zusatzinformation- Inhalt" has no blank before the hyphen).
+// DATEV reads the columns by position; the names are for people.
+QStringList baueSpalten() {
+    QStringList s{QStringLiteral("Umsatz (ohne Soll/Haben-Kz)"),
+                  QStringLiteral("Soll/Haben-Kennzeichen"),
+                  QStringLiteral("WKZ Umsatz"),
+                  QStringLiteral("Kurs"),
+                  QStringLiteral("Basis-Umsatz"),
+                  QStringLiteral("WKZ Basis-Umsatz"),
+                  QStringLiteral("Konto"),
+                  QStringLiteral("Gegenkonto (ohne BU-Schlüssel)"),
+                  QStringLiteral("BU-Schlüssel"),
+                  QStringLiteral("Belegdatum"),
+                  QStringLiteral("Belegfeld 1"),
+                  QStringLiteral("Belegfeld 2"),
+                  QStringLiteral("Skonto"),
+                  QStringLiteral("Buchungstext"),
+                  QStringLiteral("Postensperre"),
+                  QStringLiteral("Diverse Adressnummer"),
+                  QStringLiteral("Geschäftspartnerbank"),
+                  QStringLiteral("Sachverhalt"),
+                  QStringLiteral("Zinssperre"),
+                  QStringLiteral("Beleglink")};
+    for (int i = 1; i <= 8; ++i) {
+        s << QStringLiteral("Beleginfo - Art %1").arg(i)
+          << QStringLiteral("Beleginfo - Inhalt %1").arg(i);
+    }
+    s << QStringLiteral("KOST1 - Kostenstelle") << QStringLiteral("KOST2 - Kostenstelle")
+      << QStringLiteral("Kost-Menge") << QStringLiteral("EU-Land u. UStID (Bestimmung)")
+      << QStringLiteral("EU-Steuersatz (Bestimmung)") << QStringLiteral("Abw. Versteuerungsart")
+      << QStringLiteral("Sachverhalt L+L") << QStringLiteral("Funktionsergänzung L+L")
+      << QStringLiteral("BU 49 Hauptfunktionstyp") << QStringLiteral("BU 49 Hauptfunktionsnummer")
+      << QStringLiteral("BU 49 Funktionsergänzung");
+    for (int i = 1; i <= 20; ++i) {
+        s << QStringLiteral("Zusatzinformation - Art %1").arg(i)
+          << QStringLiteral("Zusatzinformation- Inhalt %1").arg(i);
+    }
+    s << QStringLiteral("Stück") << QStringLiteral("Gewicht") << QStringLiteral("Zahlweise")
+      << QStringLiteral("Forderungsart") << QStringLiteral("Veranlagungsjahr")
+      << QStringLiteral("Zugeordnete Fälligkeit") << QStringLiteral("Skontotyp")
+      << QStringLiteral("Auftragsnummer") << QStringLiteral("Buchungstyp")
+      << QStringLiteral("USt-Schlüssel (Anzahlungen)") << QStringLiteral("EU-Land (Anzahlungen)")
+      << QStringLiteral("Sachverhalt L+L (Anzahlungen)")
+      << QStringLiteral("EU-Steuersatz (Anzahlungen)") << QStringLiteral("Erlöskonto (Anzahlungen)")
+      << QStringLiteral("Herkunft-Kz") << QStringLiteral("Buchungs GUID")
+      << QStringLiteral("KOST-Datum") << QStringLiteral("SEPA-Mandatsreferenz")
+      << QStringLiteral("Skontosperre") << QStringLiteral("Gesellschaftername")
+      << QStringLiteral("Beteiligtennummer") << QStringLiteral("Identifikationsnummer")
+      << QStringLiteral("Zeichnernummer") << QStringLiteral("Postensperre bis")
+      << QStringLiteral("Bezeichnung SoBil-Sachverhalt")
+      << QStringLiteral("Kennzeichen SoBil-Buchung") << QStringLiteral("Festschreibung")
+      << QStringLiteral("Leistungsdatum") << QStringLiteral("Datum Zuord. Steuerperiode")
+      << QStringLiteral("Fälligkeit") << QStringLiteral("Generalumkehr (GU)")
+      << QStringLiteral("Steuersatz") << QStringLiteral("Land")
+      << QStringLiteral("Abrechnungsreferenz") << QStringLiteral("BVV-Position")
+      << QStringLiteral("EU-Land u. UStID (Ursprung)") << QStringLiteral("EU-Steuersatz (Ursprung)")
+      << QStringLiteral("Abw. Skontokonto");
+    return s;
+}
+
+int spaltenIndex(const QString& name) {
+    static const QHash<QString, int> index = [] {
+        QHash<QString, int> m;
+        const QStringList& s = spalten();
+        for (int i = 0; i < s.size(); ++i) m.insert(s[i], i);
+        return m;
+    }();
+    return index.value(name, -1);
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; five of those bytes are unused.
+struct Cp1252Zeichen {
+    char16_t zeichen;
+    unsigned char byte;
+};
+constexpr std::array<Cp1252Zeichen, 27> kCp1252{{
+    {u'\u20AC', 0x80}, {u'\u201A', 0x82}, {u'\u0192', 0x83}, {u'\u201E', 0x84}, {u'\u2026', 0x85},
+    {u'\u2020', 0x86}, {u'\u2021', 0x87}, {u'\u02C6', 0x88}, {u'\u2030', 0x89}, {u'\u0160', 0x8A},
+    {u'\u2039', 0x8B}, {u'\u0152', 0x8C}, {u'\u017D', 0x8E}, {u'\u2018', 0x91}, {u'\u2019', 0x92},
+    {u'\u201C', 0x93}, {u'\u201D', 0x94}, {u'\u2022', 0x95}, {u'\u2013', 0x96}, {u'\u2014', 0x97},
+    {u'\u02DC', 0x98}, {u'\u2122', 0x99}, {u'\u0161', 0x9A}, {u'\u203A', 0x9B}, {u'\u0153', 0x9C},
+    {u'\u017E', 0x9E}, {u'\u0178', 0x9F},
+}};
+
+std::optional<unsigned char> cp1252Byte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
+    for (const Cp1252Zeichen& z : kCp1252)
+        if (z.zeichen == c) return z.byte;
+    return std::nullopt;
+}
+
+// The text as the batch can carry it: characters Windows-1252 lacks become "?".
+QString imZeichensatz(const QString& wert, bool* verlustig) {
+    QString aus;
+    for (char32_t c : wert.toUcs4()) {
+        if (cp1252Byte(c)) {
+            aus.append(QString::fromUcs4(&c, 1));
+        } else {
+            aus.append(QLatin1Char('?'));
+            if (verlustig) *verlustig = true;
+        }
+    }
+    return aus;
+}
+
+QString erste(const QString& wert, int laenge) {
+    const QList<uint> ucs = wert.toUcs4();
+    if (ucs.size() <= laenge) return wert;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), laenge);
+}
+
+// A text field: in double quotes, inner double quotes doubled.
+QString textfeld(const QString& wert) {
+    QString innen = wert;
+    innen.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + innen + QLatin1Char('"');
+}
+
+QString zwei(int zahl) { return QStringLiteral("%1").arg(zahl, 2, 10, QLatin1Char('0')); }
+QString jjjjmmtt(const QDate& d) {
+    return QString::number(d.year()) + zwei(d.month()) + zwei(d.day());
+}
+
+QString betragText(qint64 cent) {
+    return QString::number(cent / 100) + QLatin1Char(',') + zwei(int(cent % 100));
+}
+
+// DATEV's document field 1 holds letters, digits and $ & % * + - / _ only, at most 36.
+QString belegfeld(const QString& nummer) {
+    QString aus;
+    for (QChar c : nummer) {
+        const bool erlaubt =
+            (c.unicode() < 0x80 && c.isLetterOrNumber()) || QStringLiteral("_$&%*+-/").contains(c);
+        aus.append(erlaubt ? c : QLatin1Char('_'));
+    }
+    return aus.left(kBelegfeldLaenge);
+}
+
+// The batch label: DATEV allows letters, digits, "_", ".", "/" and blanks, at most 30;
+// a letter the batch's encoding lacks would turn into "?", so it becomes a blank too.
+QString stapelbezeichnung(const QString& bezeichnung) {
+    QString aus;
+    for (QChar c : text(bezeichnung)) {
+        const bool erlaubt =
+            (c.isLetterOrNumber() && cp1252Byte(c.unicode())) || QStringLiteral("_./ ").contains(c);
+        aus.append(erlaubt ? c : QLatin1Char(' '));
+    }
+    return erste(aus, kBezeichnungLaenge).trimmed();
+}
+
+bool nurZiffern(const QString& wert) {
+    return !wert.isEmpty() && std::all_of(wert.begin(), wert.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// The debtor's value, none when the digit run or the sum does not fit.
+std::optional<qint64> debitorWert(const std::optional<QString>& kennung, qint64 basis) {
+    const QString k = kennung.value_or(QString());
+    qsizetype start = 0;
+    while (start < k.size() && !k[start].isDigit()) ++start;
+    qint64 wert = 1;
+    if (start < k.size()) {
+        wert = 0;
+        for (qsizetype i = start; i < k.size() && k[i].isDigit(); ++i) {
+            const int ziffer = k[i].digitValue();
+            if (wert > (std::numeric_limits<qint64>::max() - ziffer) / 10) return std::nullopt;
+            wert = wert * 10 + ziffer;
+        }
+    }
+    if (basis > 0 && wert > std::numeric_limits<qint64>::max() - basis) return std::nullopt;
+    return wert + basis;
+}
+
+// Start of the fiscal year that holds `tag`. The setting gives month and day; an
+// empty or unreadable setting means the calendar year.
+QDate wirtschaftsjahrVon(const DatevEinstellungen& e, const QDate& tag) {
+    const QDate gesetzt = QDate::fromString(e.wirtschaftsjahrBeginn, QStringLiteral("yyyyMMdd"));
+    const int monat = gesetzt.isValid() ? gesetzt.month() : 1;
+    const int tagImMonat = gesetzt.isValid() ? gesetzt.day() : 1;
+    const auto beginnIn = [&](int jahr) {
+        const QDate erster(jahr, monat, 1);
+        return QDate(jahr, monat, std::min(tagImMonat, erster.daysInMonth()));
+    };
+    const QDate beginn = beginnIn(tag.year());
+    return tag < beginn ? beginnIn(tag.year() - 1) : beginn;
+}
+
+// First day of the batch period that holds `tag`: the fiscal year's start, or 1
+// January when the fiscal year began in the year before. DATEV reads the year of
+// every "Belegdatum" (day and month only) from the header's date range, so one
+// batch never spans two calendar years, even inside one fiscal year.
+QDate stapelBeginn(const DatevEinstellungen& e, const QDate& tag) {
+    return std::max(wirtschaftsjahrVon(e, tag), QDate(tag.year(), 1, 1));
+}
+
+// A ZIP entry name from an invoice number: no folder separators, no control
+// characters, nothing outside Latin-1 (DATEV's rule for document file names).
+QString pdfName(const QString& nummer, QSet<QString>& vergeben) {
+    QString basis;
+    for (QChar c : nummer) {
+        const bool weg = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 ||
+                         c.unicode() == 0x7F || c.unicode() > 0xFF || c == QLatin1Char(':');
+        basis.append(weg ? QLatin1Char('_') : c);
+    }
+    if (basis.isEmpty() || basis == QStringLiteral(".") || basis == QStringLiteral(".."))
+        basis = QStringLiteral("_");
+    QString name = basis + QStringLiteral(".pdf");
+    for (int n = 2; vergeben.contains(name.toLower()); ++n)
+        name = basis + QStringLiteral("_%1.pdf").arg(n);
+    vergeben.insert(name.toLower());
+    return name;
+}
+
+QString xmlAttribut(const QString& wert) {
+    QString aus = wert;
+    aus.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    aus.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    aus.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    aus.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return aus;
+}
+
+constexpr std::array<const char16_t*, 12> kMonate{
+    u"Januar", u"Februar", u"März",      u"April",   u"Mai",      u"Juni",
+    u"Juli",   u"August",  u"September", u"Oktober", u"November", u"Dezember"};
+
+}  // namespace
+
+// ---- Settings --------------------------------------------------------------------
+
+QString name(Kontenrahmen wert) {
+    return wert == Kontenrahmen::skr03 ? QStringLiteral("skr03") : QStringLiteral("skr04");
+}
+
+std::optional<Kontenrahmen> kontenrahmenVonName(const QString& name) {
+    if (name == QStringLiteral("skr03")) return Kontenrahmen::skr03;
+    if (name == QStringLiteral("skr04")) return Kontenrahmen::skr04;
+    return std::nullopt;
+}
+
+QString bezeichnung(Kontenrahmen wert) {
+    return wert == Kontenrahmen::skr03 ? QStringLiteral("SKR 03") : QStringLiteral("SKR 04");
+}
+
+bool DatevEinstellungen::vollstaendig() const {
+    return !beraternummer.trimmed().isEmpty() && !mandantennummer.trimmed().isEmpty();
+}
+
+DatevEinstellungen DatevEinstellungen::vonJson(const speicher::Json& objekt) {
+    if (!objekt.is_object())
+        throw speicher::Lesefehler(QStringLiteral("DATEV-Einstellungen sind kein Objekt."));
+    DatevEinstellungen e;
+    e.beraternummer = speicher::optText(objekt, "beraternummer").value_or(QString());
+    e.mandantennummer = speicher::optText(objekt, "mandantennummer").value_or(QString());
+    e.wirtschaftsjahrBeginn =
+        speicher::optText(objekt, "wirtschaftsjahrBeginn").value_or(QString());
+    e.rahmen = kontenrahmenVonName(speicher::optText(objekt, "rahmen").value_or(QString()))
+                   .value_or(Kontenrahmen::skr03);
+    e.debitorBasis = speicher::optGanz(objekt, "debitorBasis").value_or(10000);
+    return e;
+}
+
+speicher::Json DatevEinstellungen::toJson() const {
+    speicher::Json o = speicher::Json::object();
+    o["beraternummer"] = speicher::j(beraternummer);
+    o["mandantennummer"] = speicher::j(mandantennummer);
+    o["wirtschaftsjahrBeginn"] = speicher::j(wirtschaftsjahrBeginn);
+    o["rahmen"] = speicher::j(name(rahmen));
+    o["debitorBasis"] = debitorBasis;
+    return o;
+}
+
+// ---- Small pieces ----------------------------------------------------------------
+
+const QStringList& spalten() {
+    static const QStringList s = baueSpalten();
+    return s;
+}
+
+QString text(const QString& wert) {
+    QString aus = wert;
+    aus.replace(QLatin1Char('"'), QLatin1Char('\''));
+    // DATEV refuses control characters (line breaks above all) inside a text field.
+    for (QChar& c : aus)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F ||
+            (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            c = QLatin1Char(' ');
+    return aus.trimmed();
+}
+
+QByteArray alsWindows1252(const QString& text, bool* verlustig) {
+    QByteArray aus;
+    aus.reserve(text.size());
+    for (char32_t c : text.toUcs4()) {
+        const auto b = cp1252Byte(c);
+        if (!b && verlustig) *verlustig = true;
+        aus.append(char(b.value_or('?')));
+    }
+    return aus;
+}
+
+QString erzeugeGuid(const std::function<quint32()>& zufall) {
+    std::array<quint8, 16> b{};
+    for (quint8& x : b)
+        x = quint8((zufall ? zufall() : QRandomGenerator::system()->generate()) & 0xFF);
+    b[6] = quint8((b[6] & 0x0F) | 0x40);
+    b[8] = quint8((b[8] & 0x3F) | 0x80);
+    QString s;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s += QLatin1Char('-');
+        s += QStringLiteral("%1").arg(b[size_t(i)], 2, 16, QLatin1Char('0'));
+    }
+    return s;
+}
+
+QString beleglink(const QString& guid) {
+    return QStringLiteral("BEDI \"") + guid + QLatin1Char('"');
+}
+
+QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat) {
+    struct Zeile {
+        const char* kat;  // nullptr: any category
+        int satz;         // -1: any rate
+        const char* skr03;
+        const char* skr04;
+    };
+    static constexpr std::array<Zeile, 7> kTabelle{{
+        {"AE", -1, "8337", "4337"},
+        {"K", -1, "8125", "4125"},
+        {"G", -1, "8120", "4120"},
+        {"O", -1, "8338", "4338"},
+        {"E", -1, "8195", "4185"},
+        {nullptr, 700, "8300", "4300"},
+        {nullptr, -1, "8400", "4400"},
+    }};
+    for (const Zeile& z : kTabelle) {
+        if (z.kat && kat != QLatin1String(z.kat)) continue;
+        if (z.satz >= 0 && satz != z.satz) continue;
+        return QString::fromLatin1(rahmen == Kontenrahmen::skr03 ? z.skr03 : z.skr04);
+    }
+    return {};
+}
+
+QString debitorAus(const std::optional<QString>& kennung, qint64 basis) {
+    const auto wert = debitorWert(kennung, basis);
+    if (wert) return QString::number(*wert);
+    return QString::number(basis + 1);
+}
+
+QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
+                               const DatevEinstellungen& einstellungen) {
+    const QString konto = debitorAus(rechnung.kaeufer.kennung, einstellungen.debitorBasis);
+    const bool storno = rechnung.typ == QStringLiteral("384");
+    const QString buchungstext =
+        text((storno ? QStringLiteral("Storno ") : QString()) + rechnung.kaeufer.name);
+    QList<Buchungszeile> zeilen;
+    for (const modell::UstGruppe& g : rechnung.ustGruppen()) {
+        const qint64 brutto = g.netto + g.ust;
+        if (brutto == 0) continue;
+        Buchungszeile z;
+        z.betrag = brutto < 0 ? -brutto : brutto;
+        z.sollHaben = (storno || brutto < 0) ? QStringLiteral("H") : QStringLiteral("S");
+        z.konto = konto;
+        z.gegenkonto = erloeskonto(einstellungen.rahmen, g.satz, g.kat);
+        z.belegdatum = rechnung.datum;
+        z.belegfeld1 = rechnung.nummer.value_or(QString());
+        z.buchungstext = buchungstext;
+        if (!storno) z.faelligkeit = rechnung.faelligAm();
+        zeilen.append(z);
+    }
+    return zeilen;
+}
+
+// ---- The batch -------------------------------------------------------------------
+
+namespace {
+
+// What a batch finds on its way, collected over every batch of a package so each
+// open point is named once.
+struct Befunde {
+    QStringList zeichensatz, waehrung, debitoren, belegfelder;
+
+    void nachHinweisen(QStringList& hinweise) const {
+        const auto dazu = [&](const QStringList& liste, const QString& text) {
+            if (!liste.isEmpty()) hinweise << text + liste.join(QStringLiteral(", "));
+        };
+        dazu(zeichensatz,
+             QStringLiteral(
+                 "Zeichen, die der DATEV-Zeichensatz nicht kennt, wurden durch „?\" ersetzt: "));
+        dazu(waehrung,
+             QStringLiteral("Rechnungen in anderer Währung als EUR, Beträge nicht umgerechnet: "));
+        dazu(debitoren,
+             QStringLiteral(
+                 "Debitorenkonto außerhalb von 10000 bis 69999, bitte im Stapel anpassen: "));
+        dazu(belegfelder, QStringLiteral("Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt "
+                                         "dort nur Buchstaben, Ziffern und _ $ & % * + - /): "));
+    }
+};
+
+QString stapelText(const QList<modell::Rechnung>& rechnungen,
+                   const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
+                   const QDateTime& zeit, const QString& bezeichnung, Befunde& befunde) {
+    QDate von, bis;
+    for (const modell::Rechnung& r : rechnungen) {
+        if (!von.isValid() || r.datum < von) von = r.datum;
+        if (!bis.isValid() || r.datum > bis) bis = r.datum;
+    }
+    const QDate heute = zeit.date();
+    const QDate wjBeginn = wirtschaftsjahrVon(einstellungen, von.isValid() ? von : heute);
+    if (!von.isValid()) {
+        von = stapelBeginn(einstellungen, heute);
+        bis = heute;
+    }
+
+    QStringList kopf(kKopfFelder);
+    kopf[0] = textfeld(QStringLiteral("EXTF"));
+    kopf[1] = QString::number(kVersionsnummer);
+    kopf[2] = QString::number(kFormatkategorie);
+    kopf[3] = textfeld(QStringLiteral("Buchungsstapel"));
+    kopf[4] = QString::number(kFormatversion);
+    kopf[5] = jjjjmmtt(heute) + zwei(zeit.time().hour()) + zwei(zeit.time().minute()) +
+              zwei(zeit.time().second()) + QStringLiteral("000");
+    kopf[7] = kopf[8] = kopf[9] = textfeld(QString());  // origin, exported by, imported by
+    // Only digits make an adviser or client number; anything else stays out of the
+    // line (the read-me asks the office to add it) rather than break the fields.
+    kopf[10] = nurZiffern(einstellungen.beraternummer) ? einstellungen.beraternummer : QString();
+    kopf[11] =
+        nurZiffern(einstellungen.mandantennummer) ? einstellungen.mandantennummer : QString();
+    kopf[12] = jjjjmmtt(wjBeginn);
+    kopf[13] = QString::number(kSachkontenlaenge);
+    kopf[14] = jjjjmmtt(von);
+    kopf[15] = jjjjmmtt(bis);
+    kopf[16] = textfeld(stapelbezeichnung(bezeichnung));
+    kopf[17] = textfeld(QString());  // dictation code
+    kopf[18] = QStringLiteral("1");  // booking type: financial accounting
+    kopf[19] = QStringLiteral("0");  // accounting purpose
+    kopf[20] = QStringLiteral("0");  // not locked
+    kopf[21] = textfeld(QStringLiteral("EUR"));
+    kopf[23] = textfeld(QString());  // derivative flag
+    kopf[26] = textfeld(einstellungen.rahmen == Kontenrahmen::skr03 ? QStringLiteral("03")
+                                                                    : QStringLiteral("04"));
+    kopf[29] = textfeld(QString());
+    kopf[30] = textfeld(QString());  // application information
+
+    QStringList zeilen{kopf.join(QLatin1Char(';')), spalten().join(QLatin1Char(';'))};
+    for (const modell::Rechnung& r : rechnungen) {
+        const QString nummer = r.nummer.value_or(QString());
+        const auto debitor = debitorWert(r.kaeufer.kennung, einstellungen.debitorBasis);
+        const QList<Buchungszeile> buchungen = zeilenAus(r, einstellungen);
+        if (!buchungen.isEmpty() && (!debitor || *debitor < kDebitorVon || *debitor > kDebitorBis))
+            befunde.debitoren << QStringLiteral("%1 (%2)").arg(nummer, buchungen.first().konto);
+        if (r.waehrung != QStringLiteral("EUR"))
+            befunde.waehrung << QStringLiteral("%1 (%2)").arg(nummer, r.waehrung);
+        const QString feld1 = belegfeld(nummer);
+        if (feld1 != nummer) befunde.belegfelder << QStringLiteral("%1 → %2").arg(nummer, feld1);
+        bool verlustig = false;
+        for (const Buchungszeile& b : buchungen) {
+            QStringList f(spalten().size());
+            const auto setze = [&](const char16_t* spalte, const QString& wert) {
+                f[spaltenIndex(QString::fromUtf16(spalte))] = wert;
+            };
+            setze(u"Umsatz (ohne Soll/Haben-Kz)", betragText(b.betrag));
+            setze(u"Soll/Haben-Kennzeichen", textfeld(b.sollHaben));
+            setze(u"WKZ Umsatz", textfeld(QStringLiteral("EUR")));
+            setze(u"Konto", b.konto);
+            setze(u"Gegenkonto (ohne BU-Schlüssel)", b.gegenkonto);
+            setze(u"Belegdatum", zwei(b.belegdatum.day()) + zwei(b.belegdatum.month()));
+            setze(u"Belegfeld 1", textfeld(belegfeld(b.belegfeld1)));
+            setze(u"Buchungstext",
+                  textfeld(imZeichensatz(erste(text(b.buchungstext), kBuchungstextLaenge).trimmed(),
+                                         &verlustig)));
+            if (links.contains(nummer)) setze(u"Beleglink", textfeld(links.value(nummer)));
+            if (b.faelligkeit) {
+                const QDate& d = *b.faelligkeit;
+                setze(u"Fälligkeit", zwei(d.day()) + zwei(d.month()) + QString::number(d.year()));
+            }
+            zeilen << f.join(QLatin1Char(';'));
+        }
+        if (verlustig) befunde.zeichensatz << nummer;
+    }
+    return zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
+                    const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
+                    const QDateTime& zeit, const QString& bezeichnung, QStringList* hinweise) {
+    Befunde befunde;
+    const QString stapel = stapelText(rechnungen, einstellungen, links, zeit, bezeichnung, befunde);
+    if (hinweise) befunde.nachHinweisen(*hinweise);
+    return stapel;
+}
+
+// ---- document.xml ----------------------------------------------------------------
+
+QString erzeugeDocumentXml(const QList<Dokumentsatz>& dokumente, const QDateTime& zeit) {
+    const QString ns = QStringLiteral("http://xml.datev.de/bedi/tps/document/v06.0");
+    QStringList z;
+    z << QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+      << QStringLiteral("<archive xmlns=\"%1\"").arg(ns)
+      << QStringLiteral("         xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"")
+      << QStringLiteral("         xsi:schemaLocation=\"%1 Document_v060.xsd\"").arg(ns)
+      << QStringLiteral("         version=\"6.0\"")
+      << QStringLiteral("         generatingSystem=\"Kontivo\">") << QStringLiteral("  <header>")
+      << QStringLiteral("    <date>%1</date>")
+             .arg(zeit.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+      << QStringLiteral("  </header>") << QStringLiteral("  <content>");
+    for (const Dokumentsatz& d : dokumente) {
+        // Archive-relevant (processID 2) in the outgoing-invoice circle (type 2): the
+        // bookings arrive through the batch, so the documents must not land in the
+        // inbox where they could be booked a second time. The folder is the one
+        // DATEV itself uses for outgoing invoices of that month.
+        const QStringList teile = d.monat.split(QLatin1Char('-'));
+        const int monat = teile.size() == 2 ? teile[1].toInt() : 0;
+        const QString registerName =
+            monat >= 1 && monat <= 12
+                ? zwei(monat) + QLatin1Char(' ') + QString::fromUtf16(kMonate[size_t(monat - 1)])
+                : d.monat;
+        z << QStringLiteral("    <document guid=\"%1\" type=\"2\" processID=\"2\">")
+                 .arg(xmlAttribut(d.guid))
+          << QStringLiteral("      <extension xsi:type=\"File\" name=\"%1\"/>")
+                 .arg(xmlAttribut(d.datei))
+          << QStringLiteral("      <repository>")
+          << QStringLiteral("        <level id=\"1\" name=\"Buchführung\"/>")
+          << QStringLiteral("        <level id=\"2\" name=\"Rechnungsausgang %1\"/>")
+                 .arg(xmlAttribut(teile.value(0)))
+          << QStringLiteral("        <level id=\"3\" name=\"%1\"/>").arg(xmlAttribut(registerName))
+          << QStringLiteral("      </repository>") << QStringLiteral("    </document>");
+    }
+    z << QStringLiteral("  </content>") << QStringLiteral("</archive>");
+    return z.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// ---- Read-me -----------------------------------------------------------------------
+
+QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const QDateTime& zeit,
+                 const QStringList& hinweise, const QStringList& stapeldateien, bool mitDokumenten,
+                 bool mitPdfs) {
+    const auto oder = [](const QString& s) {
+        return s.isEmpty() ? QStringLiteral("(nicht angegeben)") : s;
+    };
+    // The legend's names are padded to one column, as wide as the widest name needs.
+    qsizetype breite = 26;
+    for (const QString& d : stapeldateien) breite = std::max(breite, d.size() + 2);
+    const auto legende = [&](const QString& name, const QString& was) {
+        return name.leftJustified(breite, QLatin1Char(' ')) + was;
+    };
+    QStringList t;
+    t << QStringLiteral("Kontivo – Übergabe an die Kanzlei") << QString(37, QLatin1Char('='))
+      << QStringLiteral("Erstellt am ") + zeit.date().toString(QStringLiteral("dd.MM.yyyy"))
+      << QString() << QStringLiteral("Inhalt") << QStringLiteral("------");
+    for (const QString& d : stapeldateien) {
+        // "EXTF_Buchungsstapel_2025.csv" → "2025", "…_2025_07.csv" → "2025-07".
+        const QString jahr =
+            stapeldateien.size() > 1
+                ? d.mid(20, d.size() - 24).replace(QLatin1Char('_'), QLatin1Char('-')) +
+                      QLatin1Char(' ')
+                : QString();
+        t << legende(
+            d, QStringLiteral("Buchungsstapel %1im DATEV-Format (EXTF 700, Version 21)").arg(jahr));
+    }
+    if (mitDokumenten)
+        t << legende(QStringLiteral("document.xml"),
+                     QStringLiteral("Verknüpfung der Belegbilder mit den Buchungen"));
+    if (mitPdfs)
+        t << legende(QStringLiteral("<Nummer>.pdf"),
+                     QStringLiteral("die Rechnungen als PDF (Belegbilder)"));
+    t << QString()
+      << QStringLiteral("Umfang: %1 Rechnungen, %2 Buchungszeilen").arg(rechnungen).arg(zeilen)
+      << QStringLiteral("Kontenrahmen: ") + bezeichnung(e.rahmen)
+      << QStringLiteral("Berater/Mandant: %1 / %2")
+             .arg(oder(e.beraternummer), oder(e.mandantennummer))
+      << QString() << QStringLiteral("So wird importiert") << QStringLiteral("------------------")
+      << QStringLiteral(
+             "DATEV Unternehmen Online → Belegtransfer → dieses ZIP hochladen. Buchungssatz")
+      << QStringLiteral(
+             "und Belegbild verknüpfen sich automatisch über den Beleglink (BEDI-Kennung in")
+      << QStringLiteral("Spalte „Beleglink\" der CSV, dieselbe GUID in document.xml).") << QString()
+      << QStringLiteral("Alternativ nur der Stapel: DATEV Rechnungswesen → Bestand → Daten holen →")
+      << QStringLiteral("EXTF-Datei wählen. Der Stapel ist bis zur Festschreibung änderbar.")
+      << QString() << QStringLiteral("Bitte beachten") << QStringLiteral("--------------")
+      << QStringLiteral("* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der")
+      << QStringLiteral("  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.")
+      << QStringLiteral("* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die")
+      << QStringLiteral("  Umsatzsteuer-Automatik greift.")
+      << QStringLiteral("* Die Debitorennummern sind aus den Kundennummern abgeleitet")
+      << QStringLiteral("  (Basis %1). Weichen sie von Ihrem Bestand ab, bitte im Stapel")
+             .arg(e.debitorBasis)
+      << QStringLiteral("  anpassen oder die Kundennummern in Kontivo angleichen.")
+      << QStringLiteral("* Aufbewahrungspflichtiges Original ist die XML-Datei, nicht das PDF.");
+    if (!hinweise.isEmpty()) {
+        t << QString() << QStringLiteral("Offene Punkte") << QStringLiteral("-------------");
+        for (const QString& h : hinweise) t << QStringLiteral("* ") + h;
+    }
+    t << QString()
+      << QStringLiteral("Erstellt mit Kontivo – ") + QString::fromLatin1(kWebAdresse) +
+             QStringLiteral(" · ein Werkzeug von Varneholt");
+    return t.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// ---- The package -------------------------------------------------------------------
+
+DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+                          const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
+                          const QString& bezeichnung) {
+    DatevPaket paket;
+    if (!einstellungen.vollstaendig())
+        paket.hinweise << QStringLiteral(
+            "Berater- und Mandantennummer fehlen — die Kanzlei muss sie beim Import ergänzen.");
+    QList<modell::Rechnung> nummeriert;
+    for (const modell::Rechnung& r : rechnungen)
+        if (r.nummer) nummeriert << r;
+    if (nummeriert.size() != rechnungen.size())
+        paket.hinweise << QStringLiteral("Rechnungen ohne Nummer wurden übersprungen.");
+    {
+        QStringList falsch;
+        if (!einstellungen.beraternummer.isEmpty() && !nurZiffern(einstellungen.beraternummer))
+            falsch << QStringLiteral("Beraternummer");
+        if (!einstellungen.mandantennummer.isEmpty() && !nurZiffern(einstellungen.mandantennummer))
+            falsch << QStringLiteral("Mandantennummer");
+        if (!falsch.isEmpty())
+            paket.hinweise << falsch.join(QStringLiteral(" und ")) +
+                                  (falsch.size() == 1
+                                       ? QStringLiteral(" besteht nicht nur aus Ziffern und fehlt "
+                                                        "im Stapel — die Kanzlei muss sie beim "
+                                                        "Import ergänzen.")
+                                       : QStringLiteral(" bestehen nicht nur aus Ziffern und "
+                                                        "fehlen im Stapel — die Kanzlei muss sie "
+                                                        "beim Import ergänzen."));
+    }
+
+    // Entry names of the PDFs, one per entry of the list, in its order.
+    QSet<QString> vergeben;
+    QList<std::pair<QString, QString>> pdfNamen;  // number → entry name
+    for (const auto& [nummer, bytes] : pdfs) pdfNamen.append({nummer, pdfName(nummer, vergeben)});
+
+    QMap<QString, QString> links;
+    QList<Dokumentsatz> dokumente;
+    for (const modell::Rechnung& r : nummeriert) {
+        const QString nummer = *r.nummer;
+        if (links.contains(nummer)) continue;
+        const auto treffer = std::find_if(pdfNamen.begin(), pdfNamen.end(),
+                                          [&](const auto& p) { return p.first == nummer; });
+        if (treffer == pdfNamen.end()) continue;
+        const QString guid = erzeugeGuid();
+        links.insert(nummer, beleglink(guid));
+        dokumente << Dokumentsatz{
+            treffer->second, guid,
+            QString::number(r.datum.year()) + QLatin1Char('-') + zwei(r.datum.month())};
+    }
+    if (pdfs.isEmpty() && !nummeriert.isEmpty())
+        paket.hinweise << QStringLiteral(
+            "Ohne Belegbilder gibt es keine Verknüpfung in DATEV — der Stapel lässt sich trotzdem "
+            "importieren.");
+
+    // One batch per fiscal year: DATEV refuses a batch whose dates leave the fiscal
+    // year its header names. A fiscal year that does not start on 1 January is
+    // split at the turn of the calendar year (see stapelBeginn).
+    QMap<QDate, QList<modell::Rechnung>> jahre;
+    for (const modell::Rechnung& r : nummeriert) jahre[stapelBeginn(einstellungen, r.datum)] << r;
+    if (jahre.isEmpty()) jahre.insert(stapelBeginn(einstellungen, zeit.date()), {});
+
+    zippaket::Eintraege eintraege;
+    QStringList stapeldateien;
+    Befunde befunde;
+    for (auto it = jahre.cbegin(); it != jahre.cend(); ++it) {
+        // A batch that starts later than 1 January (the second part of a calendar
+        // year under an off-calendar fiscal year) carries its first month too.
+        const QString periode =
+            it.key().dayOfYear() == 1
+                ? QString::number(it.key().year())
+                : QString::number(it.key().year()) + QLatin1Char('_') + zwei(it.key().month());
+        const QString datei = jahre.size() == 1
+                                  ? QStringLiteral("EXTF_Buchungsstapel.csv")
+                                  : QStringLiteral("EXTF_Buchungsstapel_%1.csv").arg(periode);
+        const QString stapel =
+            stapelText(it.value(), einstellungen, links, zeit, bezeichnung, befunde);
+        eintraege.append({datei, alsWindows1252(stapel)});
+        stapeldateien << datei;
+    }
+    befunde.nachHinweisen(paket.hinweise);
+    for (const modell::Rechnung& r : nummeriert)
+        paket.buchungszeilen += int(zeilenAus(r, einstellungen).size());
+    paket.rechnungen = int(nummeriert.size());
+
+    if (!dokumente.isEmpty())
+        eintraege.append(
+            {QStringLiteral("document.xml"), erzeugeDocumentXml(dokumente, zeit).toUtf8()});
+    for (qsizetype i = 0; i < pdfs.size(); ++i)
+        eintraege.append({pdfNamen[i].second, pdfs[i].second});
+    eintraege.append({QStringLiteral("LIESMICH.txt"),
+                      liesmich(einstellungen, paket.rechnungen, paket.buchungszeilen, zeit,
+                               paket.hinweise, stapeldateien, !dokumente.isEmpty(), !pdfs.isEmpty())
+                          .toUtf8()});
+    paket.zip = zippaket::packe(eintraege);
+    return paket;
+}
+
+}  // namespace datev_export

@@ -1,0 +1,145 @@
+// The DATEV package: the ZIP a user hands to the tax adviser's office. It holds
+// the booking batch in DATEV's EXTF format (one booking line per VAT group of
+// every invoice), DATEV's document file "document.xml" that links every booking
+// to its PDF through a GUID, one PDF per invoice and a German read-me.
+//
+// The format followed is DATEV's published description ("DATEV-Format",
+// developer.datev.de): header version 700, format category 21 "Buchungsstapel",
+// format version 13 — a header line of 31 fields and a column line of 125
+// columns, Windows-1252, ";" between fields, text in double quotes, CR LF — and
+// the "DATEV XML-Schnittstelle online" document file, schema version 6.0
+// (Document_v060.xsd), for documents that carry a file only.
+//
+// Pure functions: they read no file and show nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "domain/rechnung/modell.h"
+#include "domain/grundlagen/speicher.h"
+
+namespace datev_export {
+
+// ---- Settings --------------------------------------------------------------------
+
+// The chart of accounts of the revenue accounts. Stored by name.
+enum class Kontenrahmen { skr03, skr04 };
+
+QString name(Kontenrahmen wert);  // "skr03", "skr04"
+std::optional<Kontenrahmen> kontenrahmenVonName(const QString& name);
+QString bezeichnung(Kontenrahmen wert);  // "SKR 03", "SKR 04"
+
+struct DatevEinstellungen {
+    QString beraternummer;          // as typed, trimmed
+    QString mandantennummer;        // as typed, trimmed
+    QString wirtschaftsjahrBeginn;  // YYYYMMDD; empty: the fiscal year is the calendar year
+    Kontenrahmen rahmen = Kontenrahmen::skr03;
+    qint64 debitorBasis = 10000;  // added to the customer number's digits
+
+    // Both numbers, trimmed, are non-empty; nothing else is checked.
+    bool vollstaendig() const;
+
+    // The five keys in this order; missing or null values take the defaults, an
+    // unknown chart gives SKR 03, a wrong JSON type throws speicher::Lesefehler.
+    static DatevEinstellungen vonJson(const speicher::Json& objekt);
+    speicher::Json toJson() const;
+
+    bool operator==(const DatevEinstellungen&) const = default;
+};
+
+// ---- Results ---------------------------------------------------------------------
+
+struct DatevPaket {
+    QByteArray zip;
+    int rechnungen = 0;      // invoices taken into the batches (those with a number)
+    int buchungszeilen = 0;  // booking lines written
+    QStringList hinweise;    // open points, in the order they were found
+};
+
+// One booking line: the gross of one VAT group, seen from the debtor account.
+struct Buchungszeile {
+    qint64 betrag = 0;   // cents, absolute
+    QString sollHaben;   // "S" or "H"
+    QString konto;       // debtor account
+    QString gegenkonto;  // revenue account
+    QDate belegdatum;
+    QString belegfeld1;                // the invoice number, empty without one
+    QString buchungstext;              // from the buyer's name
+    std::optional<QDate> faelligkeit;  // none for a cancellation
+
+    bool operator==(const Buchungszeile&) const = default;
+};
+
+// One document of "document.xml".
+struct Dokumentsatz {
+    QString datei;  // the PDF's name in the ZIP
+    QString guid;   // 8-4-4-4-12, lower-case hexadecimal
+    QString monat;  // "YYYY-MM" of the invoice date
+};
+
+// ---- Building ----------------------------------------------------------------------
+
+// PDFs by invoice number, in the order given.
+using PdfListe = QList<std::pair<QString, QByteArray>>;
+
+// The whole package. Invoices are grouped into one batch per fiscal year; a single
+// year's batch is "EXTF_Buchungsstapel.csv", several get the year in the name.
+DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+                          const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
+                          const QString& bezeichnung);
+
+// One batch as text (lines end in CR LF) over invoices of one fiscal year; `links`
+// maps an invoice number to its DATEV document link. Open points found on the
+// way (characters Windows-1252 lacks, foreign currency, debtors outside the
+// range, invoice numbers DATEV's document field refuses) go to `hinweise` when given.
+QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
+                    const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
+                    const QDateTime& zeit, const QString& bezeichnung,
+                    QStringList* hinweise = nullptr);
+
+QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
+                               const DatevEinstellungen& einstellungen);
+
+// Revenue account for a chart, a VAT rate in basis points and a VAT category.
+QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat);
+
+// Debtor account: the first digit run of the customer number (1 without one)
+// plus the base. A run too large for a 64-bit sum gives the base plus 1.
+QString debitorAus(const std::optional<QString>& kennung, qint64 basis);
+
+QString erzeugeDocumentXml(const QList<Dokumentsatz>& dokumente, const QDateTime& zeit);
+
+// A random version 4 UUID; `zufall` yields numbers of which the low 8 bits are used.
+QString erzeugeGuid(const std::function<quint32()>& zufall = {});
+
+// The link of a document in the batch's "Beleglink" column: BEDI "<guid>".
+QString beleglink(const QString& guid);
+
+// Windows-1252, the batch's single-byte encoding. A character it lacks becomes
+// "?"; `verlustig` is then set.
+QByteArray alsWindows1252(const QString& text, bool* verlustig = nullptr);
+
+// The 125 column names of the batch, in order.
+const QStringList& spalten();
+
+// Double quotes become apostrophes, control characters blanks; trimmed.
+QString text(const QString& wert);
+
+QString liesmich(const DatevEinstellungen& einstellungen, int rechnungen, int zeilen,
+                 const QDateTime& zeit, const QStringList& hinweise,
+                 const QStringList& stapeldateien, bool mitDokumenten, bool mitPdfs);
+
+// The product's web address named in the read-me.
+inline constexpr char kWebAdresse[] = "https://www.kontivo.de";
+
+}  // namespace datev_export

@@ -1,0 +1,219 @@
+#include "domain/grundlagen/speicher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace speicher {
+
+namespace {
+
+QString systemfehler() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+const Json* feld(const Json& objekt, const char* schluessel) {
+    if (!objekt.is_object()) throw Lesefehler(QStringLiteral("Kein JSON-Objekt"));
+    const auto it = objekt.find(schluessel);
+    if (it == objekt.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+[[noreturn]] void falscherTyp(const char* schluessel, const char* erwartet) {
+    throw Lesefehler(QStringLiteral("Feld \"%1\": %2 erwartet")
+                         .arg(QString::fromUtf8(schluessel), QString::fromUtf8(erwartet)));
+}
+
+[[noreturn]] void fehlt(const char* schluessel) {
+    throw Lesefehler(QStringLiteral("Feld \"%1\" fehlt").arg(QString::fromUtf8(schluessel)));
+}
+
+// Writes every byte, retrying short writes and interrupted calls.
+bool schreibeAlles(int fd, const QByteArray& daten) {
+    const char* p = daten.constData();
+    qsizetype rest = daten.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(rest));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        rest -= n;
+    }
+    return true;
+}
+
+// Makes a rename or a newly created entry in the folder of `pfad` durable.
+void ordnerSichern(const QString& pfad) {
+    const QByteArray ordner = QFile::encodeName(QFileInfo(pfad).absolutePath());
+    const int dfd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace
+
+QByteArray kompakt(const Json& wert) {
+    const std::string s = wert.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::optional<QString> schreibeAtomar(const QString& pfad, const QByteArray& daten) {
+    const QByteArray ziel = QFile::encodeName(pfad);
+    const QByteArray tmp = ziel + ".tmp";
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return systemfehler();
+    if (!schreibeAlles(fd, daten) || ::fsync(fd) != 0) {
+        const QString fehler = systemfehler();
+        ::close(fd);
+        ::unlink(tmp.constData());
+        return fehler;
+    }
+    // A temporary file that never became the file is removed, so no stale copy
+    // of half-saved data is left beside the store.
+    const auto aufgeben = [&tmp]() {
+        const QString fehler = systemfehler();
+        ::unlink(tmp.constData());
+        return fehler;
+    };
+    if (::close(fd) != 0) return aufgeben();
+    // rename(2) replaces the old file in one step; QFile::rename would refuse.
+    if (::rename(tmp.constData(), ziel.constData()) != 0) return aufgeben();
+    // Make the rename itself durable.
+    ordnerSichern(pfad);
+    return std::nullopt;
+}
+
+Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten) {
+    const QByteArray name = QFile::encodeName(pfad);
+    // O_EXCL also refuses a symbolic link of that name, dangling or not.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return Neuanlage{true, std::nullopt};
+        return Neuanlage{false, systemfehler()};
+    }
+    if (!schreibeAlles(fd, daten) || ::fsync(fd) != 0) {
+        const QString fehler = systemfehler();
+        ::close(fd);
+        ::unlink(name.constData());
+        return Neuanlage{false, fehler};
+    }
+    if (::close(fd) != 0) {
+        const QString fehler = systemfehler();
+        ::unlink(name.constData());
+        return Neuanlage{false, fehler};
+    }
+    ordnerSichern(pfad);
+    return {};
+}
+
+std::optional<QByteArray> leseDatei(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, f.errorString()));
+    }
+    return f.readAll();
+}
+
+Json leseObjekt(const QByteArray& utf8) {
+    Json wert = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (wert.is_discarded()) throw Lesefehler(QStringLiteral("Kein gültiges JSON"));
+    if (!wert.is_object()) throw Lesefehler(QStringLiteral("Kein JSON-Objekt"));
+    return wert;
+}
+
+QString text(const Json& wert) {
+    if (!wert.is_string()) throw Lesefehler(QStringLiteral("Text erwartet"));
+    return QString::fromStdString(wert.get_ref<const std::string&>());
+}
+
+QString pflichtText(const Json& objekt, const char* schluessel) {
+    const auto t = optText(objekt, schluessel);
+    if (!t) fehlt(schluessel);
+    return *t;
+}
+
+std::optional<QString> optText(const Json& objekt, const char* schluessel) {
+    const Json* w = feld(objekt, schluessel);
+    if (!w) return std::nullopt;
+    if (!w->is_string()) falscherTyp(schluessel, "Text");
+    return QString::fromStdString(w->get_ref<const std::string&>());
+}
+
+qint64 pflichtGanz(const Json& objekt, const char* schluessel) {
+    const auto z = optGanz(objekt, schluessel);
+    if (!z) fehlt(schluessel);
+    return *z;
+}
+
+std::optional<qint64> optGanz(const Json& objekt, const char* schluessel) {
+    const Json* w = feld(objekt, schluessel);
+    if (!w) return std::nullopt;
+    if (w->is_number_unsigned()) {
+        const auto u = w->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
+            falscherTyp(schluessel, "ganze Zahl");
+        }
+        return static_cast<qint64>(u);
+    }
+    if (!w->is_number_integer()) falscherTyp(schluessel, "ganze Zahl");
+    return w->get<qint64>();
+}
+
+bool pflichtWahr(const Json& objekt, const char* schluessel) {
+    const auto b = optWahr(objekt, schluessel);
+    if (!b) fehlt(schluessel);
+    return *b;
+}
+
+std::optional<bool> optWahr(const Json& objekt, const char* schluessel) {
+    const Json* w = feld(objekt, schluessel);
+    if (!w) return std::nullopt;
+    if (!w->is_boolean()) falscherTyp(schluessel, "Wahrheitswert");
+    return w->get<bool>();
+}
+
+const Json& pflichtObjekt(const Json& objekt, const char* schluessel) {
+    const Json* w = optObjekt(objekt, schluessel);
+    if (!w) fehlt(schluessel);
+    return *w;
+}
+
+const Json* optObjekt(const Json& objekt, const char* schluessel) {
+    const Json* w = feld(objekt, schluessel);
+    if (w && !w->is_object()) falscherTyp(schluessel, "Objekt");
+    return w;
+}
+
+const Json* optListe(const Json& objekt, const char* schluessel) {
+    const Json* w = feld(objekt, schluessel);
+    if (w && !w->is_array()) falscherTyp(schluessel, "Liste");
+    return w;
+}
+
+QString datumText(const QDate& datum) { return datum.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate pflichtDatum(const Json& objekt, const char* schluessel) {
+    const auto d = optDatum(objekt, schluessel);
+    if (!d) fehlt(schluessel);
+    return *d;
+}
+
+std::optional<QDate> optDatum(const Json& objekt, const char* schluessel) {
+    const auto t = optText(objekt, schluessel);
+    if (!t) return std::nullopt;
+    const QDate d = QDate::fromString(*t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) falscherTyp(schluessel, "Datum JJJJ-MM-TT");
+    return d;
+}
+
+}  // namespace speicher

@@ -1,0 +1,433 @@
+// The fetch: a small IMAP4rev1 client (RFC 3501) over the shared network helper.
+// It speaks only what the fetch needs: LOGIN, SELECT, FETCH BODY[] and LOGOUT.
+#include <QMap>
+#include <algorithm>
+#include <functional>
+
+#include "domain/post/netz.h"
+#include "domain/post/postfach.h"
+#include "domain/post/postfach_intern.h"
+
+namespace postfach {
+
+namespace {
+
+// ---- Tokens of a server response ----------------------------------------------
+
+struct Token {
+    enum class Art { atom, text, verworfen, auf, zu };
+    Art art = Art::atom;
+    QByteArray wert;  // atom name, or the bytes of a quoted string or literal
+};
+
+// A literal announced larger than the limit is read past and stands here as
+// Art::verworfen. Line ends inside literals are data, not response ends.
+struct Rohantwort {
+    QByteArray zeile;     // the first line, for status responses
+    QList<Token> tokens;  // structured data after the response's keyword(s)
+};
+
+bool istAtomZeichen(char c) {
+    return c > 0x20 && c < 0x7F && c != '(' && c != ')' && c != '"' && c != '{';
+}
+
+// Splits a text piece (no literal inside) into tokens. Brackets in an atom such as
+// BODY[HEADER.FIELDS (SUBJECT)] keep their content in the atom.
+bool zerlege(const QByteArray& text, QList<Token>& tokens) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '(') {
+            tokens.append({Token::Art::auf, {}});
+            ++i;
+        } else if (c == ')') {
+            tokens.append({Token::Art::zu, {}});
+            ++i;
+        } else if (c == '"') {
+            QByteArray wert;
+            ++i;
+            while (i < n && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < n) ++i;
+                wert += text[i++];
+            }
+            if (i >= n) return false;
+            ++i;
+            tokens.append({Token::Art::text, wert});
+        } else {
+            const qsizetype anfang = i;
+            int klammern = 0;
+            while (i < n && (klammern > 0 ? true : istAtomZeichen(text[i]))) {
+                if (text[i] == '[') ++klammern;
+                if (text[i] == ']' && klammern > 0) --klammern;
+                ++i;
+            }
+            if (i == anfang) return false;
+            tokens.append({Token::Art::atom, text.mid(anfang, i - anfang)});
+        }
+    }
+    return true;
+}
+
+// The literal announced at the end of a line ("{123}" or "{123+}"), or -1.
+qint64 literalAmEnde(const QByteArray& zeile, qsizetype& anfang) {
+    if (!zeile.endsWith('}')) return -1;
+    anfang = zeile.lastIndexOf('{');
+    if (anfang < 0) return -1;
+    QByteArray zahl = zeile.mid(anfang + 1, zeile.size() - anfang - 2);
+    if (zahl.endsWith('+')) zahl.chop(1);
+    if (zahl.isEmpty() || zahl.size() > 18) return -1;
+    for (const char c : zahl) {
+        if (c < '0' || c > '9') return -1;
+    }
+    return zahl.toLongLong();
+}
+
+bool istStatuswort(const QByteArray& wort) {
+    const QByteArray w = wort.toUpper();
+    return w == "OK" || w == "NO" || w == "BAD" || w == "BYE" || w == "PREAUTH";
+}
+
+// ---- One response, classified ---------------------------------------------------
+
+struct Antwort {
+    enum class Art { markiert, unmarkiert, fortsetzung };
+    Art art = Art::unmarkiert;
+    QByteArray tag;
+    QByteArray status;   // OK, NO, BAD, BYE, PREAUTH (upper case) for status responses
+    QByteArray text;     // the rest of a status response: "[CODE] human text"
+    qint64 nummer = -1;  // "* <n> EXISTS", "* <n> FETCH ..."
+    QByteArray wort;     // EXISTS, FETCH, FLAGS, ... (upper case)
+    QList<Token> daten;  // tokens after the keyword of a data response
+
+    // The server's own words, the only source of failure texts: our command line
+    // (with the password in it) never becomes part of a message.
+    QString fehlertext() const {
+        return QString::fromUtf8(status + (text.isEmpty() ? QByteArray() : " " + text));
+    }
+};
+
+QByteArray erstesWort(QByteArray& rest) {
+    const qsizetype p = rest.indexOf(' ');
+    QByteArray wort = p < 0 ? rest : rest.left(p);
+    rest = p < 0 ? QByteArray() : rest.mid(p + 1);
+    return wort;
+}
+
+class Sitzung {
+public:
+    explicit Sitzung(const Abrufgrenzen& grenzen)
+        : grenzen_(grenzen), netz_(netz::Zeitlimits{grenzen.verbindenMs, grenzen.antwortMs}) {}
+
+    netz::Fehler verbinde(const QString& server, qint64 port) {
+        return merke(netz_.verbinde(server, port, netz::Sicherheit::tls));
+    }
+
+    bool heil() const { return heil_; }
+
+    netz::Fehler lies(Antwort& a) {
+        a = Antwort{};
+        QByteArray zeile;
+        if (auto f = merke(netz_.leseZeile(zeile))) return f;
+        if (zeile.startsWith('+')) {
+            a.art = Antwort::Art::fortsetzung;
+            return std::nullopt;
+        }
+        QByteArray rest = zeile;
+        const QByteArray erstes = erstesWort(rest);
+        a.art = erstes == "*" ? Antwort::Art::unmarkiert : Antwort::Art::markiert;
+        if (a.art == Antwort::Art::markiert) a.tag = erstes;
+        QByteArray zweites = erstesWort(rest);
+        if (istStatuswort(zweites)) {
+            a.status = zweites.toUpper();
+            a.text = rest;
+            return std::nullopt;
+        }
+        bool istZahl = false;
+        const qint64 nummer = zweites.toLongLong(&istZahl);
+        if (istZahl) {
+            a.nummer = nummer;
+            zweites = erstesWort(rest);
+        }
+        a.wort = zweites.toUpper();
+        return liesDaten(rest, a.daten);
+    }
+
+    // Sends one command; literal pieces go out after the server's go-ahead.
+    netz::Fehler befehl(const QList<std::pair<bool, QByteArray>>& teile, QByteArray& tag,
+                        const std::function<void(const Antwort&)>& beiDaten) {
+        tag = "k" + QByteArray::number(++zaehler_);
+        QByteArray zeile = tag;
+        for (const auto& [istLiteral, wert] : teile) {
+            if (!istLiteral) {
+                zeile += wert;
+                continue;
+            }
+            zeile += '{' + QByteArray::number(wert.size()) + "}\r\n";
+            if (auto f = merke(netz_.schreibe(zeile))) return f;
+            for (;;) {
+                Antwort a;
+                if (auto f = lies(a)) return f;
+                if (a.art == Antwort::Art::fortsetzung) break;
+                if (auto f = beurteile(a, beiDaten)) return f;
+                if (a.art == Antwort::Art::markiert && a.tag == tag) {
+                    return a.fehlertext();  // refused before the literal was sent
+                }
+            }
+            zeile = wert;
+        }
+        zeile += "\r\n";
+        return merke(netz_.schreibe(zeile));
+    }
+
+    // Reads until the tagged reply of `tag`; a reply other than OK is a failure.
+    netz::Fehler warte(const QByteArray& tag, const std::function<void(const Antwort&)>& beiDaten) {
+        for (;;) {
+            Antwort a;
+            if (auto f = lies(a)) return f;
+            if (auto f = beurteile(a, beiDaten)) return f;
+            if (a.art == Antwort::Art::markiert && a.tag == tag) {
+                if (a.status == "OK") return std::nullopt;
+                return a.fehlertext();
+            }
+        }
+    }
+
+    netz::Fehler fuehreAus(const QList<std::pair<bool, QByteArray>>& teile,
+                           const std::function<void(const Antwort&)>& beiDaten = {}) {
+        QByteArray tag;
+        if (auto f = befehl(teile, tag, beiDaten)) return f;
+        return warte(tag, beiDaten);
+    }
+
+    void schliesse() { netz_.schliesse(); }
+
+private:
+    Abrufgrenzen grenzen_;
+    netz::Verbindung netz_;
+    int zaehler_ = 0;
+    bool heil_ = true;
+
+    netz::Fehler merke(netz::Fehler f) {
+        if (f) heil_ = false;
+        return f;
+    }
+
+    // Untagged data goes to the caller; the server saying goodbye ends the exchange.
+    netz::Fehler beurteile(const Antwort& a, const std::function<void(const Antwort&)>& beiDaten) {
+        if (a.art != Antwort::Art::unmarkiert) return std::nullopt;
+        if (a.status == "BYE") {
+            heil_ = false;
+            return a.fehlertext();
+        }
+        if (a.status.isEmpty() && beiDaten) beiDaten(a);
+        return std::nullopt;
+    }
+
+    // The data of a response may continue over literals: "... {n}" CRLF, n bytes,
+    // then the rest of the response on the next line.
+    netz::Fehler liesDaten(QByteArray stueck, QList<Token>& tokens) {
+        for (;;) {
+            qsizetype anfang = 0;
+            const qint64 laenge = literalAmEnde(stueck, anfang);
+            if (!zerlege(laenge < 0 ? stueck : stueck.left(anfang), tokens)) {
+                heil_ = false;
+                return QStringLiteral("protocol error: unlesbare Antwort des Servers");
+            }
+            if (laenge < 0) return std::nullopt;
+            if (laenge > grenzen_.maxNachrichtBytes) {
+                if (auto f = ueberspringe(laenge)) return f;
+                tokens.append({Token::Art::verworfen, {}});
+            } else {
+                QByteArray bytes;
+                if (auto f = merke(netz_.leseBytes(laenge, bytes))) return f;
+                tokens.append({Token::Art::text, bytes});
+            }
+            if (auto f = merke(netz_.leseZeile(stueck))) return f;
+        }
+    }
+
+    netz::Fehler ueberspringe(qint64 laenge) {
+        constexpr qint64 happen = 1 << 20;
+        while (laenge > 0) {
+            QByteArray weg;
+            const qint64 jetzt = std::min(laenge, happen);
+            if (auto f = merke(netz_.leseBytes(jetzt, weg))) return f;
+            laenge -= jetzt;
+        }
+        return std::nullopt;
+    }
+};
+
+// ---- Command arguments ------------------------------------------------------------
+
+using Teile = QList<std::pair<bool, QByteArray>>;
+
+// An astring: quoted when plain printable ASCII, else a literal (RFC 3501 §4.3).
+void haengeAn(Teile& teile, const QByteArray& wert) {
+    const bool druckbar = std::all_of(wert.begin(), wert.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (!druckbar) {
+        teile.append({false, " "});
+        teile.append({true, wert});
+        return;
+    }
+    QByteArray zitiert = " \"";
+    for (const char c : wert) {
+        if (c == '"' || c == '\\') zitiert += '\\';
+        zitiert += c;
+    }
+    teile.append({false, zitiert + '"'});
+}
+
+QByteArray postfachname(const QString& ordner) {
+    if (ordner.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0) return "INBOX";
+    return ordnerAlsUtf7(ordner);
+}
+
+// ---- FETCH data ----------------------------------------------------------------------
+
+struct Nachricht {
+    qint64 nummer = 0;
+    QByteArray bytes;
+    bool zuGross = false;
+};
+
+// Skips one value: an atom, a string, or a parenthesised list of any depth.
+qsizetype ueberspringeWert(const QList<Token>& t, qsizetype i) {
+    if (i >= t.size()) return i;
+    if (t[i].art != Token::Art::auf) return i + 1;
+    int tiefe = 0;
+    do {
+        if (t[i].art == Token::Art::auf) ++tiefe;
+        if (t[i].art == Token::Art::zu) --tiefe;
+        ++i;
+    } while (i < t.size() && tiefe > 0);
+    return i;
+}
+
+bool istGanzerRumpf(const QByteArray& name) {
+    const QByteArray n = name.toUpper();
+    return n == "BODY[]" || (n.startsWith("BODY[]<") && n.endsWith('>'));
+}
+
+// The items of "* n FETCH (...)" may come in any order and with items we did not
+// ask for (FLAGS, UID, ...); only BODY[] is taken.
+std::optional<Nachricht> rumpfAus(const Antwort& a) {
+    const QList<Token>& t = a.daten;
+    if (t.isEmpty() || t[0].art != Token::Art::auf) return std::nullopt;
+    qsizetype i = 1;
+    while (i < t.size() && t[i].art != Token::Art::zu) {
+        const Token& name = t[i];
+        if (name.art == Token::Art::atom && istGanzerRumpf(name.wert) && i + 1 < t.size()) {
+            const Token& wert = t[i + 1];
+            Nachricht n;
+            n.nummer = a.nummer;
+            if (wert.art == Token::Art::verworfen) n.zuGross = true;
+            if (wert.art == Token::Art::text) n.bytes = wert.wert;
+            return n;
+        }
+        i = ueberspringeWert(t, i + 1);
+    }
+    return std::nullopt;
+}
+
+// ---- The exchange ----------------------------------------------------------------
+
+netz::Fehler tausche(Sitzung& s, const Postfachzugang& zugang, const QString& passwort,
+                     int maxNachrichten, QList<Nachricht>& nachrichten) {
+    if (auto f = s.verbinde(zugang.server, zugang.port)) return f;
+
+    Antwort gruss;
+    if (auto f = s.lies(gruss)) return f;
+    if (gruss.status == "BYE") return gruss.fehlertext();
+    if (gruss.status != "OK" && gruss.status != "PREAUTH") {
+        return QStringLiteral("protocol error: unerwartete Begrüßung des Servers");
+    }
+
+    if (gruss.status != "PREAUTH") {
+        Teile login{{false, " LOGIN"}};
+        haengeAn(login, zugang.benutzer.toUtf8());
+        haengeAn(login, passwort.toUtf8());
+        if (auto f = s.fuehreAus(login)) return f;
+    }
+
+    qint64 anzahl = 0;
+    Teile select{{false, " SELECT"}};
+    haengeAn(select, postfachname(zugang.ordner));
+    if (auto f = s.fuehreAus(select, [&](const Antwort& a) {
+            if (a.wort == "EXISTS" && a.nummer >= 0) anzahl = a.nummer;
+        })) {
+        return f;
+    }
+    if (anzahl == 0) return std::nullopt;
+
+    const qint64 von = std::max<qint64>(std::min<qint64>(anzahl - maxNachrichten, anzahl), 1);
+    QMap<qint64, qsizetype> stelle;  // message number → index in `nachrichten`
+    const Teile fetch{{false, " FETCH " + QByteArray::number(von) + ':' +
+                                  QByteArray::number(anzahl) + " (BODY[])"}};
+    return s.fuehreAus(fetch, [&](const Antwort& a) {
+        if (a.wort != "FETCH") return;
+        std::optional<Nachricht> n = rumpfAus(a);
+        if (!n) return;
+        if (stelle.contains(n->nummer)) {
+            nachrichten[stelle[n->nummer]] = std::move(*n);
+        } else {
+            stelle[n->nummer] = nachrichten.size();
+            nachrichten.append(std::move(*n));
+        }
+    });
+}
+
+void meldeAb(Sitzung& s) {
+    if (!s.heil()) return;  // a broken or timed-out line would only wait again
+    s.fuehreAus({{false, " LOGOUT"}}).reset();
+}
+
+Abrufergebnis fehlschlag(QString fehlertext, const QString& passwort) {
+    // Should a server ever echo a command back, the password still stays off screen.
+    // (Very short passwords are left alone: they would blank out ordinary words.)
+    if (passwort.size() >= 4) fehlertext.replace(passwort, QStringLiteral("…"));
+    return Abrufergebnis{{}, 0, klartext(fehlertext)};
+}
+
+}  // namespace
+
+Abrufergebnis holeBelege(const Postfachzugang& zugang, const QString& passwort, int maxNachrichten,
+                         const QSet<QString>& bekannt, const Abrufgrenzen& grenzen) {
+    if (!zugang.sicher) {
+        return Abrufergebnis{
+            {}, 0, QStringLiteral("Ohne Verschlüsselung wird keine Verbindung aufgebaut.")};
+    }
+    Sitzung sitzung(grenzen);
+    QList<Nachricht> nachrichten;
+    if (auto f = tausche(sitzung, zugang, passwort, maxNachrichten, nachrichten)) {
+        meldeAb(sitzung);
+        sitzung.schliesse();
+        return fehlschlag(*f, passwort);
+    }
+
+    Abrufergebnis ergebnis;
+    for (const Nachricht& n : nachrichten) {
+        if (n.zuGross) continue;
+        std::optional<QList<Fundstueck>> funde = zerlegeNachricht(n.bytes);
+        if (!funde) {
+            meldeAb(sitzung);
+            sitzung.schliesse();
+            return fehlschlag(QStringLiteral("Nachricht %1 ist nicht lesbar").arg(n.nummer),
+                              passwort);
+        }
+        for (Fundstueck& f : *funde) {
+            if (!bekannt.contains(f.fingerabdruck())) ergebnis.funde.append(std::move(f));
+        }
+    }
+    ergebnis.angesehen = int(nachrichten.size());
+    meldeAb(sitzung);
+    sitzung.schliesse();
+    return ergebnis;
+}
+
+}  // namespace postfach

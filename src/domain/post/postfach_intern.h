@@ -1,0 +1,14 @@
+// Shared between the files of the mailbox library only.
+#pragma once
+
+#include <optional>
+
+#include "domain/post/postfach.h"
+
+namespace postfach {
+
+// The finds of one message; none when the bytes do not make a message at all
+// (the fetch then fails, as for any unreadable reply). Blank bytes give no finds.
+std::optional<QList<Fundstueck>> zerlegeNachricht(const QByteArray& nachricht);
+
+}  // namespace postfach

@@ -1,0 +1,491 @@
+#include "domain/sicherung/ruecksicherung.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace ruecksicherung {
+
+namespace {
+
+const QString datenPraefix = QStringLiteral("daten/");
+const QString rechnungsPraefix = QStringLiteral("daten/ausgang/rechnungen/");
+const QString liesmichName = QStringLiteral("LIESMICH.txt");
+constexpr qint64 hoechstgroesseLiesmich = 1024 * 1024;
+
+const QString kaputtMeldung = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv.");
+const QString fremdMeldung = QStringLiteral(
+    "Das ist keine Kontivo-Sicherung — es fehlen der Ordner daten/ und die LIESMICH.txt.");
+const QString bestaetigungMeldung = QStringLiteral(
+    "Auf diesem Gerät liegen bereits Daten. Das Zurückspielen ersetzt sie vollständig — bitte "
+    "ausdrücklich bestätigen.");
+const QString fehlschlagPraefix = QStringLiteral("Zurückspielen fehlgeschlagen: ");
+
+// Restores running in this process; their staging folders are not remnants.
+std::atomic<int> laufendeEinspielungen{0};
+
+struct Laufend {
+    Laufend() { ++laufendeEinspielungen; }
+    ~Laufend() { --laufendeEinspielungen; }
+    Laufend(const Laufend&) = delete;
+    Laufend& operator=(const Laufend&) = delete;
+};
+
+// Unix file types in the upper half of a ZIP entry's external attributes.
+constexpr quint32 dateiartMaske = 0170000;
+constexpr quint32 dateiartRegulaer = 0100000;
+constexpr quint32 dateiartOrdner = 0040000;
+
+struct Eintrag {
+    QString name;
+    zip_uint64_t index = 0;
+    zip_uint64_t groesse = 0;
+    bool ordner = false;
+    bool besondereArt = false;  // symlink, device, pipe or socket
+};
+
+// A decoded package. Holds the bytes it reads from, since libzip does not copy them.
+class Paket {
+public:
+    static std::unique_ptr<Paket> entpacke(const QByteArray& bytes);
+    ~Paket() { zip_discard(archiv_); }
+    Paket(const Paket&) = delete;
+    Paket& operator=(const Paket&) = delete;
+
+    const QList<Eintrag>& eintraege() const { return eintraege_; }
+    // Reads an entry whole, at most `grenze` bytes; none with `fehler` set otherwise.
+    std::optional<QByteArray> lies(const Eintrag& e, qint64 grenze, QString& fehler) const;
+    // Streams an entry into an open file; answers the failure text, none on success.
+    std::optional<QString> kopiere(const Eintrag& e, QFile& ziel) const;
+
+private:
+    Paket(QByteArray bytes, zip_t* archiv) : bytes_(std::move(bytes)), archiv_(archiv) {}
+    QByteArray bytes_;
+    zip_t* archiv_;
+    QList<Eintrag> eintraege_;
+};
+
+std::unique_ptr<Paket> Paket::entpacke(const QByteArray& bytes) {
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') return nullptr;
+    const char c = bytes[2], d = bytes[3];
+    if (!((c == 3 && d == 4) || (c == 5 && d == 6) || (c == 7 && d == 8))) return nullptr;
+
+    zip_error_t fehler;
+    zip_error_init(&fehler);
+    zip_source_t* quelle =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &fehler);
+    zip_t* archiv = quelle ? zip_open_from_source(quelle, ZIP_RDONLY, &fehler) : nullptr;
+    zip_error_fini(&fehler);
+    if (!archiv) {
+        if (quelle) zip_source_free(quelle);
+        return nullptr;
+    }
+    std::unique_ptr<Paket> paket(new Paket(bytes, archiv));
+    const zip_int64_t anzahl = zip_get_num_entries(archiv, 0);
+    for (zip_int64_t i = 0; i < anzahl; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archiv, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) < 0 || !st.name ||
+            !(st.valid & ZIP_STAT_SIZE)) {
+            return nullptr;
+        }
+        Eintrag e;
+        e.index = zip_uint64_t(i);
+        e.name = QString::fromUtf8(st.name);
+        e.groesse = st.size;
+        e.ordner = e.name.endsWith(QLatin1Char('/'));
+        zip_uint8_t system = 0;
+        zip_uint32_t attribute = 0;
+        if (zip_file_get_external_attributes(archiv, e.index, 0, &system, &attribute) == 0 &&
+            system == ZIP_OPSYS_UNIX) {
+            const quint32 art = (attribute >> 16) & dateiartMaske;
+            e.besondereArt = art != 0 && art != dateiartRegulaer && art != dateiartOrdner;
+        }
+        paket->eintraege_.append(e);
+    }
+    return paket;
+}
+
+std::optional<QByteArray> Paket::lies(const Eintrag& e, qint64 grenze, QString& fehler) const {
+    if (qint64(e.groesse) > grenze) {
+        fehler = QStringLiteral("Der Eintrag %1 ist zu groß.").arg(e.name);
+        return std::nullopt;
+    }
+    zip_file_t* datei = zip_fopen_index(archiv_, e.index, 0);
+    if (!datei) {
+        fehler = QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
+                     .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
+        return std::nullopt;
+    }
+    QByteArray inhalt;
+    char puffer[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(datei, puffer, sizeof puffer);
+        if (n < 0) {
+            fehler = QStringLiteral("Der Eintrag %1 ist beschädigt (%2).")
+                         .arg(e.name, QString::fromLocal8Bit(zip_file_strerror(datei)));
+            zip_fclose(datei);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        // The declared size is what the limits were checked against; an entry
+        // that unpacks to more is lying about itself.
+        if (inhalt.size() + n > qint64(e.groesse)) {
+            fehler = QStringLiteral("Der Eintrag %1 ist größer als angegeben.").arg(e.name);
+            zip_fclose(datei);
+            return std::nullopt;
+        }
+        inhalt.append(puffer, qsizetype(n));
+    }
+    zip_fclose(datei);
+    return inhalt;
+}
+
+std::optional<QString> Paket::kopiere(const Eintrag& e, QFile& ziel) const {
+    zip_file_t* datei = zip_fopen_index(archiv_, e.index, 0);
+    if (!datei) {
+        return QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
+            .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
+    }
+    char puffer[65536];
+    qint64 geschrieben = 0;
+    std::optional<QString> fehler;
+    for (;;) {
+        const zip_int64_t n = zip_fread(datei, puffer, sizeof puffer);
+        if (n < 0) {
+            fehler = QStringLiteral("Der Eintrag %1 ist beschädigt (%2).")
+                         .arg(e.name, QString::fromLocal8Bit(zip_file_strerror(datei)));
+            break;
+        }
+        if (n == 0) break;
+        if (geschrieben + n > qint64(e.groesse)) {
+            fehler = QStringLiteral("Der Eintrag %1 ist größer als angegeben.").arg(e.name);
+            break;
+        }
+        if (ziel.write(puffer, n) != n) {
+            fehler = QStringLiteral("Die Datei %1 ließ sich nicht schreiben (%2).")
+                         .arg(e.name.mid(datenPraefix.size()), ziel.errorString());
+            break;
+        }
+        geschrieben += n;
+    }
+    zip_fclose(datei);
+    if (!fehler && geschrieben != qint64(e.groesse)) {
+        fehler = QStringLiteral("Der Eintrag %1 ist kürzer als angegeben.").arg(e.name);
+    }
+    return fehler;
+}
+
+Sicherungsbefund abgelehnt(const QString& meldung) {
+    Sicherungsbefund b;
+    b.meldung = meldung;
+    return b;
+}
+
+QString ersteZwei(const QStringList& namen) { return namen.mid(0, 2).join(QStringLiteral(", ")); }
+
+std::optional<QString> utf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+// Refusals of the package's content, in the order the check applies them.
+std::optional<QString> inhaltAbgelehnt(const Paket& paket) {
+    QStringList unsicher, besondere;
+    qint64 entpackt = 0;
+    for (const Eintrag& e : paket.eintraege()) {
+        if (!e.ordner && !pfadIstSicher(e.name)) unsicher << e.name;
+        if (e.besondereArt) besondere << e.name;
+        if (!e.ordner && e.name.startsWith(datenPraefix))
+            entpackt +=
+                qint64(qMin<zip_uint64_t>(e.groesse, zip_uint64_t(hoechstgroesseEntpackt) + 1));
+    }
+    if (!unsicher.isEmpty()) {
+        return QStringLiteral(
+                   "Das Paket enthält Einträge mit unzulässigen Pfaden (%1). Es wird nicht "
+                   "eingelesen.")
+            .arg(ersteZwei(unsicher));
+    }
+    if (!besondere.isEmpty()) {
+        return QStringLiteral(
+                   "Das Paket enthält Verknüpfungen oder Geräteeinträge (%1). Es wird nicht "
+                   "eingelesen.")
+            .arg(ersteZwei(besondere));
+    }
+    const qint64 anzahl = paket.eintraege().size();
+    if (anzahl > hoechstzahlEintraege) {
+        return QStringLiteral(
+                   "Das Paket enthält zu viele Einträge (%1, erlaubt sind höchstens %2). "
+                   "Es wird nicht eingelesen.")
+            .arg(anzahl)
+            .arg(hoechstzahlEintraege);
+    }
+    if (entpackt > hoechstgroesseEntpackt) {
+        return QStringLiteral(
+                   "Das Paket ist entpackt zu groß (%1 MB, erlaubt sind höchstens %2 MB). "
+                   "Es wird nicht eingelesen.")
+            .arg(entpackt / (1024 * 1024))
+            .arg(hoechstgroesseEntpackt / (1024 * 1024));
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> erstellungsdatum(const Paket& paket) {
+    for (const Eintrag& e : paket.eintraege()) {
+        if (e.ordner || e.name != liesmichName) continue;
+        QString fehler;
+        const auto bytes = paket.lies(e, hoechstgroesseLiesmich, fehler);
+        if (!bytes) return std::nullopt;
+        const auto text = utf8(*bytes);
+        return text ? datumAusLiesmich(*text) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void schaueInDatenordner(const QString& datenordner, Sicherungsbefund& b) {
+    if (!QFileInfo(datenordner).isDir()) return;
+    const QDir wurzel(datenordner);
+    QDirIterator it(datenordner, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        if (!it.fileInfo().isFile()) continue;
+        b.vorhandeneDaten = true;
+        const QString relativ = wurzel.relativeFilePath(pfad);
+        if (relativ.startsWith(QStringLiteral("ausgang/rechnungen/")) &&
+            relativ.endsWith(QStringLiteral(".xml"))) {
+            b.lokaleRechnungen += 1;
+        }
+    }
+}
+
+QString systemfehler() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+bool umbenennen(const QString& von, const QString& nach) {
+    return ::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) == 0;
+}
+
+void ordnerDauerhaft(const QString& ordner) {
+    const int fd =
+        ::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A fresh, unused name beside the data folder, hidden, so a crash leaves no
+// look-alike of the data folder for the user to mistake for it.
+QString nameDaneben(const QString& datenordner, const QString& zweck) {
+    const QFileInfo info(datenordner);
+    for (;;) {
+        const QString kandidat =
+            QStringLiteral("%1/.%2.%3-%4")
+                .arg(info.absolutePath(), info.fileName(), zweck)
+                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(kandidat) && !QFileInfo(kandidat).isSymLink()) return kandidat;
+    }
+}
+
+// Writes the "daten/" entries below `ziel`; answers the failure, none on success.
+std::optional<QString> entpackeDaten(const Paket& paket, const QString& ziel, qint64& geschrieben) {
+    for (const Eintrag& e : paket.eintraege()) {
+        if (e.ordner || !e.name.startsWith(datenPraefix)) continue;
+        const QString rest = e.name.mid(datenPraefix.size());
+        if (!pfadIstSicher(rest)) continue;
+        const QString pfad = ziel + QLatin1Char('/') + rest;
+        if (!QDir().mkpath(QFileInfo(pfad).absolutePath())) {
+            return QStringLiteral("Der Ordner für %1 ließ sich nicht anlegen.").arg(rest);
+        }
+        QFile datei(pfad);
+        // NewOnly: a second entry of the same name must not overwrite the first.
+        if (!datei.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return QStringLiteral("Die Datei %1 ließ sich nicht anlegen (%2).")
+                .arg(rest, datei.errorString());
+        }
+        if (auto fehler = paket.kopiere(e, datei)) return fehler;
+        if (!datei.flush() || ::fsync(datei.handle()) != 0) {
+            return QStringLiteral("Die Datei %1 ließ sich nicht schreiben (%2).")
+                .arg(rest, datei.errorString());
+        }
+        geschrieben += 1;
+    }
+    return std::nullopt;
+}
+
+// Puts the complete staging folder in the data folder's place. The old folder is
+// moved aside first and moved back when the second rename fails.
+std::optional<QString> tausche(const QString& neu, const QString& datenordner) {
+    const bool vorhanden = QFileInfo::exists(datenordner) || QFileInfo(datenordner).isSymLink();
+    QString alt;
+    if (vorhanden) {
+        alt = nameDaneben(datenordner, QStringLiteral("alt"));
+        if (!umbenennen(datenordner, alt)) {
+            return QStringLiteral("Der bisherige Datenordner ließ sich nicht beiseitelegen (%1).")
+                .arg(systemfehler());
+        }
+    }
+    if (!umbenennen(neu, datenordner)) {
+        const QString grund = systemfehler();
+        if (vorhanden) umbenennen(alt, datenordner);
+        return QStringLiteral("Der neue Datenordner ließ sich nicht einsetzen (%1).").arg(grund);
+    }
+    ordnerDauerhaft(QFileInfo(datenordner).absolutePath());
+    // The old data is no longer needed; a remnant that cannot be removed is
+    // harmless, hidden beside the data folder.
+    if (vorhanden) QDir(alt).removeRecursively();
+    return std::nullopt;
+}
+
+// The hidden folders a restore leaves beside the data folder while it runs.
+QStringList reste(const QString& datenordner, const QString& zweck) {
+    const QFileInfo info(datenordner);
+    return QDir(info.absolutePath())
+        .entryList({QStringLiteral(".%1.%2-*").arg(info.fileName(), zweck)},
+                   QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Time);
+}
+
+}  // namespace
+
+void raeumeNachAbbruchAuf(const QString& datenordner) {
+    if (datenordner.isEmpty() || laufendeEinspielungen > 0) return;
+    const QDir eltern = QFileInfo(datenordner).absoluteDir();
+    for (const QString& name : reste(datenordner, QStringLiteral("einspielen"))) {
+        QDir(eltern.filePath(name)).removeRecursively();
+    }
+    const QStringList alt = reste(datenordner, QStringLiteral("alt"));  // newest first
+    if (alt.isEmpty()) return;
+    const bool vorhanden = QFileInfo::exists(datenordner) || QFileInfo(datenordner).isSymLink();
+    if (!vorhanden && umbenennen(eltern.filePath(alt.first()), datenordner)) {
+        ordnerDauerhaft(eltern.absolutePath());
+    }
+    if (QFileInfo::exists(datenordner)) {
+        for (const QString& name : reste(datenordner, QStringLiteral("alt"))) {
+            QDir(eltern.filePath(name)).removeRecursively();
+        }
+    }
+}
+
+QString Sicherungsbefund::zusammenfassung() const {
+    if (!ok) return meldung.value_or(QStringLiteral("Kein gültiges Sicherungspaket."));
+    QStringList teile{QStringLiteral("%1 Dateien").arg(dateien)};
+    if (rechnungen > 0) {
+        teile << QStringLiteral("%1 ausgestellte Rechnung%2")
+                     .arg(rechnungen)
+                     .arg(rechnungen == 1 ? QString() : QStringLiteral("en"));
+    }
+    if (erstelltAm)
+        teile << QStringLiteral("vom ") + erstelltAm->toString(QStringLiteral("dd.MM.yyyy"));
+    return teile.join(QStringLiteral(" · "));
+}
+
+bool pfadIstSicher(const QString& pfad) {
+    if (pfad.isEmpty() || pfad.startsWith(QLatin1Char('/')) || pfad.startsWith(QLatin1Char('\\')))
+        return false;
+    if (pfad.contains(QLatin1Char('\\')) || pfad.contains(QLatin1Char(':'))) return false;
+    for (const QString& teil : pfad.split(QLatin1Char('/'))) {
+        if (teil == QStringLiteral(".") || teil == QStringLiteral("..")) return false;
+    }
+    return true;
+}
+
+qint64 zaehleRechnungen(const QStringList& namen) {
+    qint64 anzahl = 0;
+    for (const QString& n : namen) {
+        if (n.startsWith(rechnungsPraefix) && n.endsWith(QStringLiteral(".xml"))) anzahl += 1;
+    }
+    return anzahl;
+}
+
+std::optional<QDate> datumAusLiesmich(const QString& text) {
+    // [0-9], not \d: \d would also take digits of other scripts.
+    static const QRegularExpression muster(
+        QStringLiteral("Erstellt am ([0-9]{2})\\.([0-9]{2})\\.([0-9]{4})"));
+    const QRegularExpressionMatch treffer = muster.match(text);
+    if (!treffer.hasMatch()) return std::nullopt;
+    const QDate datum(treffer.captured(3).toInt(), treffer.captured(2).toInt(),
+                      treffer.captured(1).toInt());
+    if (!datum.isValid()) return std::nullopt;
+    return datum;
+}
+
+Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenordner) {
+    const auto paket = Paket::entpacke(bytes);
+    if (!paket) return abgelehnt(kaputtMeldung);
+
+    QStringList dateinamen;
+    for (const Eintrag& e : paket->eintraege()) {
+        if (!e.ordner) dateinamen << e.name;
+    }
+    const bool mitDaten = std::any_of(dateinamen.cbegin(), dateinamen.cend(),
+                                      [](const QString& n) { return n.startsWith(datenPraefix); });
+    if (!mitDaten && !dateinamen.contains(liesmichName)) return abgelehnt(fremdMeldung);
+    if (auto grund = inhaltAbgelehnt(*paket)) return abgelehnt(*grund);
+
+    Sicherungsbefund b;
+    b.ok = true;
+    b.erstelltAm = erstellungsdatum(*paket);
+    schaueInDatenordner(datenordner, b);
+    for (const QString& n : dateinamen) {
+        if (n.startsWith(datenPraefix)) b.dateien += 1;
+    }
+    b.rechnungen = zaehleRechnungen(dateinamen);
+    return b;
+}
+
+Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
+                                           const QString& datenordnerAngabe, bool bestaetigt) {
+    const Sicherungsbefund befund = pruefeSicherung(bytes, datenordnerAngabe);
+    if (!befund.ok) return {false, befund.meldung.value_or(QStringLiteral("Paket nicht lesbar."))};
+    if (befund.vorhandeneDaten && !bestaetigt) return {false, bestaetigungMeldung};
+    const auto paket = Paket::entpacke(bytes);
+    if (!paket) return {false, kaputtMeldung};
+    const Laufend laufend;
+
+    // A data folder that is a link (moved to another disk by the user) is
+    // replaced where it really lies; the link stays as it is.
+    QString datenordner = datenordnerAngabe;
+    const QFileInfo angabe(datenordnerAngabe);
+    if (angabe.isSymLink() && !angabe.canonicalFilePath().isEmpty())
+        datenordner = angabe.canonicalFilePath();
+
+    const QString eltern = QFileInfo(datenordner).absolutePath();
+    if (!QDir().mkpath(eltern)) {
+        return {false, fehlschlagPraefix +
+                           QStringLiteral("Der Ordner %1 ließ sich nicht anlegen.").arg(eltern)};
+    }
+    const QString buehne = nameDaneben(datenordner, QStringLiteral("einspielen"));
+    if (!QDir().mkdir(buehne)) {
+        return {false,
+                fehlschlagPraefix +
+                    QStringLiteral("Der Zwischenordner ließ sich nicht anlegen (%1).").arg(buehne)};
+    }
+    qint64 geschrieben = 0;
+    std::optional<QString> fehler = entpackeDaten(*paket, buehne, geschrieben);
+    if (!fehler) fehler = tausche(buehne, datenordner);
+    if (fehler) {
+        QDir(buehne).removeRecursively();
+        return {false, fehlschlagPraefix + *fehler};
+    }
+    return {true,
+            QStringLiteral("%1 %2 zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")
+                .arg(geschrieben)
+                .arg(geschrieben == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))};
+}
+
+}  // namespace ruecksicherung

@@ -1,0 +1,788 @@
+// The DATEV package, unpacked from the real ZIP and checked against DATEV's
+// published rules: the booking batch (DATEV-Format, header version 700, category
+// 21, format version 13) field by field, and document.xml (schema 6.0) for its
+// structure and its GUID links into the batch.
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "domain/export/datev_export.h"
+#include "testhilfe.h"
+#include "zipbau.h"
+
+using datev_export::DatevEinstellungen;
+using datev_export::Kontenrahmen;
+using modell::Rechnung;
+
+namespace {
+
+const QDateTime kGebaut(QDate(2026, 3, 5), QTime(14, 7, 9));
+
+modell::Partei verkaeufer() {
+    modell::Partei p;
+    p.name = QStringLiteral("Muster GmbH");
+    p.ort = QStringLiteral("Berlin");
+    return p;
+}
+
+modell::Partei kaeufer(const QString& name,
+                       std::optional<QString> kennung = QStringLiteral("KD-0007")) {
+    modell::Partei p;
+    p.name = name;
+    p.kennung = std::move(kennung);
+    return p;
+}
+
+modell::Position pos(qint64 preis, int satz, const QString& kat = QStringLiteral("S"),
+                     qint64 menge = 1000) {
+    return modell::Position{
+        QStringLiteral("Leistung"), menge, QStringLiteral("C62"), preis, satz, kat};
+}
+
+Rechnung rechnung(const QString& nummer, QDate datum, QList<modell::Position> positionen,
+                  modell::Partei kunde = kaeufer(QStringLiteral("Kunde AG"))) {
+    Rechnung r(verkaeufer(), std::move(kunde), std::move(positionen), datum);
+    r.nummer = nummer;
+    r.zahlungszielTage = 14;
+    return r;
+}
+
+DatevEinstellungen einstellungen(Kontenrahmen rahmen = Kontenrahmen::skr03) {
+    DatevEinstellungen e;
+    e.beraternummer = QStringLiteral("29098");
+    e.mandantennummer = QStringLiteral("55003");
+    e.rahmen = rahmen;
+    return e;
+}
+
+// The invoices of the acceptance set, all of March 2026.
+QList<Rechnung> faelle() {
+    QList<Rechnung> r;
+    // Two VAT groups: 100.00 at 19 % and 50.00 at 7 %.
+    r << rechnung(QStringLiteral("RE-2026-0001"), QDate(2026, 3, 2),
+                  {pos(10000, 1900), pos(5000, 700)});
+    Rechnung rc = rechnung(QStringLiteral("RE-2026-0002"), QDate(2026, 3, 3),
+                           {pos(80000, 0, QStringLiteral("AE"))},
+                           kaeufer(QStringLiteral("Acme B.V."), QStringLiteral("KD-0042")));
+    rc.steuerfall = modell::Steuerfall::euRc;
+    r << rc;
+    Rechnung dritt = rechnung(QStringLiteral("RE-2026-0003"), QDate(2026, 3, 4),
+                              {pos(30000, 0, QStringLiteral("O"))},
+                              kaeufer(QStringLiteral("Swiss AG"), std::nullopt));
+    dritt.steuerfall = modell::Steuerfall::drittland;
+    r << dritt;
+    Rechnung klein = rechnung(QStringLiteral("RE-2026-0004"), QDate(2026, 3, 5),
+                              {pos(12345, 0, QStringLiteral("E"))});
+    klein.kleinunternehmer = true;
+    r << klein;
+    // A cancellation of the first: negative amounts, credit side, no due date.
+    Rechnung storno = rechnung(
+        QStringLiteral("RE-2026-0005"), QDate(2026, 3, 6),
+        {pos(10000, 1900, QStringLiteral("S"), -1000), pos(5000, 700, QStringLiteral("S"), -1000)});
+    storno.typ = QStringLiteral("384");
+    storno.referenzAuf = QStringLiteral("RE-2026-0001");
+    r << storno;
+    // A negative group: a 7 % credit larger than nothing else in that group.
+    r << rechnung(QStringLiteral("RE-2026-0006"), QDate(2026, 3, 9),
+                  {pos(20000, 1900), pos(-3000, 700)});
+    // A long buyer name with double quotes (70 characters).
+    const QString lang =
+        QStringLiteral("Der \"beste\" Kunde mit einem sehr langen Namen GmbH & Co. KG Abteilung");
+    r << rechnung(QStringLiteral("RE-2026-0007"), QDate(2026, 3, 10), {pos(1000, 1900)},
+                  kaeufer(lang));
+    // Š and € exist in Windows-1252, Ł does not.
+    r << rechnung(QStringLiteral("RE-2026-0008"), QDate(2026, 3, 11), {pos(2000, 1900)},
+                  kaeufer(QStringLiteral("Škoda € Łódź")));
+    return r;
+}
+
+datev_export::PdfListe pdfsFuer(const QList<Rechnung>& liste) {
+    const QByteArray pdf =
+        testhilfe::lies(testhilfe::testdatei(QStringLiteral("pdf/EN16931_Einfach.pdf")));
+    datev_export::PdfListe pdfs;
+    for (const Rechnung& r : liste) pdfs.append({*r.nummer, pdf});
+    return pdfs;
+}
+
+QMap<QString, QByteArray> entpacke(const QByteArray& zip) {
+    const auto eintraege = zipbau::lies(zip);
+    if (!eintraege) qFatal("ZIP cannot be read");
+    QMap<QString, QByteArray> m;
+    for (const auto& [name, inhalt] : *eintraege) m.insert(name, inhalt);
+    return m;
+}
+
+QStringList reihenfolge(const QByteArray& zip) {
+    QStringList namen;
+    const auto eintraege = zipbau::lies(zip);
+    for (const auto& [name, inhalt] : eintraege.value()) namen << name;
+    return namen;
+}
+
+QString ausCp1252(const QByteArray& bytes) {
+    QStringDecoder d("windows-1252");
+    return d(bytes);
+}
+
+// Splits one line of the batch into its raw fields, quotes kept, as DATEV's
+// expressions see them.
+QStringList felder(const QString& zeile) {
+    QStringList f;
+    QString aktuell;
+    bool inText = false;
+    for (QChar c : zeile) {
+        if (c == QLatin1Char('"')) inText = !inText;
+        if (c == QLatin1Char(';') && !inText) {
+            f << aktuell;
+            aktuell.clear();
+        } else {
+            aktuell += c;
+        }
+    }
+    f << aktuell;
+    return f;
+}
+
+// The batch's lines without the final CR LF.
+QStringList stapelzeilen(const QByteArray& bytes) {
+    const QString text = ausCp1252(bytes);
+    if (!text.endsWith(QStringLiteral("\r\n"))) return {};
+    QStringList z = text.chopped(2).split(QStringLiteral("\r\n"));
+    return z;
+}
+
+QString unquote(const QString& feld) {
+    if (feld.size() >= 2 && feld.startsWith(QLatin1Char('"')) && feld.endsWith(QLatin1Char('"')))
+        return feld.mid(1, feld.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return feld;
+}
+
+// DATEV's expressions for the header line, field 1 to 31.
+const QList<std::pair<const char*, const char*>> kKopfRegeln{
+    {"Kennzeichen", R"(^["](EXTF|DTVF)["]$)"},
+    {"Versionsnummer", R"(^(700)$)"},
+    {"Formatkategorie", R"(^(16|20|21|46|48|65)$)"},
+    {"Formatname", R"(^["](Buchungsstapel)["]$)"},
+    {"Formatversion", R"(^(13)$)"},
+    {"Erzeugt am",
+     R"(^([2])([0])([0-9]{2})(0[1-9]|1[0-2])(0[1-9]|[1-2][0-9]|3[0-1])(2[0-3]|[01][0-9])([0-5][0-9])([0-5][0-9][0-9][0-9][0-9])$)"},
+    {"Importiert", R"(^$)"},
+    {"Herkunft", R"(^["]\w{0,2}["]$)"},
+    {"Exportiert von", R"(^["]\w{0,25}["]$)"},
+    {"Importiert von", R"(^["]\w{0,25}["]$)"},
+    {"Beraternummer", R"(^(\d{4,6}|\d{7})$)"},
+    {"Mandantennummer", R"(^\d{1,5}$)"},
+    {"WJ-Beginn", R"(^([2])([0])([0-9]{2})(0[1-9]|1[0-2])(0[1-9]|[1-2][0-9]|3[0-1])$)"},
+    {"Sachkontenlänge", R"(^[4-8]$)"},
+    {"Datum von", R"(^([2])([0])([0-9]{2})(0[1-9]|1[0-2])(0[1-9]|[1-2][0-9]|3[0-1])$)"},
+    {"Datum bis", R"(^([2])([0])([0-9]{2})(0[1-9]|1[0-2])(0[1-9]|[1-2][0-9]|3[0-1])$)"},
+    {"Bezeichnung", R"(^["][\w.-/ ]{0,30}["]$)"},
+    {"Diktatkürzel", R"(^["]([A-Z]{2}){0,2}["]$)"},
+    {"Buchungstyp", R"(^[1-2]$)"},
+    {"Rechnungslegungszweck", R"(^(0|30|40|50|64)$)"},
+    {"Festschreibung", R"(^(0|1)$)"},
+    {"WKZ", R"(^["]([A-Z]{3})["]$)"},
+    {"reserviert", R"(^$)"},
+    {"Derivatskennzeichen", R"(^["]["]$)"},
+    {"reserviert", R"(^$)"},
+    {"reserviert", R"(^$)"},
+    {"Sachkontenrahmen", R"(^["](\d{2}){0,2}["]$)"},
+    {"ID der Branchenlösung", R"(^\d{0,4}$)"},
+    {"reserviert", R"(^$)"},
+    {"reserviert", R"(^["]["]$)"},
+    {"Anwendungsinformation", R"(^["].{0,16}["]$)"},
+};
+
+// DATEV's expressions for the columns the package fills (1-based position); every
+// other column must stay empty.
+const QMap<int, const char*> kSpaltenRegeln{
+    {1, R"(^(?!0{1,10}\,00)\d{1,10}\,\d{2}$)"},           // Umsatz: positive, decimal comma
+    {2, R"(^["](S|H)["]$)"},                              // Soll/Haben-Kennzeichen
+    {3, R"(^["]([A-Z]{3})["]$)"},                         // WKZ Umsatz
+    {7, R"(^(?!0{1,9}$)(\d{1,9})$)"},                     // Konto
+    {8, R"(^(?!0{1,9}$)(\d{1,9})$)"},                     // Gegenkonto
+    {10, R"(^(0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])$)"},  // Belegdatum TTMM
+    {11, R"(^(["][\w$&%*+\-\/]{0,36}["])$)"},             // Belegfeld 1
+    {14, R"(^(["].{0,60}["])$)"},                         // Buchungstext
+    {20,
+     R"(^["]BEDI ""[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}""["]$)"},  // Beleglink
+    {117, R"(^((0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])([2])([0])(\d{2}))$)"},  // Fälligkeit TTMMJJJJ
+};
+
+bool passt(const char* regel, const QString& wert) {
+    // DATEV's expressions are .NET ones, where \w covers every letter.
+    const QRegularExpression re(QString::fromUtf8(regel),
+                                QRegularExpression::UseUnicodePropertiesOption);
+    return re.match(wert).hasMatch();
+}
+
+}  // namespace
+
+class TestDatevExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jederStapelFeldErfuelltDatevsRegeln();
+    void buchungszeilenDerFaelle_data();
+    void buchungszeilenDerFaelle();
+    void skr04NimmtDieZweiteSpalte();
+    void documentXmlVerknuepftJedeBuchungMitIhremBeleg();
+    void zweiJahreGebenZweiStapel();
+    void wirtschaftsjahrMitAbweichendemBeginn();
+    void offenePunkteImLiesmich();
+    void nummernMitAnderenZeichenBleibenDraussen();
+    void leererExport();
+    void zeichensatzIstWindows1252();
+    void erloeskonten_data();
+    void erloeskonten();
+    void debitoren_data();
+    void debitoren();
+    void guidIstVersion4();
+    void nummernWerdenZuSicherenDateinamen();
+    void einstellungenAlsJson();
+};
+
+void TestDatevExport::jederStapelFeldErfuelltDatevsRegeln() {
+    const QList<Rechnung> liste = faelle();
+    const auto paket = datev_export::baueDatevPaket(pdfsFuer(liste), einstellungen(), kGebaut,
+                                                    liste, QStringLiteral("Kontivo 3/2026"));
+    const auto dateien = entpacke(paket.zip);
+    QVERIFY(dateien.contains(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QVERIFY(zeilen.size() > 2);
+
+    const QStringList kopf = felder(zeilen[0]);
+    QCOMPARE(kopf.size(), kKopfRegeln.size());
+    for (int i = 0; i < kopf.size(); ++i)
+        QVERIFY2(passt(kKopfRegeln[i].second, kopf[i]),
+                 qPrintable(QStringLiteral("Kopf %1 %2: %3")
+                                .arg(i + 1)
+                                .arg(QString::fromUtf8(kKopfRegeln[i].first), kopf[i])));
+    QCOMPARE(kopf[5], QStringLiteral("20260305140709000"));
+    QCOMPARE(kopf[12], QStringLiteral("20260101"));
+    QCOMPARE(kopf[14], QStringLiteral("20260302"));
+    QCOMPARE(kopf[15], QStringLiteral("20260311"));
+    QCOMPARE(kopf[16], QStringLiteral("\"Kontivo 3/2026\""));
+
+    QCOMPARE(zeilen[1], datev_export::spalten().join(QLatin1Char(';')));
+    QCOMPARE(datev_export::spalten().size(), 125);
+    QCOMPARE(datev_export::spalten().value(116), QStringLiteral("Fälligkeit"));
+    QCOMPARE(datev_export::spalten().value(48), QStringLiteral("Zusatzinformation- Inhalt 1"));
+
+    QCOMPARE(zeilen.size() - 2, paket.buchungszeilen);
+    for (int z = 2; z < zeilen.size(); ++z) {
+        const QStringList f = felder(zeilen[z]);
+        QCOMPARE(f.size(), 125);
+        for (int i = 0; i < f.size(); ++i) {
+            const QString ort = QStringLiteral("Zeile %1, Spalte %2 %3: %4")
+                                    .arg(z + 1)
+                                    .arg(i + 1)
+                                    .arg(datev_export::spalten()[i], f[i]);
+            if (kSpaltenRegeln.contains(i + 1)) {
+                // The due date is left out for a cancellation, as DATEV allows.
+                if ((i + 1 == 117) && f[i].isEmpty() && unquote(f[1]) == QStringLiteral("H"))
+                    continue;
+                QVERIFY2(passt(kSpaltenRegeln.value(i + 1), f[i]), qPrintable(ort));
+            } else {
+                QVERIFY2(f[i].isEmpty(), qPrintable(ort));
+            }
+        }
+        // Debtors are personal accounts one digit longer than the 4-digit ledger.
+        QVERIFY(QRegularExpression(QStringLiteral("^[1-6]\\d{4}$")).match(f[6]).hasMatch());
+    }
+}
+
+void TestDatevExport::buchungszeilenDerFaelle_data() {
+    QTest::addColumn<int>("fall");
+    QTest::addColumn<QStringList>(
+        "erwartet");  // per line: Umsatz|S/H|Konto|Gegenkonto|Belegdatum|Text|Fälligkeit
+    QTest::newRow("zwei Steuersätze")
+        << 0
+        << QStringList{QStringLiteral("119,00|S|10007|8400|0203|Kunde AG|16032026"),
+                       QStringLiteral("53,50|S|10007|8300|0203|Kunde AG|16032026")};
+    QTest::newRow("Reverse Charge")
+        << 1 << QStringList{QStringLiteral("800,00|S|10042|8337|0303|Acme B.V.|17032026")};
+    QTest::newRow("Drittland ohne Kundennummer")
+        << 2 << QStringList{QStringLiteral("300,00|S|10001|8338|0403|Swiss AG|18032026")};
+    QTest::newRow("Kleinunternehmer")
+        << 3 << QStringList{QStringLiteral("123,45|S|10007|8195|0503|Kunde AG|19032026")};
+    QTest::newRow("Storno auf der Habenseite")
+        << 4
+        << QStringList{QStringLiteral("119,00|H|10007|8400|0603|Storno Kunde AG|"),
+                       QStringLiteral("53,50|H|10007|8300|0603|Storno Kunde AG|")};
+    QTest::newRow("negative Gruppe")
+        << 5
+        << QStringList{QStringLiteral("238,00|S|10007|8400|0903|Kunde AG|23032026"),
+                       QStringLiteral("32,10|H|10007|8300|0903|Kunde AG|23032026")};
+    QTest::newRow("langer Name mit Anführungszeichen")
+        << 6
+        << QStringList{QStringLiteral("11,90|S|10007|8400|1003|Der 'beste' Kunde mit einem sehr "
+                                      "langen Namen GmbH & Co. KG|24032026")};
+    QTest::newRow("Name außerhalb von Latin-1")
+        << 7 << QStringList{QStringLiteral("23,80|S|10007|8400|1103|Škoda € ?ód?|25032026")};
+}
+
+void TestDatevExport::buchungszeilenDerFaelle() {
+    QFETCH(int, fall);
+    QFETCH(QStringList, erwartet);
+    const QList<Rechnung> liste = faelle();
+    const Rechnung& r = liste[fall];
+    const auto paket = datev_export::baueDatevPaket(pdfsFuer({r}), einstellungen(), kGebaut, {r},
+                                                    QStringLiteral("Kontivo 3/2026"));
+    const QStringList zeilen =
+        stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QStringList gelesen;
+    for (int z = 2; z < zeilen.size(); ++z) {
+        const QStringList f = felder(zeilen[z]);
+        QCOMPARE(unquote(f[10]), *r.nummer);
+        QCOMPARE(unquote(f[2]), QStringLiteral("EUR"));
+        gelesen << QStringList{f[0], unquote(f[1]), f[6], f[7], f[9], unquote(f[13]), f[116]}.join(
+            QLatin1Char('|'));
+    }
+    QCOMPARE(gelesen, erwartet);
+    QCOMPARE(paket.buchungszeilen, erwartet.size());
+    QCOMPARE(paket.rechnungen, 1);
+}
+
+void TestDatevExport::skr04NimmtDieZweiteSpalte() {
+    const Rechnung r = faelle().first();
+    QStringList konten;
+    for (const auto& z : datev_export::zeilenAus(r, einstellungen(Kontenrahmen::skr04)))
+        konten << z.gegenkonto;
+    QCOMPARE(konten, (QStringList{QStringLiteral("4400"), QStringLiteral("4300")}));
+    // A group whose net and VAT add up to 0 gives no line; the invoice still counts.
+    Rechnung null = rechnung(QStringLiteral("RE-2026-0100"), QDate(2026, 3, 2),
+                             {pos(1000, 1900), pos(-1000, 1900)});
+    QVERIFY(datev_export::zeilenAus(null, einstellungen()).isEmpty());
+    const auto paket =
+        datev_export::baueDatevPaket({}, einstellungen(), kGebaut, {null}, QStringLiteral("x"));
+    QCOMPARE(paket.rechnungen, 1);
+    QCOMPARE(paket.buchungszeilen, 0);
+}
+
+void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
+    QList<Rechnung> liste = faelle();
+    datev_export::PdfListe pdfs = pdfsFuer(liste);
+    pdfs.removeAt(2);  // RE-2026-0003 without a PDF: no link, no document
+    const auto paket =
+        datev_export::baueDatevPaket(pdfs, einstellungen(), kGebaut, liste, QStringLiteral("K"));
+    const auto dateien = entpacke(paket.zip);
+    QCOMPARE(reihenfolge(paket.zip).first(), QStringLiteral("EXTF_Buchungsstapel.csv"));
+    QCOMPARE(reihenfolge(paket.zip).value(1), QStringLiteral("document.xml"));
+    QCOMPARE(reihenfolge(paket.zip).last(), QStringLiteral("LIESMICH.txt"));
+
+    // The batch: invoice number → GUID of its link.
+    QMap<QString, QString> linkJeNummer;
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    for (int z = 2; z < zeilen.size(); ++z) {
+        const QStringList f = felder(zeilen[z]);
+        const QString nummer = unquote(f[10]);
+        const QString link = unquote(f[19]);
+        if (nummer == QStringLiteral("RE-2026-0003")) {
+            QVERIFY(link.isEmpty());
+            continue;
+        }
+        const auto m = QRegularExpression(QStringLiteral("^BEDI \"([0-9a-f-]{36})\"$")).match(link);
+        QVERIFY2(m.hasMatch(), qPrintable(link));
+        // Every line of one invoice carries the same link.
+        QVERIFY(!linkJeNummer.contains(nummer) || linkJeNummer.value(nummer) == m.captured(1));
+        linkJeNummer.insert(nummer, m.captured(1));
+    }
+    QCOMPARE(linkJeNummer.size(), 7);
+
+    QDomDocument xml;
+    QVERIFY(xml.setContent(dateien.value(QStringLiteral("document.xml")), true));
+    const QString ns = QStringLiteral("http://xml.datev.de/bedi/tps/document/v06.0");
+    const QString xsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+    const QDomElement archiv = xml.documentElement();
+    QCOMPARE(archiv.namespaceURI(), ns);
+    QCOMPARE(archiv.localName(), QStringLiteral("archive"));
+    QCOMPARE(archiv.attribute(QStringLiteral("version")), QStringLiteral("6.0"));
+    QCOMPARE(archiv.attributeNS(xsi, QStringLiteral("schemaLocation")),
+             ns + QStringLiteral(" Document_v060.xsd"));
+    QCOMPARE(archiv.firstChildElement().localName(), QStringLiteral("header"));
+    QCOMPARE(archiv.firstChildElement().firstChildElement().text(),
+             QStringLiteral("2026-03-05T14:07:09"));
+    const QDomElement inhalt = archiv.firstChildElement().nextSiblingElement();
+    QCOMPARE(inhalt.localName(), QStringLiteral("content"));
+
+    QMap<QString, QString> dateiJeGuid;
+    for (QDomElement d = inhalt.firstChildElement(); !d.isNull(); d = d.nextSiblingElement()) {
+        QCOMPARE(d.localName(), QStringLiteral("document"));
+        QCOMPARE(d.namespaceURI(), ns);
+        QCOMPARE(d.attribute(QStringLiteral("type")), QStringLiteral("2"));
+        QCOMPARE(d.attribute(QStringLiteral("processID")), QStringLiteral("2"));
+        // Only file extensions: nothing refers to a ledger data file the package lacks.
+        QStringList dateienDesDokuments;
+        for (QDomElement e = d.firstChildElement(QStringLiteral("extension")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("extension"))) {
+            QCOMPARE(e.attributeNS(xsi, QStringLiteral("type")), QStringLiteral("File"));
+            QVERIFY(!e.hasAttribute(QStringLiteral("datafile")));
+            QVERIFY(!e.hasChildNodes());
+            dateienDesDokuments << e.attribute(QStringLiteral("name"));
+        }
+        QCOMPARE(dateienDesDokuments.size(), 1);
+        QVERIFY(dateien.contains(dateienDesDokuments.first()));
+        const QDomElement ablage = d.firstChildElement(QStringLiteral("repository"));
+        QCOMPARE(ablage.elementsByTagNameNS(ns, QStringLiteral("level")).size(), 3);
+        dateiJeGuid.insert(d.attribute(QStringLiteral("guid")), dateienDesDokuments.first());
+    }
+    QCOMPARE(dateiJeGuid.size(), linkJeNummer.size());
+    for (auto it = linkJeNummer.cbegin(); it != linkJeNummer.cend(); ++it)
+        QCOMPARE(dateiJeGuid.value(it.value()), it.key() + QStringLiteral(".pdf"));
+    // Every PDF is in the package, unchanged.
+    QCOMPARE(dateien.value(QStringLiteral("RE-2026-0001.pdf")), pdfs.first().second);
+    QVERIFY(!dateien.contains(QStringLiteral("RE-2026-0003.pdf")));
+}
+
+void TestDatevExport::zweiJahreGebenZweiStapel() {
+    // Built in January for invoices of December and January.
+    const QDateTime januar(QDate(2026, 1, 8), QTime(9, 0));
+    const QList<Rechnung> liste{
+        rechnung(QStringLiteral("RE-2025-0099"), QDate(2025, 12, 30), {pos(1000, 1900)}),
+        rechnung(QStringLiteral("RE-2026-0001"), QDate(2026, 1, 2), {pos(2000, 1900)}),
+        rechnung(QStringLiteral("RE-2025-0098"), QDate(2025, 11, 3), {pos(3000, 1900)})};
+    const auto paket = datev_export::baueDatevPaket(pdfsFuer(liste), einstellungen(), januar, liste,
+                                                    QStringLiteral("Kontivo 1/2026"));
+    const auto dateien = entpacke(paket.zip);
+    QVERIFY(!dateien.contains(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    const struct {
+        const char* datei;
+        const char* wj;
+        const char* von;
+        const char* bis;
+        QStringList nummern;
+    } erwartet[] = {
+        {"EXTF_Buchungsstapel_2025.csv",
+         "20250101",
+         "20251103",
+         "20251230",
+         {QStringLiteral("RE-2025-0099"), QStringLiteral("RE-2025-0098")}},
+        {"EXTF_Buchungsstapel_2026.csv",
+         "20260101",
+         "20260102",
+         "20260102",
+         {QStringLiteral("RE-2026-0001")}},
+    };
+    for (const auto& e : erwartet) {
+        const QStringList zeilen = stapelzeilen(dateien.value(QString::fromLatin1(e.datei)));
+        QVERIFY2(!zeilen.isEmpty(), e.datei);
+        const QStringList kopf = felder(zeilen[0]);
+        QCOMPARE(kopf[12], QString::fromLatin1(e.wj));
+        QCOMPARE(kopf[14], QString::fromLatin1(e.von));
+        QCOMPARE(kopf[15], QString::fromLatin1(e.bis));
+        QStringList nummern;
+        for (int z = 2; z < zeilen.size(); ++z) nummern << unquote(felder(zeilen[z])[10]);
+        QCOMPARE(nummern, e.nummern);
+    }
+    QCOMPARE(paket.rechnungen, 3);
+    const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
+    QVERIFY(liesmich.contains(
+        QStringLiteral("EXTF_Buchungsstapel_2025.csv  Buchungsstapel 2025 im DATEV-Format")));
+    QVERIFY(liesmich.contains(
+        QStringLiteral("EXTF_Buchungsstapel_2026.csv  Buchungsstapel 2026 im DATEV-Format")));
+}
+
+void TestDatevExport::wirtschaftsjahrMitAbweichendemBeginn() {
+    // A fiscal year from July: June and July 2025 lie in two fiscal years, December
+    // 2025 and January 2026 in one fiscal year but two calendar years. DATEV takes
+    // the year of a "Belegdatum" (day and month) from the header's date range, so
+    // no batch may span the turn of a year.
+    DatevEinstellungen e = einstellungen();
+    e.wirtschaftsjahrBeginn = QStringLiteral("20230701");
+    const QList<Rechnung> liste{
+        rechnung(QStringLiteral("A-1"), QDate(2025, 6, 30), {pos(1000, 1900)}),
+        rechnung(QStringLiteral("A-2"), QDate(2025, 7, 1), {pos(1000, 1900)}),
+        rechnung(QStringLiteral("A-3"), QDate(2025, 12, 30), {pos(1000, 1900)}),
+        rechnung(QStringLiteral("A-4"), QDate(2026, 1, 2), {pos(1000, 1900)})};
+    const auto paket = datev_export::baueDatevPaket({}, e, kGebaut, liste, QStringLiteral("K"));
+    const auto dateien = entpacke(paket.zip);
+    const struct {
+        const char* datei;
+        const char* wj;
+        const char* von;
+        const char* bis;
+    } erwartet[] = {
+        {"EXTF_Buchungsstapel_2025.csv", "20240701", "20250630", "20250630"},
+        {"EXTF_Buchungsstapel_2025_07.csv", "20250701", "20250701", "20251230"},
+        {"EXTF_Buchungsstapel_2026.csv", "20250701", "20260102", "20260102"},
+    };
+    QStringList stapel;
+    for (const QString& n : dateien.keys())
+        if (n.startsWith(QStringLiteral("EXTF_"))) stapel << n;
+    QCOMPARE(stapel.size(), 3);
+    for (const auto& x : erwartet) {
+        const QStringList zeilen = stapelzeilen(dateien.value(QString::fromLatin1(x.datei)));
+        QVERIFY2(!zeilen.isEmpty(), x.datei);
+        const QStringList kopf = felder(zeilen[0]);
+        QCOMPARE(kopf[12], QString::fromLatin1(x.wj));
+        QCOMPARE(kopf[14], QString::fromLatin1(x.von));
+        QCOMPARE(kopf[15], QString::fromLatin1(x.bis));
+        QCOMPARE(kopf[14].left(4), kopf[15].left(4));
+    }
+    QCOMPARE(paket.buchungszeilen, 4);
+    const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
+    QVERIFY(liesmich.contains(
+        QStringLiteral("EXTF_Buchungsstapel_2025_07.csv  Buchungsstapel 2025-07 im DATEV-Format")));
+
+    // Nothing to book: the period starts at the later of fiscal-year start and 1 January.
+    const QDateTime jan(QDate(2026, 1, 20), QTime(8, 0));
+    const QStringList leer =
+        stapelzeilen(entpacke(datev_export::baueDatevPaket({}, e, jan, {}, QStringLiteral("K")).zip)
+                         .value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QVERIFY(!leer.isEmpty());
+    QCOMPARE(felder(leer[0])[12], QStringLiteral("20250701"));
+    QCOMPARE(felder(leer[0])[14], QStringLiteral("20260101"));
+    QCOMPARE(felder(leer[0])[15], QStringLiteral("20260120"));
+}
+
+void TestDatevExport::offenePunkteImLiesmich() {
+    DatevEinstellungen leer;
+    leer.debitorBasis = 10000;
+    Rechnung ohne = rechnung(QStringLiteral("x"), QDate(2026, 3, 1), {pos(1000, 1900)});
+    ohne.nummer.reset();
+    Rechnung usd = rechnung(QStringLiteral("RE-2026-0010"), QDate(2026, 3, 2), {pos(1000, 1900)});
+    usd.waehrung = QStringLiteral("USD");
+    Rechnung weit = rechnung(QStringLiteral("RE-2026-0011"), QDate(2026, 3, 3), {pos(1000, 1900)},
+                             kaeufer(QStringLiteral("Fern GmbH"), QStringLiteral("KD-60000")));
+    Rechnung polnisch = rechnung(QStringLiteral("RE.2026.12"), QDate(2026, 3, 4), {pos(1000, 1900)},
+                                 kaeufer(QStringLiteral("Łukasz\nNowak")));
+    const auto paket = datev_export::baueDatevPaket({}, leer, kGebaut, {ohne, usd, weit, polnisch},
+                                                    QStringLiteral("Kontivo 3/2026"));
+    const QStringList erwartet{
+        QStringLiteral(
+            "Berater- und Mandantennummer fehlen — die Kanzlei muss sie beim Import ergänzen."),
+        QStringLiteral("Rechnungen ohne Nummer wurden übersprungen."),
+        QStringLiteral("Ohne Belegbilder gibt es keine Verknüpfung in DATEV — der Stapel lässt "
+                       "sich trotzdem importieren."),
+        QStringLiteral("Zeichen, die der DATEV-Zeichensatz nicht kennt, wurden durch „?\" ersetzt: "
+                       "RE.2026.12"),
+        QStringLiteral(
+            "Rechnungen in anderer Währung als EUR, Beträge nicht umgerechnet: RE-2026-0010 (USD)"),
+        QStringLiteral("Debitorenkonto außerhalb von 10000 bis 69999, bitte im Stapel anpassen: "
+                       "RE-2026-0011 (70000)"),
+        QStringLiteral("Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt dort nur "
+                       "Buchstaben, Ziffern und _ $ & % * + - /): RE.2026.12 → RE_2026_12"),
+    };
+    QCOMPARE(paket.hinweise, erwartet);
+    QCOMPARE(paket.rechnungen, 3);
+    const auto dateien = entpacke(paket.zip);
+    QCOMPARE(reihenfolge(paket.zip), (QStringList{QStringLiteral("EXTF_Buchungsstapel.csv"),
+                                                  QStringLiteral("LIESMICH.txt")}));
+    const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
+    QString punkte = QStringLiteral("\nOffene Punkte\n-------------\n");
+    for (const QString& h : erwartet) punkte += QStringLiteral("* ") + h + QLatin1Char('\n');
+    QVERIFY(liesmich.contains(punkte));
+    QVERIFY(liesmich.contains(
+        QStringLiteral("Berater/Mandant: (nicht angegeben) / (nicht angegeben)\n")));
+    // The line break in the name became a blank; amounts of the USD invoice are unchanged.
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QCOMPARE(zeilen.size(), 5);
+    QCOMPARE(unquote(felder(zeilen[4])[13]), QStringLiteral("?ukasz Nowak"));
+    QCOMPARE(felder(zeilen[2])[0], QStringLiteral("11,90"));
+    QCOMPARE(felder(zeilen[0])[10], QString());
+}
+
+void TestDatevExport::nummernMitAnderenZeichenBleibenDraussen() {
+    // A semicolon in a typed number would shift every later header field.
+    DatevEinstellungen e = einstellungen();
+    e.beraternummer = QStringLiteral("29;098");
+    const auto paket = datev_export::baueDatevPaket({}, e, kGebaut, {}, QStringLiteral("K"));
+    QCOMPARE(paket.hinweise,
+             QStringList{QStringLiteral("Beraternummer besteht nicht nur aus Ziffern und fehlt im "
+                                        "Stapel — die Kanzlei muss sie beim Import ergänzen.")});
+    const QStringList kopf = felder(
+        stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")))[0]);
+    QCOMPARE(kopf.size(), 31);
+    QCOMPARE(kopf[10], QString());
+    QCOMPARE(kopf[11], QStringLiteral("55003"));
+
+    // Letters of the label that Windows-1252 lacks must not arrive as "?", which
+    // DATEV's label rule refuses; "ó" exists in it and stays.
+    const auto polnisch = datev_export::baueDatevPaket({}, einstellungen(), kGebaut, {},
+                                                       QStringLiteral("Łódź 3/2026"));
+    const QString bezeichnung = felder(stapelzeilen(
+        entpacke(polnisch.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")))[0])[16];
+    QCOMPARE(bezeichnung, QStringLiteral("\"ód  3/2026\""));
+    QVERIFY(passt(kKopfRegeln[16].second, bezeichnung));
+}
+
+void TestDatevExport::leererExport() {
+    const auto paket = datev_export::baueDatevPaket({}, einstellungen(), kGebaut, {},
+                                                    QStringLiteral("Kontivo 3/2026"));
+    QVERIFY(paket.hinweise.isEmpty());
+    QCOMPARE(reihenfolge(paket.zip), (QStringList{QStringLiteral("EXTF_Buchungsstapel.csv"),
+                                                  QStringLiteral("LIESMICH.txt")}));
+    const auto dateien = entpacke(paket.zip);
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QCOMPARE(zeilen.size(), 2);
+    const QStringList kopf = felder(zeilen[0]);
+    QCOMPARE(kopf[14], QStringLiteral("20260101"));
+    QCOMPARE(kopf[15], QStringLiteral("20260305"));
+    // The whole read-me of an empty export.
+    const QString erwartet = QStringLiteral(
+        "Kontivo – Übergabe an die Kanzlei\n"
+        "=====================================\n"
+        "Erstellt am 05.03.2026\n"
+        "\n"
+        "Inhalt\n"
+        "------\n"
+        "EXTF_Buchungsstapel.csv   Buchungsstapel im DATEV-Format (EXTF 700, Version 21)\n"
+        "\n"
+        "Umfang: 0 Rechnungen, 0 Buchungszeilen\n"
+        "Kontenrahmen: SKR 03\n"
+        "Berater/Mandant: 29098 / 55003\n"
+        "\n"
+        "So wird importiert\n"
+        "------------------\n"
+        "DATEV Unternehmen Online → Belegtransfer → dieses ZIP hochladen. Buchungssatz\n"
+        "und Belegbild verknüpfen sich automatisch über den Beleglink (BEDI-Kennung in\n"
+        "Spalte „Beleglink\" der CSV, dieselbe GUID in document.xml).\n"
+        "\n"
+        "Alternativ nur der Stapel: DATEV Rechnungswesen → Bestand → Daten holen →\n"
+        "EXTF-Datei wählen. Der Stapel ist bis zur Festschreibung änderbar.\n"
+        "\n"
+        "Bitte beachten\n"
+        "--------------\n"
+        "* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der\n"
+        "  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.\n"
+        "* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die\n"
+        "  Umsatzsteuer-Automatik greift.\n"
+        "* Die Debitorennummern sind aus den Kundennummern abgeleitet\n"
+        "  (Basis 10000). Weichen sie von Ihrem Bestand ab, bitte im Stapel\n"
+        "  anpassen oder die Kundennummern in Kontivo angleichen.\n"
+        "* Aufbewahrungspflichtiges Original ist die XML-Datei, nicht das PDF.\n"
+        "\n"
+        "Erstellt mit Kontivo – https://www.kontivo.de · ein Werkzeug von Varneholt\n");
+    QCOMPARE(QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt"))), erwartet);
+}
+
+void TestDatevExport::zeichensatzIstWindows1252() {
+    // Every character Windows-1252 holds round-trips through Qt's own decoder.
+    QString alle;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        const QString c = ausCp1252(QByteArray(1, char(b)));
+        if (c.size() == 1 && c[0] != QChar(0xFFFD) &&
+            !(b >= 0x80 && b < 0xA0 && c[0].unicode() < 0x100))
+            alle += c;
+    }
+    bool verlustig = false;
+    const QByteArray bytes = datev_export::alsWindows1252(alle, &verlustig);
+    QVERIFY(!verlustig);
+    QCOMPARE(ausCp1252(bytes), alle);
+    QCOMPARE(datev_export::alsWindows1252(QStringLiteral("€Š")), QByteArray("\x80\x8A"));
+    QCOMPARE(datev_export::alsWindows1252(QStringLiteral("Ł😀x"), &verlustig), QByteArray("??x"));
+    QVERIFY(verlustig);
+}
+
+void TestDatevExport::erloeskonten_data() {
+    QTest::addColumn<QString>("kat");
+    QTest::addColumn<int>("satz");
+    QTest::addColumn<QString>("skr03");
+    QTest::addColumn<QString>("skr04");
+    QTest::newRow("19 %") << "S" << 1900 << "8400"
+                          << "4400";
+    QTest::newRow("7 %") << "S" << 700 << "8300"
+                         << "4300";
+    QTest::newRow("Reverse Charge") << "AE" << 0 << "8337"
+                                    << "4337";
+    QTest::newRow("innergemeinschaftlich") << "K" << 0 << "8125"
+                                           << "4125";
+    QTest::newRow("Ausfuhr") << "G" << 0 << "8120"
+                             << "4120";
+    QTest::newRow("nicht steuerbar") << "O" << 0 << "8338"
+                                     << "4338";
+    QTest::newRow("steuerfrei") << "E" << 0 << "8195"
+                                << "4185";
+    QTest::newRow("Kategorie vor Satz") << "AE" << 700 << "8337"
+                                        << "4337";
+}
+
+void TestDatevExport::erloeskonten() {
+    QFETCH(QString, kat);
+    QFETCH(int, satz);
+    QFETCH(QString, skr03);
+    QFETCH(QString, skr04);
+    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr03, satz, kat), skr03);
+    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr04, satz, kat), skr04);
+}
+
+void TestDatevExport::debitoren_data() {
+    QTest::addColumn<std::optional<QString>>("kennung");
+    QTest::addColumn<qint64>("basis");
+    QTest::addColumn<QString>("konto");
+    QTest::newRow("KD-0042") << std::optional<QString>(QStringLiteral("KD-0042")) << qint64(10000)
+                             << "10042";
+    QTest::newRow("keine Kundennummer") << std::optional<QString>() << qint64(10000) << "10001";
+    QTest::newRow("ohne Ziffern") << std::optional<QString>(QStringLiteral("ABC")) << qint64(10000)
+                                  << "10001";
+    QTest::newRow("erste Ziffernfolge")
+        << std::optional<QString>(QStringLiteral("A12-B99")) << qint64(20000) << "20012";
+    QTest::newRow("zu groß") << std::optional<QString>(QStringLiteral("K99999999999999999999"))
+                             << qint64(10000) << "10001";
+}
+
+void TestDatevExport::debitoren() {
+    QFETCH(std::optional<QString>, kennung);
+    QFETCH(qint64, basis);
+    QFETCH(QString, konto);
+    QCOMPARE(datev_export::debitorAus(kennung, basis), konto);
+}
+
+void TestDatevExport::guidIstVersion4() {
+    const QString a = datev_export::erzeugeGuid();
+    const QString b = datev_export::erzeugeGuid();
+    QVERIFY(a != b);
+    const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QVERIFY(form.match(a).hasMatch());
+    // Byte 6 and 8 are forced; the rest is the source's low bytes, in order.
+    quint32 n = 0;
+    QCOMPARE(datev_export::erzeugeGuid([&] { return 0xFF00u | n++; }),
+             QStringLiteral("00010203-0405-4607-8809-0a0b0c0d0e0f"));
+    QCOMPARE(datev_export::erzeugeGuid([] { return 0xFFu; }),
+             QStringLiteral("ffffffff-ffff-4fff-bfff-ffffffffffff"));
+}
+
+void TestDatevExport::nummernWerdenZuSicherenDateinamen() {
+    Rechnung r = rechnung(QStringLiteral("../RE/1"), QDate(2026, 3, 2), {pos(1000, 1900)});
+    const auto paket =
+        datev_export::baueDatevPaket({{QStringLiteral("../RE/1"), QByteArray("%PDF-1.4")}},
+                                     einstellungen(), kGebaut, {r}, QStringLiteral("K"));
+    const QStringList namen = reihenfolge(paket.zip);
+    for (const QString& n : namen)
+        QVERIFY2(!n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')), qPrintable(n));
+    QVERIFY(namen.contains(QStringLiteral(".._RE_1.pdf")));
+    QVERIFY(QString::fromUtf8(entpacke(paket.zip).value(QStringLiteral("document.xml")))
+                .contains(QStringLiteral("name=\".._RE_1.pdf\"")));
+}
+
+void TestDatevExport::einstellungenAlsJson() {
+    DatevEinstellungen e = einstellungen(Kontenrahmen::skr04);
+    e.wirtschaftsjahrBeginn = QStringLiteral("20250701");
+    e.debitorBasis = 20000;
+    QCOMPARE(
+        QString::fromUtf8(speicher::kompakt(e.toJson())),
+        QStringLiteral(
+            "{\"beraternummer\":\"29098\",\"mandantennummer\":\"55003\",\"wirtschaftsjahrBeginn\":"
+            "\"20250701\",\"rahmen\":\"skr04\",\"debitorBasis\":20000}"));
+    QCOMPARE(DatevEinstellungen::vonJson(e.toJson()), e);
+    QCOMPARE(DatevEinstellungen::vonJson(
+                 speicher::leseObjekt("{\"rahmen\":\"skr99\",\"beraternummer\":null}")),
+             DatevEinstellungen{});
+    QVERIFY_THROWS_EXCEPTION(
+        speicher::Lesefehler,
+        DatevEinstellungen::vonJson(speicher::leseObjekt("{\"beraternummer\":1}")));
+    QVERIFY_THROWS_EXCEPTION(
+        speicher::Lesefehler,
+        DatevEinstellungen::vonJson(speicher::leseObjekt("{\"debitorBasis\":\"1\"}")));
+    QVERIFY(!DatevEinstellungen{}.vollstaendig());
+    QVERIFY(e.vollstaendig());
+}
+
+KONTIVO_TEST_MAIN(TestDatevExport)
+#include "test_datev_export.moc"

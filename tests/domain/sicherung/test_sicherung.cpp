@@ -1,0 +1,190 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+#include "domain/sicherung/sicherung.h"
+#include "plattform/uhr.h"
+#include "testhilfe.h"
+#include "zipbau.h"
+
+namespace {
+
+void schreibe(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("nicht schreibbar: %s", qPrintable(pfad));
+    f.write(inhalt);
+}
+
+// Every regular file below `ordner`, by relative path.
+std::map<QString, QByteArray> bestand(const QString& ordner) {
+    std::map<QString, QByteArray> dateien;
+    QDirIterator it(ordner, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        dateien[QDir(ordner).relativeFilePath(pfad)] = testhilfe::lies(pfad);
+    }
+    return dateien;
+}
+
+const QString erwartetesLiesmich = QStringLiteral(
+    "Kontivo – Sicherung\n"
+    "======================\n"
+    "Erstellt am 07.03.2025\n"
+    "Umfang: 6 Dateien, 1.5 MB\n"
+    "\n"
+    "Inhalt\n"
+    "------\n"
+    "daten/                 alle Ablagen im Original\n"
+    "  ausgang/             ausgestellte Rechnungen (XML) + Nummernkreis\n"
+    "  eingang/             empfangene Rechnungen, unverändert wie erhalten\n"
+    "  angebote/ artikel/   Angebote, Artikelstamm\n"
+    "  stamm/ kunden.json   Kundenstamm\n"
+    "  dauer/ entwuerfe/    Dauerrechnungen, gespeicherte Entwürfe\n"
+    "  logo.bild            dein Firmenlogo\n"
+    "einstellungen.json     Firmendaten, Aussehen, Kanzlei-Nummern\n"
+    "\n"
+    "Wiederherstellen\n"
+    "----------------\n"
+    "Diese Sicherung enthält die Dateien im Original. Zum Umzug auf ein neues\n"
+    "Gerät den Inhalt von daten/ in das Datenverzeichnis der neuen Installation\n"
+    "kopieren. Die Rechnungsnummern laufen dann lückenlos weiter.\n"
+    "\n"
+    "Gut zu wissen\n"
+    "-------------\n"
+    "* Die Arbeitsablage bleibt auf deinem Gerät — diese Sicherung ist eine\n"
+    "  Kopie, kein Ersatz. So bleibt die Buchführung auch dann erreichbar,\n"
+    "  wenn die Cloud gerade nicht antwortet.\n"
+    "* Legst du die Datei in iCloud, Dropbox oder Google Drive, übernimmt der\n"
+    "  jeweilige Dienst die Synchronisierung. Kontivo sieht davon nichts.\n"
+    "* Die aufbewahrungspflichtigen Originale liegen unverändert in daten/ —\n"
+    "  XML bei XRechnungen, das komplette PDF bei ZUGFeRD.\n");
+
+}  // namespace
+
+class TestSicherung : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        plattform::setzeUhr(
+            std::make_shared<plattform::FesteUhr>(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 30))));
+    }
+    void cleanup() { plattform::setzeUhr(nullptr); }
+
+    void paketEnthaeltDenDatenordnerOhneTmp() {
+        QTemporaryDir dir;
+        const QString daten = dir.filePath(QStringLiteral("daten"));
+        QByteArray pdf(1572864 - 194, '\0');
+        for (int i = 0; i < pdf.size(); ++i) pdf[i] = char((i * 7919) & 0xff);  // every byte value
+        schreibe(daten + QStringLiteral("/eingang/E-0001.pdf"), pdf);
+        schreibe(daten + QStringLiteral("/ausgang/index.json"), R"({"stand":1})");
+        schreibe(daten + QStringLiteral("/ausgang/index.json.tmp"), "halb");
+        schreibe(daten + QStringLiteral("/ausgang/rechnungen/RE-2025-0001.xml"),
+                 QByteArray(180, 'x'));
+        schreibe(daten + QStringLiteral("/stamm/kunden.json"), "[]");
+        schreibe(daten + QStringLiteral("/logo.bild"), "");
+        schreibe(daten + QStringLiteral("/entwuerfe/.versteckt"), "v");
+        QDir().mkpath(daten + QStringLiteral("/artikel"));  // empty folders carry nothing
+        // A link could point anywhere on the machine; only real data goes in.
+        QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), daten + QStringLiteral("/verweis")));
+
+        QVariantMap einstellungen{
+            {QStringLiteral("profil_name"), QStringLiteral("Müller \"Bau\"")},
+            {QStringLiteral("profil_klein"), true},
+            {QStringLiteral("liste"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+            {QStringLiteral("zahl"), 3}};
+        const auto ergebnis = sicherung::baueSicherung(daten, einstellungen);
+        QVERIFY2(ergebnis.ok(), qPrintable(ergebnis.fehler.value_or(QString())));
+        QCOMPARE(ergebnis.dateien, 6);
+        QCOMPARE(ergebnis.groesse, 1572864);
+        QCOMPARE(ergebnis.zeitpunkt, QDateTime(QDate(2025, 3, 7), QTime(9, 5, 30)));
+        QCOMPARE(ergebnis.dateiname(), QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"));
+
+        const auto eintraege = zipbau::lies(ergebnis.zip);
+        QVERIFY(eintraege.has_value());
+        std::map<QString, QByteArray> entpackt;
+        for (qsizetype i = 0; i < eintraege->size() - 2; ++i) {
+            const auto& [name, inhalt] = eintraege->at(i);
+            QVERIFY2(name.startsWith(QStringLiteral("daten/")), qPrintable(name));
+            entpackt[name.mid(6)] = inhalt;
+        }
+        auto erwartet = bestand(daten);
+        erwartet.erase(QStringLiteral("ausgang/index.json.tmp"));
+        QCOMPARE(entpackt, erwartet);
+        QCOMPARE(entpackt.size(), size_t(6));
+
+        QCOMPARE(eintraege->at(eintraege->size() - 2).first, QStringLiteral("einstellungen.json"));
+        QCOMPARE(eintraege->at(eintraege->size() - 2).second,
+                 QByteArray("{\n"
+                            "  \"liste\": [\n"
+                            "    \"a\",\n"
+                            "    \"b\"\n"
+                            "  ],\n"
+                            "  \"profil_klein\": true,\n"
+                            "  \"profil_name\": \"Müller \\\"Bau\\\"\",\n"
+                            "  \"zahl\": 3\n"
+                            "}"));
+        QCOMPARE(eintraege->last().first, QStringLiteral("LIESMICH.txt"));
+        QCOMPARE(QString::fromUtf8(eintraege->last().second), erwartetesLiesmich);
+    }
+
+    void ohneDatenordnerNurEinstellungenUndLiesmich() {
+        QTemporaryDir dir;
+        const auto ergebnis =
+            sicherung::baueSicherung(dir.filePath(QStringLiteral("gibt-es-nicht")), {});
+        QVERIFY(ergebnis.ok());
+        QCOMPARE(ergebnis.dateien, 0);
+        const auto eintraege = zipbau::lies(ergebnis.zip);
+        QVERIFY(eintraege.has_value());
+        QCOMPARE(eintraege->size(), 2);
+        QCOMPARE(eintraege->at(0).first, QStringLiteral("einstellungen.json"));
+        QCOMPARE(eintraege->at(0).second, QByteArray("{}"));
+        QCOMPARE(eintraege->at(1).first, QStringLiteral("LIESMICH.txt"));
+        QVERIFY(eintraege->at(1).second.contains("\nUmfang: 0 Dateien, 0.0 MB\n"));
+    }
+
+    void mebibyte_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("null") << qint64(0) << QStringLiteral("0.0");
+        QTest::newRow("knapp unter 0.05") << qint64(52428) << QStringLiteral("0.0");
+        QTest::newRow("0.1") << qint64(104858) << QStringLiteral("0.1");
+        QTest::newRow("anderthalb") << qint64(1572864) << QStringLiteral("1.5");
+        QTest::newRow("zehn") << qint64(10485760) << QStringLiteral("10.0");
+        QTest::newRow("aufgerundet") << qint64(2097152 - 1) << QStringLiteral("2.0");
+    }
+    void mebibyte() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(sicherung::mb(bytes), text);
+    }
+
+    void schreibenErsetztDieSicherungDesTagesUndBewahrtSieBeimFehlschlag() {
+        QTemporaryDir dir;
+        sicherung::Sicherungsergebnis erste;
+        erste.zip = "erste";
+        erste.zeitpunkt = QDateTime(QDate(2025, 3, 7), QTime(8, 0));
+        const QString ziel = dir.filePath(QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"));
+        QCOMPARE(sicherung::schreibeSicherung(dir.path(), erste), std::nullopt);
+        QCOMPARE(testhilfe::lies(ziel), QByteArray("erste"));
+
+        auto zweite = sicherung::baueSicherung(dir.filePath(QStringLiteral("leer")), {});
+        QCOMPARE(sicherung::schreibeSicherung(dir.path(), zweite), std::nullopt);
+        QCOMPARE(testhilfe::lies(ziel), zweite.zip);
+        QVERIFY(!QFile::exists(ziel + QStringLiteral(".tmp")));
+
+        // The temporary name is blocked: the write fails and the earlier backup stays.
+        QVERIFY(QDir().mkpath(ziel + QStringLiteral(".tmp/x")));
+        auto dritte = zweite;
+        dritte.zip = "dritte";
+        const auto fehler = sicherung::schreibeSicherung(dir.path(), dritte);
+        QVERIFY(fehler.has_value());
+        QCOMPARE(testhilfe::lies(ziel), zweite.zip);
+    }
+};
+
+KONTIVO_TEST_MAIN(TestSicherung)
+#include "test_sicherung.moc"
