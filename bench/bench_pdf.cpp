@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include "domain/pdf/layout.h"
 #include "domain/beleg/schriften.h"
+#include "domain/pdf/layout.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include "domain/erechnung/generator_cii.h"
 #include "domain/beleg/schriften.h"
 #include "domain/beleg/zugferd.h"
+#include "domain/erechnung/generator_cii.h"
 
 namespace {
 

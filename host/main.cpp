@@ -1,9 +1,9 @@
-#include "app/start.h"
-#include "plattform/systemdienste.h"
-
 #include <gmime/gmime.h>
 
 #include <QApplication>
+
+#include "app/start.h"
+#include "plattform/systemdienste.h"
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);

@@ -3,8 +3,9 @@
 // EFBIG (SIGXFSZ is ignored meanwhile, so the process is not ended).
 #pragma once
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 class Dateigrenze {
 public:

@@ -31,11 +31,11 @@ Ausgabe lauf(const QString& programm, const QStringList& argumente);
 }  // namespace testhilfe
 
 // Like QTEST_MAIN, plus the shared set-up.
-#define KONTIVO_TEST_MAIN(Klasse)                        \
-    int main(int argc, char** argv) {                    \
-        QApplication app(argc, argv);                    \
-        testhilfe::vorbereiten();                        \
-        Klasse test;                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                       \
-        return QTest::qExec(&test, argc, argv);          \
+#define KONTIVO_TEST_MAIN(Klasse)               \
+    int main(int argc, char** argv) {           \
+        QApplication app(argc, argv);           \
+        testhilfe::vorbereiten();               \
+        Klasse test;                            \
+        QTEST_SET_MAIN_SOURCE_PATH              \
+        return QTest::qExec(&test, argc, argv); \
     }

@@ -48,7 +48,7 @@ SchluesselbundErgebnis SchluesselbundImSpeicher::lies(const QString& schluessel)
 }
 
 SchluesselbundErgebnis SchluesselbundImSpeicher::schreibe(const QString& schluessel,
-                                                         const QString& wert) {
+                                                          const QString& wert) {
     if (stoerung) return {false, std::nullopt, *stoerung};
     eintraege[schluessel] = wert;
     return {true, std::nullopt, {}};

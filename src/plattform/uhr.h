@@ -3,7 +3,6 @@
 
 #include <QDate>
 #include <QDateTime>
-
 #include <memory>
 
 namespace plattform {

@@ -4,11 +4,10 @@
 // a change saved in the sending setup is seen by the next caller.
 #pragma once
 
-#include "domain/post/versand.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "domain/post/versand.h"
 
 namespace versand_speicher {
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "domain/erechnung/generator_ubl.h"
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 
 namespace modell {
 

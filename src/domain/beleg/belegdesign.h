@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "domain/pdf/dokument.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/pdf/dokument.h"
 
 namespace belegdesign {
 

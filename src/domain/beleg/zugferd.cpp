@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "domain/beleg/belegtexte.h"
+#include "domain/beleg/schriften.h"
+#include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/codetabelle.h"
 #include "domain/pdf/layout.h"
-#include "domain/erechnung/pruefkern.h"
-#include "domain/beleg/schriften.h"
 
 namespace zugferd {
 

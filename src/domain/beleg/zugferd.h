@@ -8,10 +8,10 @@
 #include <QString>
 #include <optional>
 
-#include "domain/bestaende/angebote.h"
 #include "domain/beleg/belegdesign.h"
-#include "domain/rechnung/modell.h"
+#include "domain/bestaende/angebote.h"
 #include "domain/pdf/dokument.h"
+#include "domain/rechnung/modell.h"
 
 namespace zugferd {
 

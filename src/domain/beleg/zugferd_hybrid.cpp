@@ -2,9 +2,9 @@
 #include <QStringList>
 #include <limits>
 
+#include "domain/beleg/zugferd.h"
 #include "domain/pdf/dokument.h"
 #include "domain/pdf/nachtrag.h"
-#include "domain/beleg/zugferd.h"
 
 namespace zugferd {
 

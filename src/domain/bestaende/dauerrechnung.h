@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "domain/ablage/ablage.h"
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 
 namespace dauerrechnung {
 

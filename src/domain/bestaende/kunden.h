@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 
 namespace kunden {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "domain/grundlagen/codetabelle.h"
 #include "domain/erechnung/xml_schreiber.h"
+#include "domain/grundlagen/codetabelle.h"
 
 namespace generator_ubl {
 

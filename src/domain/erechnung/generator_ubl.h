@@ -13,8 +13,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "domain/rechnung/modell.h"
 #include "domain/erechnung/xml_schreiber.h"
+#include "domain/rechnung/modell.h"
 
 namespace generator_ubl {
 

@@ -25,8 +25,8 @@
 #include <optional>
 #include <utility>
 
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 
 namespace datev_export {
 

@@ -1,15 +1,15 @@
 #include "domain/grundlagen/speicher.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace speicher {
 

@@ -5,9 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 

@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QStringList>
-
 #include <algorithm>
 #include <utility>
 

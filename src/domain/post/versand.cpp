@@ -2,10 +2,10 @@
 // texts. The SMTP exchange is in versand_smtp.cpp, the mail in versand_mail.cpp.
 #include "domain/post/versand.h"
 
+#include <array>
+
 #include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/speicher.h"
-
-#include <array>
 
 namespace versand {
 

@@ -3,16 +3,14 @@
 // hints the sending setup offers per mail provider.
 #pragma once
 
-#include "domain/post/netz.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
+
+#include "domain/post/netz.h"
 
 namespace versand {
 

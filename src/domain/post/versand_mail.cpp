@@ -1,9 +1,8 @@
 // The invoice mail, built with GMime.
-#include "domain/post/versand.h"
-
-#include "plattform/uhr.h"
-
 #include <gmime/gmime.h>
+
+#include "domain/post/versand.h"
+#include "plattform/uhr.h"
 
 namespace versand {
 

@@ -1,12 +1,10 @@
 // The SMTP exchange: one connection per send or connection test, driven step by
 // step over netz::Verbindung.
-#include "domain/post/versand.h"
-
-#include "plattform/uhr.h"
-
 #include <QStringList>
-
 #include <functional>
+
+#include "domain/post/versand.h"
+#include "plattform/uhr.h"
 
 namespace versand {
 

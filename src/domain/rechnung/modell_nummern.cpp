@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 
 namespace modell {
 

@@ -1,11 +1,10 @@
 #include "domain/sicherung/sicherung.h"
 
-#include <stdexcept>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <list>
+#include <stdexcept>
 
 #include "domain/grundlagen/speicher.h"
 #include "domain/grundlagen/zippaket.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "domain/erechnung/eingang.h"
 #include "domain/ablage/eingangsablage.h"
+#include "domain/erechnung/eingang.h"
 #include "plattform/uhr.h"
 #include "testhilfe.h"
 

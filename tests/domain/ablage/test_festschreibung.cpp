@@ -184,8 +184,8 @@ private Q_SLOTS:
         QTest::newRow("Leistung im Jahr 12025")
             << QDate(2025, 3, 14) << QDate(12025, 3, 14)
             << QStringLiteral("Das Leistungsdatum ist ungültig.");
-        QTest::newRow("Jahr 9999") << QDate(9999, 12, 31) << QDate(1, 1, 1)
-                                   << QStringLiteral("(kein Fehler)");
+        QTest::newRow("Jahr 9999")
+            << QDate(9999, 12, 31) << QDate(1, 1, 1) << QStringLiteral("(kein Fehler)");
     }
 
     void datumOhneSpeicherformAendertNichts() {

@@ -4,10 +4,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "domain/erechnung/eingang.h"
-#include "domain/erechnung/generator_cii.h"
 #include "domain/beleg/schriften.h"
 #include "domain/beleg/zugferd.h"
+#include "domain/erechnung/eingang.h"
+#include "domain/erechnung/generator_cii.h"
 #include "generator_faelle.h"
 #include "testhilfe.h"
 

@@ -1,11 +1,11 @@
-#include "domain/grundlagen/speicher.h"
-#include "testhilfe.h"
-#include "dateigrenze.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "dateigrenze.h"
+#include "domain/grundlagen/speicher.h"
+#include "testhilfe.h"
 
 using speicher::Json;
 
@@ -18,7 +18,8 @@ private Q_SLOTS:
         o["stand"] = 3;
         o["b"] = speicher::j(QStringLiteral("Müller & Söhne"));
         o["a"] = Json::array({1, 2});
-        QCOMPARE(speicher::kompakt(o), QByteArray("{\"stand\":3,\"b\":\"Müller & Söhne\",\"a\":[1,2]}"));
+        QCOMPARE(speicher::kompakt(o),
+                 QByteArray("{\"stand\":3,\"b\":\"Müller & Söhne\",\"a\":[1,2]}"));
     }
 
     void atomaresSchreibenErsetztUndLaesstKeinTmp() {
@@ -32,7 +33,8 @@ private Q_SLOTS:
 
     void atomaresSchreibenScheitertOhneOrdnerUndMeldetEs() {
         QTemporaryDir dir;
-        const auto fehler = speicher::schreibeAtomar(dir.filePath(QStringLiteral("fehlt/x.json")), "x");
+        const auto fehler =
+            speicher::schreibeAtomar(dir.filePath(QStringLiteral("fehlt/x.json")), "x");
         QVERIFY(fehler.has_value());
         QVERIFY(!fehler->isEmpty());
     }
@@ -91,10 +93,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("gelingt");
         QTest::newRow("ganze Zahl") << QByteArray(R"({"n":5,"t":"x","d":"2025-02-28"})") << true;
-        QTest::newRow("1.0 ist keine ganze Zahl") << QByteArray(R"({"n":1.0,"t":"x","d":"2025-02-28"})") << false;
-        QTest::newRow("Zahl als Text") << QByteArray(R"({"n":"5","t":"x","d":"2025-02-28"})") << false;
+        QTest::newRow("1.0 ist keine ganze Zahl")
+            << QByteArray(R"({"n":1.0,"t":"x","d":"2025-02-28"})") << false;
+        QTest::newRow("Zahl als Text")
+            << QByteArray(R"({"n":"5","t":"x","d":"2025-02-28"})") << false;
         QTest::newRow("Text fehlt") << QByteArray(R"({"n":5,"d":"2025-02-28"})") << false;
-        QTest::newRow("Datum ungültig") << QByteArray(R"({"n":5,"t":"x","d":"2025-02-30"})") << false;
+        QTest::newRow("Datum ungültig")
+            << QByteArray(R"({"n":5,"t":"x","d":"2025-02-30"})") << false;
         QTest::newRow("kein Objekt") << QByteArray(R"([1])") << false;
         QTest::newRow("kaputt") << QByteArray(R"({"n":)") << false;
     }

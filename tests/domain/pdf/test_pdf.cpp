@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
+#include "domain/beleg/schriften.h"
 #include "domain/pdf/layout.h"
 #include "domain/pdf/nachtrag.h"
-#include "domain/beleg/schriften.h"
 #include "testhilfe.h"
 
 namespace {

@@ -1,24 +1,23 @@
 // The line connection under the mail drivers: scripted plain peers in a thread of
 // this process, the SMTP peer's TLS listeners (trusted and untrusted certificate),
 // and a one-shot peer that slips a reply in before the STARTTLS handshake.
-#include "domain/post/netz.h"
-#include "testhilfe.h"
-
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTcpServer>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "domain/post/netz.h"
+#include "testhilfe.h"
 
 using netz::Sicherheit;
 using netz::Verbindung;

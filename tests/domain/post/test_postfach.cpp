@@ -10,8 +10,8 @@
 #include <future>
 #include <thread>
 
-#include "domain/post/postfach.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/post/postfach.h"
 #include "testhilfe.h"
 
 using postfach::Abrufergebnis;

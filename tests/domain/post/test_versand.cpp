@@ -1,8 +1,3 @@
-#include "domain/grundlagen/speicher.h"
-#include "domain/post/versand.h"
-#include "plattform/uhr.h"
-#include "testhilfe.h"
-
 #include <gmime/gmime.h>
 
 #include <QDir>
@@ -11,6 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+
+#include "domain/grundlagen/speicher.h"
+#include "domain/post/versand.h"
+#include "plattform/uhr.h"
+#include "testhilfe.h"
 
 using versand::Sendezugang;
 using versand::Verbindungsart;

@@ -1,8 +1,8 @@
 #include <QSet>
 #include <limits>
 
-#include "domain/rechnung/modell.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/rechnung/modell.h"
 #include "testhilfe.h"
 
 using namespace modell;

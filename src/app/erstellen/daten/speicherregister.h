@@ -12,10 +12,10 @@
 #include <QObject>
 
 #include "domain/ablage/ablage.h"
+#include "domain/ablage/eingangsablage.h"
 #include "domain/bestaende/angebote.h"
 #include "domain/bestaende/artikel.h"
 #include "domain/bestaende/dauerrechnung.h"
-#include "domain/ablage/eingangsablage.h"
 #include "domain/bestaende/entwuerfe.h"
 #include "domain/bestaende/kunden.h"
 

@@ -11,10 +11,10 @@
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 #include "app/erstellen/daten/speicherregister.h"
 #include "domain/sicherung/sicherung.h"
-#include "zipbau.h"
 #include "plattform/dienste.h"
 #include "plattform/uhr.h"
 #include "testhilfe.h"
+#include "zipbau.h"
 
 using erstellen_ui::SicherungEinlesenDialog;
 
