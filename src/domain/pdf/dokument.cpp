@@ -16,6 +16,53 @@ struct Bild::Daten {
     QByteArray alpha;  // 1 byte per pixel; empty when the image is opaque
 };
 
+namespace {
+
+// Collects the objects in number order and writes the file around them.
+class Schreiber {
+public:
+    explicit Schreiber(Geschrieben& ziel) : z_(ziel) {
+        // The comment line of bytes above 127 marks the file as binary for
+        // transfer programs.
+        z_.daten = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    }
+    void objekt(int nummer, const QByteArray& inhalt) {
+        z_.versatz[nummer] = z_.daten.size();
+        z_.daten += QByteArray::number(nummer) + " 0 obj\n" + inhalt + "\nendobj\n";
+    }
+    void abschliessen(int wurzel) {
+        const int groesse = z_.versatz.isEmpty() ? 1 : z_.versatz.lastKey() + 1;
+        const QByteArray id =
+            QCryptographicHash::hash(z_.daten, QCryptographicHash::Md5).toHex().toUpper();
+        z_.startxref = z_.daten.size();
+        z_.daten += "xref\n0 " + QByteArray::number(groesse) + "\n0000000000 65535 f \n";
+        for (int n = 1; n < groesse; ++n) z_.daten += xrefEintrag(z_.versatz.value(n));
+        z_.daten += "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root " +
+                    QByteArray::number(wurzel) + " 0 R /ID [<" + id + "> <" + id +
+                    ">] >>\nstartxref\n" + QByteArray::number(z_.startxref) + "\n%%EOF\n";
+        z_.wurzel = wurzel;
+        z_.groesse = groesse;
+        z_.id = id;
+    }
+
+private:
+    Geschrieben& z_;
+};
+
+QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
+
+// The object numbers of everything in the file, given out before anything is
+// written so that every reference is known. The catalog is 1, the page tree 2.
+struct Nummern {
+    std::vector<std::pair<int, int>> seiten;  // page, content
+    std::vector<int> schriften;               // first of 5 (embedded) or 1 object
+    std::vector<int> bilder;                  // image, then its mask when it has one
+    std::vector<int> deckkraefte;
+    int absicht = 0;  // output intent, then its profile; 0: none
+};
+
+}  // namespace
+
 struct Dokument::Intern {
     struct SchriftEintrag {
         SchriftPtr schrift;
@@ -52,6 +99,11 @@ struct Dokument::Intern {
         deckkraefte.push_back(a);
         return static_cast<int>(deckkraefte.size() - 1);
     }
+
+    // Writing the file, one function per kind of object.
+    Nummern nummern() const;
+    static void schreibeSeite(Schreiber& w, const Seite& s, std::pair<int, int> nummer,
+                              const Nummern& nr);
 };
 
 // ---- Building blocks ---------------------------------------------------------------
@@ -325,182 +377,163 @@ void Dokument::setzeAusgabeabsicht(const QByteArray& iccProfil, const QByteArray
 
 namespace {
 
-// Collects the objects in number order and writes the file around them.
-class Schreiber {
-public:
-    explicit Schreiber(Geschrieben& ziel) : z_(ziel) {
-        // The comment line of bytes above 127 marks the file as binary for
-        // transfer programs.
-        z_.daten = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    }
-    void objekt(int nummer, const QByteArray& inhalt) {
-        z_.versatz[nummer] = z_.daten.size();
-        z_.daten += QByteArray::number(nummer) + " 0 obj\n" + inhalt + "\nendobj\n";
-    }
-    void abschliessen(int wurzel) {
-        const int groesse = z_.versatz.isEmpty() ? 1 : z_.versatz.lastKey() + 1;
-        const QByteArray id =
-            QCryptographicHash::hash(z_.daten, QCryptographicHash::Md5).toHex().toUpper();
-        z_.startxref = z_.daten.size();
-        z_.daten += "xref\n0 " + QByteArray::number(groesse) + "\n0000000000 65535 f \n";
-        for (int n = 1; n < groesse; ++n) z_.daten += xrefEintrag(z_.versatz.value(n));
-        z_.daten += "trailer\n<< /Size " + QByteArray::number(groesse) + " /Root " +
-                    QByteArray::number(wurzel) + " 0 R /ID [<" + id + "> <" + id +
-                    ">] >>\nstartxref\n" + QByteArray::number(z_.startxref) + "\n%%EOF\n";
-        z_.wurzel = wurzel;
-        z_.groesse = groesse;
-        z_.id = id;
-    }
+// "<< /Type /Catalog ... >>" with /OutputIntents last.
+QByteArray katalogObjekt(const QByteArray& version,
+                         const QList<std::pair<QByteArray, QByteArray>>& eintraege, int absichtNr) {
+    QByteArray katalog = "<< /Type /Catalog";
+    if (!version.isEmpty()) katalog += " /Version /" + version;
+    katalog += " /Pages " + ref(2);
+    for (const auto& [name, wert] : eintraege) katalog += " /" + name + ' ' + wert;
+    if (absichtNr) katalog += " /OutputIntents [ " + ref(absichtNr) + " ]";
+    return katalog + " >>";
+}
 
-private:
-    Geschrieben& z_;
-};
+QByteArray seitenbaumObjekt(const std::vector<std::pair<int, int>>& seiten) {
+    QByteArray kinder;
+    for (const auto& [seite, inhalt] : seiten) kinder += ' ' + ref(seite);
+    return "<< /Type /Pages /Kids [" + kinder + " ] /Count " +
+           QByteArray::number(qulonglong(seiten.size())) + " >>";
+}
 
-QByteArray ref(int n) { return QByteArray::number(n) + " 0 R"; }
+// One resource subdictionary (" /Font << /F1 5 0 R >>"); nothing when unused.
+QByteArray ressourcen(const char* art, const char* praefix, const QList<int>& indizes,
+                      const std::vector<int>& nummern) {
+    if (indizes.isEmpty()) return {};
+    QByteArray s = QByteArray(" /") + art + " <<";
+    for (int i : indizes)
+        s += " /" + QByteArray(praefix) + QByteArray::number(i + 1) + ' ' + ref(nummern[i]);
+    return s + " >>";
+}
+
+void schreibeStandardschrift(Schreiber& w, const Schrift& s, int n) {
+    w.objekt(n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + s.postscriptName() +
+                    " /Encoding /WinAnsiEncoding >>");
+}
+
+// An embedded TrueType font as five objects: the Type0 font, its CID font, the
+// descriptor, the font program (a subset of the glyphs used) and the ToUnicode map.
+void schreibeTrueType(Schreiber& w, const Schrift& s, const std::map<quint16, char32_t>& glyphen,
+                      int n) {
+    QList<quint16> gids;
+    QList<char32_t> zeichen;
+    for (const auto& [gid, z] : glyphen) {
+        gids.append(gid);
+        zeichen.append(z);
+    }
+    QByteArray programm = s.teilmenge(gids, zeichen);
+    QByteArray name = s.postscriptName();
+    if (programm.isEmpty()) {
+        programm = s.ttfDaten();  // subsetting failed: embed the whole font
+    } else {
+        name = teilmengenKennung(name, glyphen) + '+' + name;
+    }
+    const Schrift::Beschreibung b = s.beschreibung();
+    const int flags = 32 | (b.festeBreite ? 1 : 0) | (b.serifen ? 2 : 0);
+    w.objekt(n, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                    " /Encoding /Identity-H /DescendantFonts [ " + ref(n + 1) + " ] /ToUnicode " +
+                    ref(n + 4) + " >>");
+    w.objekt(n + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                        " /FontDescriptor " +
+                        ref(n + 2) + " /W " + breitenListe(s, glyphen) +
+                        " /CIDToGIDMap /Identity >>");
+    w.objekt(n + 2, "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
+                        QByteArray::number(flags) + " /FontBBox [ " + zahl(b.box[0], 3) + ' ' +
+                        zahl(b.box[1], 3) + ' ' + zahl(b.box[2], 3) + ' ' + zahl(b.box[3], 3) +
+                        " ] /ItalicAngle " + zahl(b.kursivwinkel, 1) + " /Ascent " +
+                        zahl(b.oberlaenge, 3) + " /Descent " + zahl(b.unterlaenge, 3) +
+                        " /CapHeight " + zahl(b.versalhoehe, 3) + " /StemV 80 /FontFile2 " +
+                        ref(n + 3) + " >>");
+    w.objekt(n + 3, strom("/Filter /FlateDecode /Length1 " + QByteArray::number(programm.size()),
+                          flate(programm)));
+    w.objekt(n + 4, strom("/Filter /FlateDecode", flate(toUnicode(glyphen))));
+}
+
+// An image as an RGB XObject, followed by its alpha channel as a soft mask when
+// it has one.
+void schreibeBild(Schreiber& w, const Bild::Daten& b, int n) {
+    const QByteArray masse = "/Type /XObject /Subtype /Image /Width " +
+                             QByteArray::number(b.breite) + " /Height " +
+                             QByteArray::number(b.hoehe);
+    QByteArray eintraege =
+        masse + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+    if (!b.alpha.isEmpty()) eintraege += " /SMask " + ref(n + 1);
+    w.objekt(n, strom(eintraege, flate(b.rgb)));
+    if (!b.alpha.isEmpty()) {
+        w.objekt(n + 1,
+                 strom(masse + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                       flate(b.alpha)));
+    }
+}
+
+void schreibeDeckkraft(Schreiber& w, const QByteArray& alpha, int n) {
+    w.objekt(n, "<< /Type /ExtGState /ca " + alpha + " /CA " + alpha + " >>");
+}
+
+// The output intent and the ICC profile it points to.
+void schreibeAusgabeabsicht(Schreiber& w, const QByteArray& icc, const QByteArray& bezeichnung,
+                            int n) {
+    w.objekt(n, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier " +
+                    zeichenkette(bezeichnung) + " /Info " + zeichenkette(bezeichnung) +
+                    " /DestOutputProfile " + ref(n + 1) + " >>");
+    w.objekt(n + 1, strom("/N 3 /Filter /FlateDecode", flate(icc)));
+}
 
 }  // namespace
 
-Geschrieben Dokument::schreibe() const {
-    const Intern& d = *d_;
-    // Object numbers first, so every reference is known before anything is written.
+Nummern Dokument::Intern::nummern() const {
+    Nummern nr;
     int naechste = 3;
-    std::vector<std::pair<int, int>> seitenNr;  // page, content
-    for (size_t i = 0; i < d.seiten.size(); ++i) {
-        seitenNr.push_back({naechste, naechste + 1});
+    for (size_t i = 0; i < seiten.size(); ++i) {
+        nr.seiten.push_back({naechste, naechste + 1});
         naechste += 2;
     }
-    std::vector<int> schriftNr;
-    for (const auto& s : d.schriften) {
-        schriftNr.push_back(naechste);
+    for (const auto& s : schriften) {
+        nr.schriften.push_back(naechste);
         naechste += s.schrift->eingebettet() ? 5 : 1;
     }
-    std::vector<int> bildNr;
-    for (const auto& b : d.bilder) {
-        bildNr.push_back(naechste);
+    for (const auto& b : bilder) {
+        nr.bilder.push_back(naechste);
         naechste += b->alpha.isEmpty() ? 1 : 2;
     }
-    std::vector<int> deckNr;
-    for (size_t i = 0; i < d.deckkraefte.size(); ++i) deckNr.push_back(naechste++);
-    const int absichtNr = d.icc.isEmpty() ? 0 : naechste;
+    for (size_t i = 0; i < deckkraefte.size(); ++i) nr.deckkraefte.push_back(naechste++);
+    nr.absicht = icc.isEmpty() ? 0 : naechste;
+    return nr;
+}
 
+// A page object with its resources, and its compressed content stream.
+void Dokument::Intern::schreibeSeite(Schreiber& w, const Seite& s, std::pair<int, int> nummer,
+                                     const Nummern& nr) {
+    const QByteArray res = "<< /ProcSet [ /PDF /Text /ImageB /ImageC ]" +
+                           ressourcen("Font", "F", s.schriften_, nr.schriften) +
+                           ressourcen("XObject", "Im", s.bilder_, nr.bilder) +
+                           ressourcen("ExtGState", "GS", s.deckkraefte_, nr.deckkraefte) + " >>";
+    w.objekt(nummer.first, "<< /Type /Page /Parent " + ref(2) + " /MediaBox [ 0 0 " +
+                               zahl(s.breite_) + ' ' + zahl(s.hoehe_) + " ] /Resources " + res +
+                               " /Contents " + ref(nummer.second) + " >>");
+    w.objekt(nummer.second, strom("/Filter /FlateDecode", flate(s.inhalt_)));
+}
+
+Geschrieben Dokument::schreibe() const {
+    const Intern& d = *d_;
+    const Nummern nr = d.nummern();
     Geschrieben ergebnis;
     Schreiber w(ergebnis);
-
-    QByteArray katalog = "<< /Type /Catalog";
-    if (!d.version.isEmpty()) katalog += " /Version /" + d.version;
-    katalog += " /Pages " + ref(2);
-    for (const auto& [name, wert] : d.katalog) katalog += " /" + name + ' ' + wert;
-    if (absichtNr) katalog += " /OutputIntents [ " + ref(absichtNr) + " ]";
-    w.objekt(1, katalog + " >>");
-
-    QByteArray kinder;
-    for (const auto& [seite, inhalt] : seitenNr) kinder += ' ' + ref(seite);
-    w.objekt(2, "<< /Type /Pages /Kids [" + kinder + " ] /Count " +
-                    QByteArray::number(qulonglong(d.seiten.size())) + " >>");
-
-    for (size_t i = 0; i < d.seiten.size(); ++i) {
-        const Seite& s = *d.seiten[i];
-        QByteArray res = "<< /ProcSet [ /PDF /Text /ImageB /ImageC ]";
-        if (!s.schriften_.isEmpty()) {
-            res += " /Font <<";
-            for (int fi : s.schriften_)
-                res += " /F" + QByteArray::number(fi + 1) + ' ' + ref(schriftNr[fi]);
-            res += " >>";
-        }
-        if (!s.bilder_.isEmpty()) {
-            res += " /XObject <<";
-            for (int bi : s.bilder_)
-                res += " /Im" + QByteArray::number(bi + 1) + ' ' + ref(bildNr[bi]);
-            res += " >>";
-        }
-        if (!s.deckkraefte_.isEmpty()) {
-            res += " /ExtGState <<";
-            for (int gi : s.deckkraefte_)
-                res += " /GS" + QByteArray::number(gi + 1) + ' ' + ref(deckNr[gi]);
-            res += " >>";
-        }
-        res += " >>";
-        w.objekt(seitenNr[i].first, "<< /Type /Page /Parent " + ref(2) + " /MediaBox [ 0 0 " +
-                                        zahl(s.breite_) + ' ' + zahl(s.hoehe_) + " ] /Resources " +
-                                        res + " /Contents " + ref(seitenNr[i].second) + " >>");
-        w.objekt(seitenNr[i].second, strom("/Filter /FlateDecode", flate(s.inhalt_)));
-    }
-
+    w.objekt(1, katalogObjekt(d.version, d.katalog, nr.absicht));
+    w.objekt(2, seitenbaumObjekt(nr.seiten));
+    for (size_t i = 0; i < d.seiten.size(); ++i)
+        Intern::schreibeSeite(w, *d.seiten[i], nr.seiten[i], nr);
     for (size_t i = 0; i < d.schriften.size(); ++i) {
-        const Schrift& s = *d.schriften[i].schrift;
-        const auto& glyphen = d.schriften[i].glyphen;
-        const int n = schriftNr[i];
-        if (!s.eingebettet()) {
-            w.objekt(n, "<< /Type /Font /Subtype /Type1 /BaseFont /" + s.postscriptName() +
-                            " /Encoding /WinAnsiEncoding >>");
-            continue;
-        }
-        QList<quint16> gids;
-        QList<char32_t> zeichen;
-        for (const auto& [gid, z] : glyphen) {
-            gids.append(gid);
-            zeichen.append(z);
-        }
-        QByteArray programm = s.teilmenge(gids, zeichen);
-        QByteArray name = s.postscriptName();
-        if (programm.isEmpty()) {
-            programm = s.ttfDaten();  // subsetting failed: embed the whole font
-        } else {
-            name = teilmengenKennung(name, glyphen) + '+' + name;
-        }
-        const Schrift::Beschreibung b = s.beschreibung();
-        const int flags = 32 | (b.festeBreite ? 1 : 0) | (b.serifen ? 2 : 0);
-        w.objekt(n, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                        " /Encoding /Identity-H /DescendantFonts [ " + ref(n + 1) +
-                        " ] /ToUnicode " + ref(n + 4) + " >>");
-        w.objekt(n + 1,
-                 "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-                     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                     " /FontDescriptor " +
-                     ref(n + 2) + " /W " + breitenListe(s, glyphen) + " /CIDToGIDMap /Identity >>");
-        w.objekt(n + 2, "<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
-                            QByteArray::number(flags) + " /FontBBox [ " + zahl(b.box[0], 3) + ' ' +
-                            zahl(b.box[1], 3) + ' ' + zahl(b.box[2], 3) + ' ' + zahl(b.box[3], 3) +
-                            " ] /ItalicAngle " + zahl(b.kursivwinkel, 1) + " /Ascent " +
-                            zahl(b.oberlaenge, 3) + " /Descent " + zahl(b.unterlaenge, 3) +
-                            " /CapHeight " + zahl(b.versalhoehe, 3) + " /StemV 80 /FontFile2 " +
-                            ref(n + 3) + " >>");
-        w.objekt(n + 3,
-                 strom("/Filter /FlateDecode /Length1 " + QByteArray::number(programm.size()),
-                       flate(programm)));
-        w.objekt(n + 4, strom("/Filter /FlateDecode", flate(toUnicode(glyphen))));
+        const Intern::SchriftEintrag& s = d.schriften[i];
+        if (s.schrift->eingebettet())
+            schreibeTrueType(w, *s.schrift, s.glyphen, nr.schriften[i]);
+        else
+            schreibeStandardschrift(w, *s.schrift, nr.schriften[i]);
     }
-
-    for (size_t i = 0; i < d.bilder.size(); ++i) {
-        const Bild::Daten& b = *d.bilder[i];
-        const int n = bildNr[i];
-        const QByteArray masse = "/Type /XObject /Subtype /Image /Width " +
-                                 QByteArray::number(b.breite) + " /Height " +
-                                 QByteArray::number(b.hoehe);
-        QByteArray eintraege =
-            masse + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
-        if (!b.alpha.isEmpty()) eintraege += " /SMask " + ref(n + 1);
-        w.objekt(n, strom(eintraege, flate(b.rgb)));
-        if (!b.alpha.isEmpty()) {
-            w.objekt(
-                n + 1,
-                strom(masse + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-                      flate(b.alpha)));
-        }
-    }
-
-    for (size_t i = 0; i < d.deckkraefte.size(); ++i) {
-        w.objekt(deckNr[i], "<< /Type /ExtGState /ca " + d.deckkraefte[i] + " /CA " +
-                                d.deckkraefte[i] + " >>");
-    }
-
-    if (absichtNr) {
-        w.objekt(absichtNr, "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier " +
-                                zeichenkette(d.iccBezeichnung) + " /Info " +
-                                zeichenkette(d.iccBezeichnung) + " /DestOutputProfile " +
-                                ref(absichtNr + 1) + " >>");
-        w.objekt(absichtNr + 1, strom("/N 3 /Filter /FlateDecode", flate(d.icc)));
-    }
+    for (size_t i = 0; i < d.bilder.size(); ++i) schreibeBild(w, *d.bilder[i], nr.bilder[i]);
+    for (size_t i = 0; i < d.deckkraefte.size(); ++i)
+        schreibeDeckkraft(w, d.deckkraefte[i], nr.deckkraefte[i]);
+    if (nr.absicht) schreibeAusgabeabsicht(w, d.icc, d.iccBezeichnung, nr.absicht);
     w.abschliessen(1);
     return ergebnis;
 }
