@@ -18,7 +18,6 @@ namespace {
 constexpr int kVersionsnummer = 700;
 constexpr int kFormatkategorie = 21;
 constexpr int kFormatversion = 13;
-constexpr int kKopfFelder = 31;
 // General-ledger accounts have 4 digits, so DATEV takes personal accounts of 5:
 // debtors 10000 to 69999, creditors above.
 constexpr int kSachkontenlaenge = 4;
@@ -407,6 +406,12 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
 
 namespace {
 
+// One field of the header line: DATEV's name for it and its text as written.
+struct Kopffeld {
+    const char16_t* name;
+    QString wert;
+};
+
 // What a batch finds on its way, collected over every batch of a package so each
 // open point is named once.
 struct Befunde {
@@ -429,6 +434,58 @@ struct Befunde {
     }
 };
 
+// The header line: DATEV's header fields in their order, each with its name.
+QString kopfzeile(const DatevEinstellungen& einstellungen, const QDateTime& zeit,
+                  const QDate& wjBeginn, const QDate& von, const QDate& bis,
+                  const QString& bezeichnung) {
+    const QString erzeugtAm = jjjjmmtt(zeit.date()) + zwei(zeit.time().hour()) +
+                              zwei(zeit.time().minute()) + zwei(zeit.time().second()) +
+                              QStringLiteral("000");
+    // Only digits make an adviser or client number; anything else stays out of the
+    // line (the read-me asks the office to add it) rather than break the fields.
+    const auto ziffernOderLeer = [](const QString& wert) {
+        return nurZiffern(wert) ? wert : QString();
+    };
+    const QString rahmen =
+        einstellungen.rahmen == Kontenrahmen::skr03 ? QStringLiteral("03") : QStringLiteral("04");
+    const QList<Kopffeld> kopf{
+        {u"Kennzeichen", textfeld(QStringLiteral("EXTF"))},
+        {u"Versionsnummer", QString::number(kVersionsnummer)},
+        {u"Formatkategorie", QString::number(kFormatkategorie)},
+        {u"Formatname", textfeld(QStringLiteral("Buchungsstapel"))},
+        {u"Formatversion", QString::number(kFormatversion)},
+        {u"Erzeugt am", erzeugtAm},
+        {u"Importiert", QString()},
+        {u"Herkunft", textfeld(QString())},
+        {u"Exportiert von", textfeld(QString())},
+        {u"Importiert von", textfeld(QString())},
+        {u"Beraternummer", ziffernOderLeer(einstellungen.beraternummer)},
+        {u"Mandantennummer", ziffernOderLeer(einstellungen.mandantennummer)},
+        {u"WJ-Beginn", jjjjmmtt(wjBeginn)},
+        {u"Sachkontenlänge", QString::number(kSachkontenlaenge)},
+        {u"Datum vom", jjjjmmtt(von)},
+        {u"Datum bis", jjjjmmtt(bis)},
+        {u"Bezeichnung", textfeld(stapelbezeichnung(bezeichnung))},
+        {u"Diktatkürzel", textfeld(QString())},
+        {u"Buchungstyp", QStringLiteral("1")},  // 1: financial accounting
+        {u"Rechnungslegungszweck", QStringLiteral("0")},
+        {u"Festschreibung", QStringLiteral("0")},
+        {u"WKZ", textfeld(QStringLiteral("EUR"))},
+        {u"reserviert", QString()},
+        {u"Derivatskennzeichen", textfeld(QString())},
+        {u"reserviert", QString()},
+        {u"reserviert", QString()},
+        {u"Sachkontenrahmen", textfeld(rahmen)},
+        {u"ID der Branchenlösung", QString()},
+        {u"reserviert", QString()},
+        {u"reserviert", textfeld(QString())},
+        {u"Anwendungsinformation", textfeld(QString())},
+    };
+    QStringList werte;
+    for (const Kopffeld& f : kopf) werte << f.wert;
+    return werte.join(QLatin1Char(';'));
+}
+
 QString stapelText(const QList<modell::Rechnung>& rechnungen,
                    const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
                    const QDateTime& zeit, const QString& bezeichnung, Befunde& befunde) {
@@ -444,37 +501,8 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
         bis = heute;
     }
 
-    QStringList kopf(kKopfFelder);
-    kopf[0] = textfeld(QStringLiteral("EXTF"));
-    kopf[1] = QString::number(kVersionsnummer);
-    kopf[2] = QString::number(kFormatkategorie);
-    kopf[3] = textfeld(QStringLiteral("Buchungsstapel"));
-    kopf[4] = QString::number(kFormatversion);
-    kopf[5] = jjjjmmtt(heute) + zwei(zeit.time().hour()) + zwei(zeit.time().minute()) +
-              zwei(zeit.time().second()) + QStringLiteral("000");
-    kopf[7] = kopf[8] = kopf[9] = textfeld(QString());  // origin, exported by, imported by
-    // Only digits make an adviser or client number; anything else stays out of the
-    // line (the read-me asks the office to add it) rather than break the fields.
-    kopf[10] = nurZiffern(einstellungen.beraternummer) ? einstellungen.beraternummer : QString();
-    kopf[11] =
-        nurZiffern(einstellungen.mandantennummer) ? einstellungen.mandantennummer : QString();
-    kopf[12] = jjjjmmtt(wjBeginn);
-    kopf[13] = QString::number(kSachkontenlaenge);
-    kopf[14] = jjjjmmtt(von);
-    kopf[15] = jjjjmmtt(bis);
-    kopf[16] = textfeld(stapelbezeichnung(bezeichnung));
-    kopf[17] = textfeld(QString());  // dictation code
-    kopf[18] = QStringLiteral("1");  // booking type: financial accounting
-    kopf[19] = QStringLiteral("0");  // accounting purpose
-    kopf[20] = QStringLiteral("0");  // not locked
-    kopf[21] = textfeld(QStringLiteral("EUR"));
-    kopf[23] = textfeld(QString());  // derivative flag
-    kopf[26] = textfeld(einstellungen.rahmen == Kontenrahmen::skr03 ? QStringLiteral("03")
-                                                                    : QStringLiteral("04"));
-    kopf[29] = textfeld(QString());
-    kopf[30] = textfeld(QString());  // application information
-
-    QStringList zeilen{kopf.join(QLatin1Char(';')), spalten().join(QLatin1Char(';'))};
+    QStringList zeilen{kopfzeile(einstellungen, zeit, wjBeginn, von, bis, bezeichnung),
+                       spalten().join(QLatin1Char(';'))};
     for (const modell::Rechnung& r : rechnungen) {
         const QString nummer = r.nummer.value_or(QString());
         const auto debitor = debitorWert(r.kaeufer.kennung, einstellungen.debitorBasis);
