@@ -308,10 +308,20 @@ GeleseneRechnung parseCii(const XmlDokument& dokument) {
     }
 
     for (const El zeile : l.direkteKinder(vorgang, nsRam, "IncludedSupplyChainTradeLineItem")) {
-        r.positionen.append(
-            {.netto = cent(l.text(zeile, {{nsRam, "SpecifiedLineTradeSettlement"},
-                                          {nsRam, "SpecifiedTradeSettlementLineMonetarySummation"},
-                                          {nsRam, "LineTotalAmount"}}))});
+        const El abrechnungZeile = l.erstes(zeile, nsRam, "SpecifiedLineTradeSettlement");
+        Position p{.netto = cent(l.text(abrechnungZeile,
+                                        {{nsRam, "SpecifiedTradeSettlementLineMonetarySummation"},
+                                         {nsRam, "LineTotalAmount"}}))};
+        const auto zeitraeumeZeile =
+            l.direkteKinder(abrechnungZeile, nsRam, "BillingSpecifiedPeriod");
+        if (!zeitraeumeZeile.isEmpty()) {
+            const El z = zeitraeumeZeile.first();
+            p.zeitraumVon =
+                ciiDatum(l.text(z, {{nsRam, "StartDateTime"}, {nsUdt, "DateTimeString"}}));
+            p.zeitraumBis =
+                ciiDatum(l.text(z, {{nsRam, "EndDateTime"}, {nsUdt, "DateTimeString"}}));
+        }
+        r.positionen.append(p);
     }
     return r;
 }
@@ -360,7 +370,14 @@ GeleseneRechnung parseUbl(const XmlDokument& dokument) {
 
     for (const char* art : {"InvoiceLine", "CreditNoteLine"}) {
         for (const El zeile : l.direkteKinder(wurzel, nsCac, art)) {
-            r.positionen.append({.netto = cent(l.text(zeile, {{nsCbc, "LineExtensionAmount"}}))});
+            Position p{.netto = cent(l.text(zeile, {{nsCbc, "LineExtensionAmount"}}))};
+            // Only the line's own period: a sub-line's period further down is not the line's.
+            const auto zeitraeumeZeile = l.direkteKinder(zeile, nsCac, "InvoicePeriod");
+            if (!zeitraeumeZeile.isEmpty()) {
+                p.zeitraumVon = l.text(zeitraeumeZeile.first(), {{nsCbc, "StartDate"}});
+                p.zeitraumBis = l.text(zeitraeumeZeile.first(), {{nsCbc, "EndDate"}});
+            }
+            r.positionen.append(p);
         }
     }
     return r;

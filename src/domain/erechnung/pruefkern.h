@@ -25,9 +25,12 @@ struct Steuergruppe {
     bool operator==(const Steuergruppe&) const = default;
 };
 
-// One invoice line; only its net amount enters the checks.
+// One invoice line: its net amount and its own invoicing period, which can
+// stand in for the document's time of delivery when every line has one.
 struct Position {
     std::optional<qint64> netto;
+    std::optional<QString> zeitraumVon;  // as the document-level period is read
+    std::optional<QString> zeitraumBis;
     bool operator==(const Position&) const = default;
 };
 

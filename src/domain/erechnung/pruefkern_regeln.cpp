@@ -2,6 +2,7 @@
 //
 // Amounts come from outside and may sit anywhere in the 64-bit range; every sum
 // and product below is formed in 128 bits, so no rule can overflow.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -76,9 +77,14 @@ const QList<Pflichtzeile>& pflichtzeilen() {
         {"BT-44", "Name des Leistungsempfängers",
          [](const auto& r) { return r.kaeuferName.has_value(); }},
         {"BT-72", "Zeitpunkt oder Zeitraum der Lieferung/Leistung",
-         [](const auto& r) {
-             return r.lieferdatum.has_value() || r.zeitraumVon.has_value() ||
-                    r.zeitraumBis.has_value();
+         [](const GeleseneRechnung& r) {
+             if (r.lieferdatum || r.zeitraumVon || r.zeitraumBis) return true;
+             // A subscription often states the period per line only; that names
+             // the time of supply as well, but only if no line is left without.
+             return !r.positionen.isEmpty() &&
+                    std::all_of(r.positionen.cbegin(), r.positionen.cend(), [](const Position& p) {
+                        return p.zeitraumVon.has_value() || p.zeitraumBis.has_value();
+                    });
          }},
         {"BG-23", "Steuersatz und Steuerbetrag",
          [](const auto& r) { return !r.steuergruppen.isEmpty(); }},

@@ -505,6 +505,45 @@ private Q_SLOTS:
             << true << r;
 
         r = {};
+        r.positionen = {{100, QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31")},
+                        {200, std::nullopt, QStringLiteral("2025-02-28")},
+                        {300}};
+        QTest::newRow("UBL: Zeitraum je Position, nicht aus einer Unterzeile")
+            << ublMit(QStringLiteral(
+                   "<cac:InvoiceLine><cbc:LineExtensionAmount>1</cbc:LineExtensionAmount>"
+                   "<cac:InvoicePeriod><cbc:StartDate>2025-01-01</cbc:StartDate>"
+                   "<cbc:EndDate>2025-01-31</cbc:EndDate></cac:InvoicePeriod></cac:InvoiceLine>"
+                   "<cac:InvoiceLine><cbc:LineExtensionAmount>2</cbc:LineExtensionAmount>"
+                   "<cac:InvoicePeriod><cbc:EndDate>2025-02-28</cbc:EndDate></cac:InvoicePeriod>"
+                   "</cac:InvoiceLine>"
+                   "<cac:InvoiceLine><cbc:LineExtensionAmount>3</cbc:LineExtensionAmount>"
+                   "<cac:SubInvoiceLine><cac:InvoicePeriod><cbc:StartDate>2025-03-01"
+                   "</cbc:StartDate></cac:InvoicePeriod></cac:SubInvoiceLine></cac:InvoiceLine>"))
+            << false << r;
+
+        r = {};
+        r.positionen = {{100, QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31")},
+                        {200, std::nullopt, std::nullopt}};
+        QTest::newRow("CII: Zeitraum je Position")
+            << ciiMit(QStringLiteral(
+                   "<rsm:SupplyChainTradeTransaction>"
+                   "<ram:IncludedSupplyChainTradeLineItem><ram:SpecifiedLineTradeSettlement>"
+                   "<ram:BillingSpecifiedPeriod><ram:StartDateTime><udt:DateTimeString>20250101"
+                   "</udt:DateTimeString></ram:StartDateTime><ram:EndDateTime>"
+                   "<udt:DateTimeString>20250131</udt:DateTimeString></ram:EndDateTime>"
+                   "</ram:BillingSpecifiedPeriod>"
+                   "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>1.00"
+                   "</ram:LineTotalAmount></ram:SpecifiedTradeSettlementLineMonetarySummation>"
+                   "</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>"
+                   "<ram:IncludedSupplyChainTradeLineItem><ram:SpecifiedLineTradeSettlement>"
+                   "<ram:BillingSpecifiedPeriod/>"
+                   "<ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>2.00"
+                   "</ram:LineTotalAmount></ram:SpecifiedTradeSettlementLineMonetarySummation>"
+                   "</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>"
+                   "</rsm:SupplyChainTradeTransaction>"))
+            << true << r;
+
+        r = {};
         r.rundung = 1;
         r.zahlbetrag = 100;
         r.steuergruppen = {{std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
@@ -653,6 +692,41 @@ private Q_SLOTS:
         r.lieferdatum.reset();
         r.zeitraumVon.reset();
         QTest::newRow("nur Zeitraumende genügt") << r << alleOk;
+
+        // Line periods stand in for the document's time of supply only when every
+        // line has one; the document's own date or period still suffices alone.
+        const QString von = QStringLiteral("2025-01-01");
+        const QString bis = QStringLiteral("2025-01-31");
+        QList<Befund> ohneZeitpunkt = alleOk;
+        ohneZeitpunkt[5] = leer[5];
+        struct Zeilenfall {
+            const char* name;
+            bool belegZeitraum;
+            QList<pruefkern::Position> positionen;
+            bool vorhanden;
+        };
+        const QList<Zeilenfall> zeilenfaelle = {
+            {"jede Position mit Zeitraum", false, {{10000, von, bis}, {1000, von, bis}}, true},
+            {"Positionen nur mit Beginn oder Ende",
+             false,
+             {{10000, von, std::nullopt}, {1000, std::nullopt, bis}},
+             true},
+            {"eine Position ohne Zeitraum", false, {{10000, von, bis}, {1000}}, false},
+            {"keine Position hat einen Zeitraum", false, {{10000}, {1000}}, false},
+            {"keine Positionen", false, {}, false},
+            {"nur der Belegzeitraum", true, {{10000}, {1000}}, true},
+            {"Belegzeitraum und teils Positionszeitraum", true, {{10000, von, bis}, {1000}}, true},
+        };
+        for (const Zeilenfall& f : zeilenfaelle) {
+            r = vollstaendig();
+            r.lieferdatum.reset();
+            if (!f.belegZeitraum) {
+                r.zeitraumVon.reset();
+                r.zeitraumBis.reset();
+            }
+            r.positionen = f.positionen;
+            QTest::newRow(f.name) << r << (f.vorhanden ? alleOk : ohneZeitpunkt);
+        }
 
         r = vollstaendig();
         r.verkaeuferSteuerId.reset();
