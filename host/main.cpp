@@ -2,15 +2,17 @@
 
 #include <QApplication>
 
-#include "app/start.h"
-#include "plattform/systemdienste.h"
+#include "programm.h"
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);
-    // Native halves first: every store and screen reaches them through the registry.
-    plattform::registriereSystemdienste();
+    QApplication::setOrganizationName(QStringLiteral("Kontivo"));
+    QApplication::setApplicationName(QStringLiteral("Kontivo"));
+    QApplication::setApplicationVersion(QStringLiteral(KONTIVO_VERSION));
+    // Matches the desktop entry, so the desktop groups the window under its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kontivo.Kontivo"));
     g_mime_init();
-    const int ergebnis = kontivo::starteKontivo(anwendung);
+    const int ergebnis = host::fuehreAus(anwendung);
     g_mime_shutdown();
     return ergebnis;
 }

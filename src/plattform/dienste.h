@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <map>
 #include <memory>
@@ -75,11 +76,49 @@ public:
     virtual QString tempordner() const = 0;
 };
 
+// A mail prepared in the user's mail program; the user sends it from there.
+struct Mail {
+    QString betreff;
+    QStringList empfaenger;
+    QStringList kopie;
+    QString text;          // plain text
+    QStringList anhaenge;  // absolute file paths
+};
+
+class Mailprogramm {
+public:
+    virtual ~Mailprogramm() = default;
+    // Opens the composer with the mail; false when no mail program could take it.
+    virtual bool verfasse(const Mail& mail) = 0;
+};
+
+// Handing a file or a text on to wherever the user chooses. Both calls return when
+// the user closed the sheet; false when it could not be offered at all. Closing it
+// without sharing is no failure.
+class Teilen {
+public:
+    virtual ~Teilen() = default;
+    virtual bool teileDatei(const QString& pfad, const QString& mimeTyp,
+                            const QString& betreff) = 0;
+    virtual bool teileText(const QString& text, const QString& betreff) = 0;
+};
+
+// Opens a web or mail address in the user's default application.
+class Adressoeffner {
+public:
+    virtual ~Adressoeffner() = default;
+    virtual bool oeffne(const QUrl& adresse) = 0;
+};
+
+// The services in the order the host registers them (after the folders).
 struct Dienste {
-    std::shared_ptr<Dateidialoge> dateidialoge;
-    std::shared_ptr<Schluesselbund> schluesselbund;
-    std::shared_ptr<Einstellungen> einstellungen;
     std::shared_ptr<Ordner> ordner;
+    std::shared_ptr<Dateidialoge> dateidialoge;
+    std::shared_ptr<Mailprogramm> mailprogramm;
+    std::shared_ptr<Schluesselbund> schluesselbund;
+    std::shared_ptr<Teilen> teilen;
+    std::shared_ptr<Einstellungen> einstellungen;
+    std::shared_ptr<Adressoeffner> adressoeffner;
 };
 
 // The registry of the running process.

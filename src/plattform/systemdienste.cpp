@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include "plattform/teilen_dialog.h"
 
 namespace plattform {
 
@@ -174,6 +178,55 @@ std::optional<QString> SystemDateidialoge::speichereUnter(const QString& vorschl
     return ziel;
 }
 
+// ---- Mail program, share sheet, addresses -----------------------------------
+
+bool SystemMailprogramm::verfasse(const Mail& mail) {
+    QStringList argumente;
+    // xdg-email reads what starts with "-" as an option; an address never does.
+    for (const QString& an : mail.empfaenger + mail.kopie) {
+        if (an.trimmed().startsWith(QLatin1Char('-'))) return false;
+    }
+    for (const QString& cc : mail.kopie) argumente << QStringLiteral("--cc") << cc.trimmed();
+    if (!mail.betreff.isEmpty()) argumente << QStringLiteral("--subject") << mail.betreff;
+    if (!mail.text.isEmpty()) argumente << QStringLiteral("--body") << mail.text;
+    for (const QString& anhang : mail.anhaenge) argumente << QStringLiteral("--attach") << anhang;
+    for (const QString& an : mail.empfaenger) argumente << an.trimmed();
+    auto* prozess = new QProcess;
+    prozess->start(QStringLiteral("xdg-email"), argumente);
+    if (!prozess->waitForStarted(5000)) {
+        delete prozess;
+        return false;
+    }
+    // xdg-email ends once the mail program has the mail; a mail program that runs in
+    // its place keeps going, and then the mail is with it.
+    if (prozess->waitForFinished(3000)) {
+        const bool ok = prozess->exitStatus() == QProcess::NormalExit && prozess->exitCode() == 0;
+        delete prozess;
+        return ok;
+    }
+    QObject::connect(prozess, &QProcess::finished, prozess, &QObject::deleteLater);
+    return true;
+}
+
+bool SystemTeilen::teileDatei(const QString& pfad, const QString& mimeTyp, const QString& betreff) {
+    if (!QFileInfo(pfad).isFile()) return false;
+    TeilenDialog* dialog = TeilenDialog::fuerDatei(pfad, mimeTyp, betreff, elternfenster());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
+    return true;
+}
+
+bool SystemTeilen::teileText(const QString& text, const QString& betreff) {
+    TeilenDialog* dialog = TeilenDialog::fuerText(text, betreff, elternfenster());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
+    return true;
+}
+
+bool SystemAdressoeffner::oeffne(const QUrl& adresse) {
+    return adresse.isValid() && QDesktopServices::openUrl(adresse);
+}
+
 // ---- Folders -------------------------------------------------------------------
 
 QString SystemOrdner::datenordner() const {
@@ -182,14 +235,27 @@ QString SystemOrdner::datenordner() const {
 
 QString SystemOrdner::tempordner() const { return QDir::tempPath(); }
 
-void registriereSystemdienste() {
+void registriereSystemdienste(const std::function<void(const QString&)>& gemeldet) {
     QCoreApplication::setOrganizationName(dienstname);
     QCoreApplication::setApplicationName(dienstname);
+    const auto melde = [&gemeldet](const char* name) {
+        if (gemeldet) gemeldet(QString::fromLatin1(name));
+    };
     Dienste& d = dienste();
-    d.dateidialoge = std::make_shared<SystemDateidialoge>();
-    d.schluesselbund = std::make_shared<SystemSchluesselbund>();
-    d.einstellungen = std::make_shared<SystemEinstellungen>();
     d.ordner = std::make_shared<SystemOrdner>();
+    melde("ordner");
+    d.dateidialoge = std::make_shared<SystemDateidialoge>();
+    melde("dateidialoge");
+    d.mailprogramm = std::make_shared<SystemMailprogramm>();
+    melde("mailprogramm");
+    d.schluesselbund = std::make_shared<SystemSchluesselbund>();
+    melde("schluesselbund");
+    d.teilen = std::make_shared<SystemTeilen>();
+    melde("teilen");
+    d.einstellungen = std::make_shared<SystemEinstellungen>();
+    melde("einstellungen");
+    d.adressoeffner = std::make_shared<SystemAdressoeffner>();
+    melde("adressoeffner");
 }
 
 }  // namespace plattform

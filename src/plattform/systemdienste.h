@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSettings>
+#include <functional>
 
 #include "plattform/dienste.h"
 
@@ -60,8 +61,31 @@ public:
     QString tempordner() const override;
 };
 
-// Fills plattform::dienste() with the production services. Sets the application's
-// organisation and name to "Kontivo" first, since the data folder is derived from them.
-void registriereSystemdienste();
+// The user's mail program through xdg-email.
+class SystemMailprogramm : public Mailprogramm {
+public:
+    bool verfasse(const Mail& mail) override;
+};
+
+// Linux has no system share sheet: a small dialog of our own offers to save a copy,
+// open the file, open its folder or mail it; a text can be copied or mailed.
+class SystemTeilen : public Teilen {
+public:
+    bool teileDatei(const QString& pfad, const QString& mimeTyp, const QString& betreff) override;
+    bool teileText(const QString& text, const QString& betreff) override;
+};
+
+// QDesktopServices::openUrl.
+class SystemAdressoeffner : public Adressoeffner {
+public:
+    bool oeffne(const QUrl& adresse) override;
+};
+
+// Fills plattform::dienste() with the production services: the folders, then the
+// six services in the order file dialogs, mail program, keychain, share sheet,
+// preferences, address opener. `gemeldet` hears the name of each as it is
+// registered. Sets the application's organisation and name to "Kontivo" first,
+// since the data folder and the preferences are derived from them.
+void registriereSystemdienste(const std::function<void(const QString& dienst)>& gemeldet = {});
 
 }  // namespace plattform

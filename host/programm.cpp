@@ -1,0 +1,66 @@
+#include "programm.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+
+#include "app/bildschirmfotos.h"
+#include "app/start.h"
+#include "eingang_host.h"
+#include "einzelinstanz.h"
+#include "hauptfenster.h"
+#include "plattform/systemdienste.h"
+
+namespace host {
+
+int fuehreAus(QApplication& anwendung) {
+    QCommandLineParser befehl;
+    befehl.setApplicationDescription(QStringLiteral("Kontivo – E-Rechnungen schreiben und prüfen"));
+    befehl.addHelpOption();
+    befehl.addVersionOption();
+    const QCommandLineOption fotos(
+        QStringLiteral("bildschirmfotos"),
+        QStringLiteral("Jede Seite als PNG in <ordner> ablegen und beenden."),
+        QStringLiteral("ordner"));
+    befehl.addOption(fotos);
+    befehl.addPositionalArgument(QStringLiteral("datei"),
+                                 QStringLiteral("Eine E-Rechnung zum Prüfen."),
+                                 QStringLiteral("[datei]"));
+    befehl.process(anwendung);
+
+    const std::optional<QString> datei =
+        ersteDatei(QStringList{anwendung.applicationFilePath()} + befehl.positionalArguments());
+    const bool nurFotos = befehl.isSet(fotos);
+
+    // One program per user: a later start hands its file over and ends.
+    Einzelinstanz einzig;
+    if (!nurFotos) {
+        if (Einzelinstanz::uebergebe(datei.value_or(QString()))) return 0;
+        einzig.lausche();
+    }
+
+    // The native halves first: every store and screen reaches them through the registry.
+    plattform::registriereSystemdienste();
+    kontivo::richteAussehenEin(anwendung);
+
+    EingangKanal eingang(datei);
+    Hauptfenster fenster;
+    QObject::connect(&einzig, &Einzelinstanz::angekommen, &fenster,
+                     [&fenster, &eingang](const QString& pfad) {
+                         fenster.nachVorne();
+                         if (!pfad.isEmpty()) eingang.reicheWeiter(pfad);
+                     });
+    fenster.show();
+
+    if (nurFotos) {
+        const QString ordner = befehl.value(fotos);
+        QTimer::singleShot(0, &fenster, [&fenster, ordner] {
+            const bool ok = kontivo::nimmBildschirmfotosAuf(*fenster.geruest(), ordner);
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
+    return anwendung.exec();
+}
+
+}  // namespace host
