@@ -2,11 +2,13 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <array>
 #include <limits>
 
+#include "domain/grundlagen/tabellentext.h"
 #include "domain/grundlagen/zippaket.h"
 
 namespace datev_export {
@@ -155,12 +157,12 @@ QString betragText(qint64 cent) {
     return QString::number(cent / 100) + QLatin1Char(',') + zwei(int(cent % 100));
 }
 
-// DATEV's document field 1 holds letters, digits and $ & % * + - / _ only, at most 36.
+// DATEV's document field 1 holds letters, digits, "_" and $ % - / only, at most 36.
 QString belegfeld(const QString& nummer) {
     QString aus;
     for (QChar c : nummer) {
         const bool erlaubt =
-            (c.unicode() < 0x80 && c.isLetterOrNumber()) || QStringLiteral("_$&%*+-/").contains(c);
+            (c.unicode() < 0x80 && c.isLetterOrNumber()) || QStringLiteral("_$%-/").contains(c);
         aus.append(erlaubt ? c : QLatin1Char('_'));
     }
     return aus.left(kBelegfeldLaenge);
@@ -240,6 +242,22 @@ QString pdfName(const QString& nummer, QSet<QString>& vergeben) {
         name = basis + QStringLiteral("_%1.pdf").arg(n);
     vergeben.insert(name.toLower());
     return name;
+}
+
+bool istEuro(const modell::Rechnung& r) { return r.waehrung == QStringLiteral("EUR"); }
+
+// The buyer's country code and VAT id as DATEV's column "EU-Land u. UStID" takes
+// them ("NL123456789B01"): blanks, dots and hyphens dropped, upper case, the
+// country code of the address put in front of an id that lacks one. None when the
+// id is missing or holds other characters than letters and digits.
+std::optional<QString> euLandUstId(const modell::Partei& kaeufer) {
+    QString id;
+    for (QChar c : kaeufer.ustId.value_or(QString()))
+        if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) id += c.toUpper();
+    if (!id.isEmpty() && id.front().isDigit()) id.prepend(kaeufer.land.trimmed().toUpper());
+    static const QRegularExpression form(QStringLiteral("^[A-Z]{2}[A-Z0-9]{2,13}$"));
+    if (!form.match(id).hasMatch()) return std::nullopt;
+    return id;
 }
 
 QString xmlAttribut(const QString& wert) {
@@ -348,25 +366,31 @@ QString beleglink(const QString& guid) {
     return QStringLiteral("BEDI \"") + guid + QLatin1Char('"');
 }
 
-QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat) {
+QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat, modell::Steuerfall fall) {
     struct Zeile {
         const char* kat;  // nullptr: any category
         int satz;         // -1: any rate
+        bool nurEuRc;     // only for reverse charge within the EU
         const char* skr03;
         const char* skr04;
     };
-    static constexpr std::array<Zeile, 7> kTabelle{{
-        {"AE", -1, "8337", "4337"},
-        {"K", -1, "8125", "4125"},
-        {"G", -1, "8120", "4120"},
-        {"O", -1, "8338", "4338"},
-        {"E", -1, "8195", "4185"},
-        {nullptr, 700, "8300", "4300"},
-        {nullptr, -1, "8400", "4400"},
+    // Reverse charge to a buyer in another EU country is a service taxable there,
+    // for which the buyer owes the tax (8336/4336, reported in the EU sales list);
+    // 8337/4337 hold the domestic supplies for which the buyer owes the tax.
+    static constexpr std::array<Zeile, 8> kTabelle{{
+        {"AE", -1, true, "8336", "4336"},
+        {"AE", -1, false, "8337", "4337"},
+        {"K", -1, false, "8125", "4125"},
+        {"G", -1, false, "8120", "4120"},
+        {"O", -1, false, "8338", "4338"},
+        {"E", -1, false, "8195", "4185"},
+        {nullptr, 700, false, "8300", "4300"},
+        {nullptr, -1, false, "8400", "4400"},
     }};
     for (const Zeile& z : kTabelle) {
         if (z.kat && kat != QLatin1String(z.kat)) continue;
         if (z.satz >= 0 && satz != z.satz) continue;
+        if (z.nurEuRc && fall != modell::Steuerfall::euRc) continue;
         return QString::fromLatin1(rahmen == Kontenrahmen::skr03 ? z.skr03 : z.skr04);
     }
     return {};
@@ -380,6 +404,12 @@ QString debitorAus(const std::optional<QString>& kennung, qint64 basis) {
 
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
                                const DatevEinstellungen& einstellungen) {
+    // Without an exchange rate the rate and base-amount fields cannot be filled, and
+    // a foreign amount written as euros would book a wrong sum: such an invoice is
+    // booked by hand (the package names it as an open point).
+    if (!istEuro(rechnung)) return {};
+    const bool euRc = rechnung.steuerfall == modell::Steuerfall::euRc;
+    const QString euLand = euRc ? euLandUstId(rechnung.kaeufer).value_or(QString()) : QString();
     const QString konto = debitorAus(rechnung.kaeufer.kennung, einstellungen.debitorBasis);
     const bool storno = rechnung.typ == QStringLiteral("384");
     const QString buchungstext =
@@ -392,11 +422,12 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
         z.betrag = brutto < 0 ? -brutto : brutto;
         z.sollHaben = (storno || brutto < 0) ? QStringLiteral("H") : QStringLiteral("S");
         z.konto = konto;
-        z.gegenkonto = erloeskonto(einstellungen.rahmen, g.satz, g.kat);
+        z.gegenkonto = erloeskonto(einstellungen.rahmen, g.satz, g.kat, rechnung.steuerfall);
         z.belegdatum = rechnung.datum;
         z.belegfeld1 = rechnung.nummer.value_or(QString());
         z.buchungstext = buchungstext;
         if (!storno) z.faelligkeit = rechnung.faelligAm();
+        z.euLandUstId = euLand;
         zeilen.append(z);
     }
     return zeilen;
@@ -415,7 +446,8 @@ struct Kopffeld {
 // What a batch finds on its way, collected over every batch of a package so each
 // open point is named once.
 struct Befunde {
-    QStringList zeichensatz, waehrung, debitoren, belegfelder;
+    QStringList zeichensatz, debitoren, belegfelder;
+    QStringList einzeln;  // open points of single invoices, each a sentence of its own
 
     void nachHinweisen(QStringList& hinweise) const {
         const auto dazu = [&](const QStringList& liste, const QString& text) {
@@ -424,13 +456,12 @@ struct Befunde {
         dazu(zeichensatz,
              QStringLiteral(
                  "Zeichen, die der DATEV-Zeichensatz nicht kennt, wurden durch „?\" ersetzt: "));
-        dazu(waehrung,
-             QStringLiteral("Rechnungen in anderer Währung als EUR, Beträge nicht umgerechnet: "));
+        hinweise << einzeln;
         dazu(debitoren,
              QStringLiteral(
                  "Debitorenkonto außerhalb von 10000 bis 69999, bitte im Stapel anpassen: "));
         dazu(belegfelder, QStringLiteral("Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt "
-                                         "dort nur Buchstaben, Ziffern und _ $ & % * + - /): "));
+                                         "dort nur Buchstaben, Ziffern und _ $ % - /): "));
     }
 };
 
@@ -509,10 +540,19 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
         const QList<Buchungszeile> buchungen = zeilenAus(r, einstellungen);
         if (!buchungen.isEmpty() && (!debitor || *debitor < kDebitorVon || *debitor > kDebitorBis))
             befunde.debitoren << QStringLiteral("%1 (%2)").arg(nummer, buchungen.first().konto);
-        if (r.waehrung != QStringLiteral("EUR"))
-            befunde.waehrung << QStringLiteral("%1 (%2)").arg(nummer, r.waehrung);
+        if (!istEuro(r))
+            befunde.einzeln << QStringLiteral(
+                                   "%1: Rechnung in %2 — bitte mit Tageskurs von Hand buchen.")
+                                   .arg(nummer, r.waehrung);
+        if (!buchungen.isEmpty() && r.steuerfall == modell::Steuerfall::euRc &&
+            buchungen.first().euLandUstId.isEmpty())
+            befunde.einzeln << QStringLiteral(
+                                   "%1: Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
+                                   "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")
+                                   .arg(nummer);
         const QString feld1 = belegfeld(nummer);
-        if (feld1 != nummer) befunde.belegfelder << QStringLiteral("%1 → %2").arg(nummer, feld1);
+        if (!buchungen.isEmpty() && feld1 != nummer)
+            befunde.belegfelder << QStringLiteral("%1 → %2").arg(nummer, feld1);
         bool verlustig = false;
         for (const Buchungszeile& b : buchungen) {
             QStringList f(spalten().size());
@@ -526,14 +566,22 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
             setze(u"Gegenkonto (ohne BU-Schlüssel)", b.gegenkonto);
             setze(u"Belegdatum", zwei(b.belegdatum.day()) + zwei(b.belegdatum.month()));
             setze(u"Belegfeld 1", textfeld(belegfeld(b.belegfeld1)));
+            // The apostrophe goes in before the cut, so the text stays within 60.
             setze(u"Buchungstext",
-                  textfeld(imZeichensatz(erste(text(b.buchungstext), kBuchungstextLaenge).trimmed(),
-                                         &verlustig)));
+                  textfeld(imZeichensatz(
+                      erste(tabellentext::alsText(text(b.buchungstext)), kBuchungstextLaenge)
+                          .trimmed(),
+                      &verlustig)));
             if (links.contains(nummer)) setze(u"Beleglink", textfeld(links.value(nummer)));
+            if (!b.euLandUstId.isEmpty())
+                setze(u"EU-Land u. UStID (Bestimmung)", textfeld(b.euLandUstId));
             if (b.faelligkeit) {
                 const QDate& d = *b.faelligkeit;
                 setze(u"Fälligkeit", zwei(d.day()) + zwei(d.month()) + QString::number(d.year()));
             }
+            // Written as "0" rather than left empty, which would leave it to DATEV's
+            // default: the office can still change the batch before it locks it.
+            setze(u"Festschreibung", QStringLiteral("0"));
             zeilen << f.join(QLatin1Char(';'));
         }
         if (verlustig) befunde.zeichensatz << nummer;
@@ -595,8 +643,8 @@ QString erzeugeDocumentXml(const QList<Dokumentsatz>& dokumente, const QDateTime
 // ---- Read-me -----------------------------------------------------------------------
 
 QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const QDateTime& zeit,
-                 const QStringList& hinweise, const QStringList& stapeldateien, bool mitDokumenten,
-                 bool mitPdfs) {
+                 const QStringList& hinweise, const QStringList& stapeldateien,
+                 bool mitBelegtransfer) {
     const auto oder = [](const QString& s) {
         return s.isEmpty() ? QStringLiteral("(nicht angegeben)") : s;
     };
@@ -617,29 +665,40 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
                 ? d.mid(20, d.size() - 24).replace(QLatin1Char('_'), QLatin1Char('-')) +
                       QLatin1Char(' ')
                 : QString();
-        t << legende(
-            d, QStringLiteral("Buchungsstapel %1im DATEV-Format (EXTF 700, Version 21)").arg(jahr));
+        t << legende(d,
+                     QStringLiteral("Buchungsstapel %1im DATEV-Format (EXTF 700, Formatversion %2)")
+                         .arg(jahr)
+                         .arg(kFormatversion));
     }
-    if (mitDokumenten)
-        t << legende(QStringLiteral("document.xml"),
-                     QStringLiteral("Verknüpfung der Belegbilder mit den Buchungen"));
-    if (mitPdfs)
-        t << legende(QStringLiteral("<Nummer>.pdf"),
-                     QStringLiteral("die Rechnungen als PDF (Belegbilder)"));
+    if (mitBelegtransfer)
+        t << legende(QString::fromLatin1(kBelegtransferZip),
+                     QStringLiteral("Belegbilder (PDF) mit document.xml für DATEV Belegtransfer"));
     t << QString()
       << QStringLiteral("Umfang: %1 Rechnungen, %2 Buchungszeilen").arg(rechnungen).arg(zeilen)
       << QStringLiteral("Kontenrahmen: ") + bezeichnung(e.rahmen)
       << QStringLiteral("Berater/Mandant: %1 / %2")
              .arg(oder(e.beraternummer), oder(e.mandantennummer))
-      << QString() << QStringLiteral("So wird importiert") << QStringLiteral("------------------")
-      << QStringLiteral(
-             "DATEV Unternehmen Online → Belegtransfer → dieses ZIP hochladen. Buchungssatz")
-      << QStringLiteral(
-             "und Belegbild verknüpfen sich automatisch über den Beleglink (BEDI-Kennung in")
-      << QStringLiteral("Spalte „Beleglink\" der CSV, dieselbe GUID in document.xml).") << QString()
-      << QStringLiteral("Alternativ nur der Stapel: DATEV Rechnungswesen → Bestand → Daten holen →")
-      << QStringLiteral("EXTF-Datei wählen. Der Stapel ist bis zur Festschreibung änderbar.")
-      << QString() << QStringLiteral("Bitte beachten") << QStringLiteral("--------------")
+      << QString() << QStringLiteral("So wird importiert") << QStringLiteral("------------------");
+    if (mitBelegtransfer) {
+        t << QStringLiteral(
+                 "Belegbilder und Buchungen kommen auf zwei Wegen zu DATEV, in dieser Folge:")
+          << QStringLiteral("1. Belegbilder: DATEV Unternehmen Online → Belegtransfer → die Datei")
+          << QStringLiteral("   %1 hochladen, so wie sie ist (nicht entpacken).")
+                 .arg(QString::fromLatin1(kBelegtransferZip))
+          << QStringLiteral("2. Buchungsstapel: DATEV Rechnungswesen → Bestand → Daten holen →")
+          << QStringLiteral("   ASCII-Import → EXTF-Datei wählen. Buchungssatz und Belegbild")
+          << QStringLiteral("   verknüpfen sich über den Beleglink (BEDI-Kennung in Spalte")
+          << QStringLiteral("   „Beleglink\" der CSV, dieselbe GUID in document.xml).")
+          << QStringLiteral("   Der Stapel ist bis zur Festschreibung änderbar.")
+          << QStringLiteral(
+                 "Die CSV-Datei nicht über Belegtransfer hochladen: Dort käme sie als Beleg")
+          << QStringLiteral("an, nicht als Buchungen.");
+    } else {
+        t << QStringLiteral("Buchungsstapel: DATEV Rechnungswesen → Bestand → Daten holen →")
+          << QStringLiteral("ASCII-Import → EXTF-Datei wählen. Der Stapel ist bis zur")
+          << QStringLiteral("Festschreibung änderbar.");
+    }
+    t << QString() << QStringLiteral("Bitte beachten") << QStringLiteral("--------------")
       << QStringLiteral("* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der")
       << QStringLiteral("  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.")
       << QStringLiteral("* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die")
@@ -744,14 +803,23 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
         paket.buchungszeilen += int(zeilenAus(r, einstellungen).size());
     paket.rechnungen = int(nummeriert.size());
 
-    if (!dokumente.isEmpty())
-        eintraege.append(
-            {QStringLiteral("document.xml"), erzeugeDocumentXml(dokumente, zeit).toUtf8()});
-    for (qsizetype i = 0; i < pdfs.size(); ++i)
-        eintraege.append({pdfNamen[i].second, pdfs[i].second});
+    // The document images go to DATEV by another door than the batch: uploaded
+    // through Belegtransfer as one ZIP of document.xml and exactly the files it
+    // lists, while the batch is imported in DATEV Rechnungswesen. A batch inside
+    // that ZIP would arrive as a document, not as bookings.
+    if (!dokumente.isEmpty()) {
+        zippaket::Eintraege belege{
+            {QStringLiteral("document.xml"), erzeugeDocumentXml(dokumente, zeit).toUtf8()}};
+        for (const Dokumentsatz& d : dokumente) {
+            const auto pdf = std::find_if(pdfNamen.cbegin(), pdfNamen.cend(),
+                                          [&](const auto& p) { return p.second == d.datei; });
+            belege.append({d.datei, pdfs[pdf - pdfNamen.cbegin()].second});
+        }
+        eintraege.append({QString::fromLatin1(kBelegtransferZip), zippaket::packe(belege)});
+    }
     eintraege.append({QStringLiteral("LIESMICH.txt"),
                       liesmich(einstellungen, paket.rechnungen, paket.buchungszeilen, zeit,
-                               paket.hinweise, stapeldateien, !dokumente.isEmpty(), !pdfs.isEmpty())
+                               paket.hinweise, stapeldateien, !dokumente.isEmpty())
                           .toUtf8()});
     paket.zip = zippaket::packe(eintraege);
     return paket;

@@ -1,7 +1,8 @@
 // The DATEV package: the ZIP a user hands to the tax adviser's office. It holds
 // the booking batch in DATEV's EXTF format (one booking line per VAT group of
-// every invoice), DATEV's document file "document.xml" that links every booking
-// to its PDF through a GUID, one PDF per invoice and a German read-me.
+// every euro invoice), for import in DATEV Rechnungswesen; one inner ZIP for
+// DATEV Belegtransfer with DATEV's document file "document.xml", which links
+// every booking to its PDF through a GUID, and those PDFs; and a German read-me.
 //
 // The format followed is DATEV's published description ("DATEV-Format",
 // developer.datev.de): header version 700, format category 21 "Buchungsstapel",
@@ -76,6 +77,9 @@ struct Buchungszeile {
     QString belegfeld1;                // the invoice number, empty without one
     QString buchungstext;              // from the buyer's name
     std::optional<QDate> faelligkeit;  // none for a cancellation
+    // Buyer's country code and VAT id of an EU reverse-charge invoice, for the EU
+    // sales list; empty for other invoices and when the buyer has no valid id.
+    QString euLandUstId;
 
     bool operator==(const Buchungszeile&) const = default;
 };
@@ -92,8 +96,9 @@ struct Dokumentsatz {
 // PDFs by invoice number, in the order given.
 using PdfListe = QList<std::pair<QString, QByteArray>>;
 
-// The whole package. Invoices are grouped into one batch per fiscal year; a single
-// year's batch is "EXTF_Buchungsstapel.csv", several get the year in the name.
+// The whole package: the batch file(s), the ZIP for Belegtransfer (when there are
+// PDFs) and the read-me. Invoices are grouped into one batch per fiscal year; a
+// single year's batch is "EXTF_Buchungsstapel.csv", several get the year in the name.
 DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
                           const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
                           const QString& bezeichnung);
@@ -107,11 +112,14 @@ QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
                     const QDateTime& zeit, const QString& bezeichnung,
                     QStringList* hinweise = nullptr);
 
+// The booking lines of one invoice; none for an invoice in another currency than EUR.
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
                                const DatevEinstellungen& einstellungen);
 
-// Revenue account for a chart, a VAT rate in basis points and a VAT category.
-QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat);
+// Revenue account for a chart, a VAT rate in basis points, a VAT category and the
+// invoice's tax case (reverse charge within the EU has an account of its own).
+QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat,
+                    modell::Steuerfall fall = modell::Steuerfall::inland);
 
 // Debtor account: the first digit run of the customer number (1 without one)
 // plus the base. A run too large for a 64-bit sum gives the base plus 1.
@@ -135,9 +143,13 @@ const QStringList& spalten();
 // Double quotes become apostrophes, control characters blanks; trimmed.
 QString text(const QString& wert);
 
+// The read-me; `mitBelegtransfer` when the package holds the ZIP for Belegtransfer.
 QString liesmich(const DatevEinstellungen& einstellungen, int rechnungen, int zeilen,
                  const QDateTime& zeit, const QStringList& hinweise,
-                 const QStringList& stapeldateien, bool mitDokumenten, bool mitPdfs);
+                 const QStringList& stapeldateien, bool mitBelegtransfer);
+
+// The ZIP inside the package for DATEV Belegtransfer: document.xml and the PDFs it lists.
+inline constexpr char kBelegtransferZip[] = "Belegtransfer.zip";
 
 // The product's web address named in the read-me.
 inline constexpr char kWebAdresse[] = "https://www.kontivo.de";

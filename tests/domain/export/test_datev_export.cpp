@@ -4,7 +4,9 @@
 // structure and its GUID links into the batch.
 #include <QDomDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "domain/export/datev_export.h"
 #include "testhilfe.h"
@@ -65,6 +67,8 @@ QList<Rechnung> faelle() {
                            {pos(80000, 0, QStringLiteral("AE"))},
                            kaeufer(QStringLiteral("Acme B.V."), QStringLiteral("KD-0042")));
     rc.steuerfall = modell::Steuerfall::euRc;
+    rc.kaeufer.land = QStringLiteral("NL");
+    rc.kaeufer.ustId = QStringLiteral("NL123456789B01");
     r << rc;
     Rechnung dritt = rechnung(QStringLiteral("RE-2026-0003"), QDate(2026, 3, 4),
                               {pos(30000, 0, QStringLiteral("O"))},
@@ -110,6 +114,19 @@ QMap<QString, QByteArray> entpacke(const QByteArray& zip) {
     QMap<QString, QByteArray> m;
     for (const auto& [name, inhalt] : *eintraege) m.insert(name, inhalt);
     return m;
+}
+
+// The entries of the ZIP for Belegtransfer inside the package, in archive order.
+QList<std::pair<QString, QByteArray>> belegtransfer(const QByteArray& paket) {
+    const auto aussen = zipbau::lies(paket);
+    if (!aussen) qFatal("ZIP cannot be read");
+    for (const auto& [name, inhalt] : *aussen)
+        if (name == QString::fromLatin1(datev_export::kBelegtransferZip)) {
+            const auto innen = zipbau::lies(inhalt);
+            if (!innen) qFatal("inner ZIP cannot be read");
+            return *innen;
+        }
+    return {};
 }
 
 QStringList reihenfolge(const QByteArray& zip) {
@@ -202,10 +219,12 @@ const QMap<int, const char*> kSpaltenRegeln{
     {7, R"(^(?!0{1,9}$)(\d{1,9})$)"},                     // Konto
     {8, R"(^(?!0{1,9}$)(\d{1,9})$)"},                     // Gegenkonto
     {10, R"(^(0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])$)"},  // Belegdatum TTMM
-    {11, R"(^(["][\w$&%*+\-\/]{0,36}["])$)"},             // Belegfeld 1
+    {11, R"(^(["][\w$%\-\/]{0,36}["])$)"},                // Belegfeld 1
     {14, R"(^(["].{0,60}["])$)"},                         // Buchungstext
     {20,
      R"(^["]BEDI ""[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}""["]$)"},  // Beleglink
+    {40, R"(^(["][A-Z]{2}[A-Z0-9]{2,13}["])$)"},  // EU-Land u. UStID (Bestimmung)
+    {114, R"(^(0|1)$)"},                          // Festschreibung
     {117, R"(^((0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])([2])([0])(\d{2}))$)"},  // Fälligkeit TTMMJJJJ
 };
 
@@ -226,6 +245,10 @@ private Q_SLOTS:
     void buchungszeilenDerFaelle_data();
     void buchungszeilenDerFaelle();
     void skr04NimmtDieZweiteSpalte();
+    void geaenderteSpalten_data();
+    void geaenderteSpalten();
+    void paketTrenntStapelUndBelegtransfer();
+    void fremdwaehrungWirdNichtGebucht();
     void documentXmlVerknuepftJedeBuchungMitIhremBeleg();
     void zweiJahreGebenZweiStapel();
     void wirtschaftsjahrMitAbweichendemBeginn();
@@ -283,11 +306,15 @@ void TestDatevExport::jederStapelFeldErfuelltDatevsRegeln() {
                 // The due date is left out for a cancellation, as DATEV allows.
                 if ((i + 1 == 117) && f[i].isEmpty() && unquote(f[1]) == QStringLiteral("H"))
                     continue;
+                // Country and VAT id belong to EU reverse-charge revenue only.
+                if (i + 1 == 40 && f[i].isEmpty() && f[7] != QStringLiteral("8336")) continue;
                 QVERIFY2(passt(kSpaltenRegeln.value(i + 1), f[i]), qPrintable(ort));
             } else {
                 QVERIFY2(f[i].isEmpty(), qPrintable(ort));
             }
         }
+        // Written, not left to DATEV's default: the batch stays changeable.
+        QCOMPARE(f[113], QStringLiteral("0"));
         // Debtors are personal accounts one digit longer than the 4-digit ledger.
         QVERIFY(QRegularExpression(QStringLiteral("^[1-6]\\d{4}$")).match(f[6]).hasMatch());
     }
@@ -296,31 +323,34 @@ void TestDatevExport::jederStapelFeldErfuelltDatevsRegeln() {
 void TestDatevExport::buchungszeilenDerFaelle_data() {
     QTest::addColumn<int>("fall");
     QTest::addColumn<QStringList>(
-        "erwartet");  // per line: Umsatz|S/H|Konto|Gegenkonto|Belegdatum|Text|Fälligkeit
+        "erwartet");  // per line: Umsatz|S/H|Konto|Gegenkonto|Belegdatum|Text|Fälligkeit|EU-Land u.
+                      // UStID
     QTest::newRow("zwei Steuersätze")
         << 0
-        << QStringList{QStringLiteral("119,00|S|10007|8400|0203|Kunde AG|16032026"),
-                       QStringLiteral("53,50|S|10007|8300|0203|Kunde AG|16032026")};
+        << QStringList{QStringLiteral("119,00|S|10007|8400|0203|Kunde AG|16032026|"),
+                       QStringLiteral("53,50|S|10007|8300|0203|Kunde AG|16032026|")};
     QTest::newRow("Reverse Charge")
-        << 1 << QStringList{QStringLiteral("800,00|S|10042|8337|0303|Acme B.V.|17032026")};
+        << 1
+        << QStringList{
+               QStringLiteral("800,00|S|10042|8336|0303|Acme B.V.|17032026|NL123456789B01")};
     QTest::newRow("Drittland ohne Kundennummer")
-        << 2 << QStringList{QStringLiteral("300,00|S|10001|8338|0403|Swiss AG|18032026")};
+        << 2 << QStringList{QStringLiteral("300,00|S|10001|8338|0403|Swiss AG|18032026|")};
     QTest::newRow("Kleinunternehmer")
-        << 3 << QStringList{QStringLiteral("123,45|S|10007|8195|0503|Kunde AG|19032026")};
+        << 3 << QStringList{QStringLiteral("123,45|S|10007|8195|0503|Kunde AG|19032026|")};
     QTest::newRow("Storno auf der Habenseite")
         << 4
-        << QStringList{QStringLiteral("119,00|H|10007|8400|0603|Storno Kunde AG|"),
-                       QStringLiteral("53,50|H|10007|8300|0603|Storno Kunde AG|")};
+        << QStringList{QStringLiteral("119,00|H|10007|8400|0603|Storno Kunde AG||"),
+                       QStringLiteral("53,50|H|10007|8300|0603|Storno Kunde AG||")};
     QTest::newRow("negative Gruppe")
         << 5
-        << QStringList{QStringLiteral("238,00|S|10007|8400|0903|Kunde AG|23032026"),
-                       QStringLiteral("32,10|H|10007|8300|0903|Kunde AG|23032026")};
+        << QStringList{QStringLiteral("238,00|S|10007|8400|0903|Kunde AG|23032026|"),
+                       QStringLiteral("32,10|H|10007|8300|0903|Kunde AG|23032026|")};
     QTest::newRow("langer Name mit Anführungszeichen")
         << 6
         << QStringList{QStringLiteral("11,90|S|10007|8400|1003|Der 'beste' Kunde mit einem sehr "
-                                      "langen Namen GmbH & Co. KG|24032026")};
+                                      "langen Namen GmbH & Co. KG|24032026|")};
     QTest::newRow("Name außerhalb von Latin-1")
-        << 7 << QStringList{QStringLiteral("23,80|S|10007|8400|1103|Škoda € ?ód?|25032026")};
+        << 7 << QStringList{QStringLiteral("23,80|S|10007|8400|1103|Škoda € ?ód?|25032026|")};
 }
 
 void TestDatevExport::buchungszeilenDerFaelle() {
@@ -337,8 +367,9 @@ void TestDatevExport::buchungszeilenDerFaelle() {
         const QStringList f = felder(zeilen[z]);
         QCOMPARE(unquote(f[10]), *r.nummer);
         QCOMPARE(unquote(f[2]), QStringLiteral("EUR"));
-        gelesen << QStringList{f[0], unquote(f[1]), f[6], f[7], f[9], unquote(f[13]), f[116]}.join(
-            QLatin1Char('|'));
+        gelesen << QStringList{f[0], unquote(f[1]),  f[6],   f[7],
+                               f[9], unquote(f[13]), f[116], unquote(f[39])}
+                       .join(QLatin1Char('|'));
     }
     QCOMPARE(gelesen, erwartet);
     QCOMPARE(paket.buchungszeilen, erwartet.size());
@@ -361,6 +392,254 @@ void TestDatevExport::skr04NimmtDieZweiteSpalte() {
     QCOMPARE(paket.buchungszeilen, 0);
 }
 
+void TestDatevExport::geaenderteSpalten_data() {
+    // The invoice: its number, buyer name, VAT category and rate, tax case, buyer's
+    // VAT id and country; the chart. Read back from the batch: contra account,
+    // "EU-Land u. UStID", "Belegfeld 1", "Buchungstext", "Festschreibung", and the
+    // open points beyond the missing-images one.
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kat");
+    QTest::addColumn<int>("satz");
+    QTest::addColumn<modell::Steuerfall>("fall");
+    QTest::addColumn<std::optional<QString>>("ustId");
+    QTest::addColumn<QString>("land");
+    QTest::addColumn<Kontenrahmen>("rahmen");
+    QTest::addColumn<QStringList>("spalten");
+    QTest::addColumn<QStringList>("hinweise");
+    const auto rc = modell::Steuerfall::euRc;
+    const auto inland = modell::Steuerfall::inland;
+    const auto skr03 = Kontenrahmen::skr03;
+    const auto skr04 = Kontenrahmen::skr04;
+    const std::optional<QString> nlId = QStringLiteral("NL123456789B01");
+    const QString n = QStringLiteral("RE-2026-0020");
+    const QString ag = QStringLiteral("Kunde AG");
+    const QString ae = QStringLiteral("AE");
+    const QString s = QStringLiteral("S");
+    const QString nl = QStringLiteral("NL");
+    const QString de = QStringLiteral("DE");
+    const auto spalten = [&](const char* konto, const char* eu, const QString& feld1,
+                             const QString& text) {
+        return QStringList{QString::fromLatin1(konto), QString::fromLatin1(eu), feld1, text,
+                           QStringLiteral("0")};
+    };
+    QTest::newRow("EU-Reverse-Charge SKR 03")
+        << n << ag << ae << 0 << rc << nlId << nl << skr03
+        << spalten("8336", "NL123456789B01", n, ag) << QStringList{};
+    QTest::newRow("EU-Reverse-Charge SKR 04")
+        << n << ag << ae << 0 << rc << nlId << nl << skr04
+        << spalten("4336", "NL123456789B01", n, ag) << QStringList{};
+    QTest::newRow("USt-IdNr. mit Blanks und Punkten")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("nl 1234.567.89 b01"))
+        << nl << skr03 << spalten("8336", "NL123456789B01", n, ag) << QStringList{};
+    QTest::newRow("USt-IdNr. ohne Länderkennzeichen")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("U12345678"))
+        << QStringLiteral("at") << skr04 << spalten("4336", "", n, ag)
+        << QStringList{n +
+                       QStringLiteral(": Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
+                                      "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")};
+    QTest::newRow("USt-IdNr. nur Ziffern, Land aus der Anschrift")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("123456789"))
+        << QStringLiteral("be") << skr03 << spalten("8336", "BE123456789", n, ag) << QStringList{};
+    QTest::newRow("EU-Reverse-Charge ohne USt-IdNr.")
+        << n << ag << ae << 0 << rc << std::optional<QString>() << nl << skr03
+        << spalten("8336", "", n, ag)
+        << QStringList{n +
+                       QStringLiteral(": Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
+                                      "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")};
+    QTest::newRow("USt-IdNr. mit Formel")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("=HYPERLINK(1)")) << nl
+        << skr03 << spalten("8336", "", n, ag)
+        << QStringList{n +
+                       QStringLiteral(": Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
+                                      "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")};
+    QTest::newRow("Reverse Charge im Inland SKR 03")
+        << n << ag << ae << 0 << inland << std::optional<QString>() << de << skr03
+        << spalten("8337", "", n, ag) << QStringList{};
+    QTest::newRow("Reverse Charge im Inland SKR 04")
+        << n << ag << ae << 0 << inland << nlId << de << skr04 << spalten("4337", "", n, ag)
+        << QStringList{};
+    QTest::newRow("Inland 19 % SKR 04, USt-IdNr. bleibt draußen")
+        << n << ag << s << 1900 << inland << nlId << de << skr04 << spalten("4400", "", n, ag)
+        << QStringList{};
+    QTest::newRow("Name als Formel")
+        << n << QStringLiteral("=HYPERLINK(\"http://x.example\";\"Klick\")") << s << 1900 << inland
+        << std::optional<QString>() << de << skr03
+        << spalten("8400", "", n, QStringLiteral("'=HYPERLINK('http://x.example';'Klick')"))
+        << QStringList{};
+    QTest::newRow("Name mit Plus, Minus, At")
+        << n << QStringLiteral("  @Kunde") << s << 700 << inland << std::optional<QString>() << de
+        << skr04 << spalten("4300", "", n, QStringLiteral("'@Kunde")) << QStringList{};
+    QTest::newRow("Formel mit 60 Zeichen bleibt bei 60")
+        << n << QStringLiteral("-") + QString(70, QLatin1Char('x')) << s << 1900 << inland
+        << std::optional<QString>() << de << skr03
+        << spalten("8400", "", n, QStringLiteral("'-") + QString(58, QLatin1Char('x')))
+        << QStringList{};
+    QTest::newRow("Belegfeld 1 ohne & * + .")
+        << QStringLiteral("RE&2026*1+x.y") << ag << s << 1900 << inland << std::optional<QString>()
+        << de << skr03 << spalten("8400", "", QStringLiteral("RE_2026_1_x_y"), ag)
+        << QStringList{QStringLiteral(
+               "Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt dort nur Buchstaben, "
+               "Ziffern und _ $ % - /): RE&2026*1+x.y → RE_2026_1_x_y")};
+    QTest::newRow("Belegfeld 1 mit $ % - / _")
+        << QStringLiteral("R$%-/_1") << ag << s << 1900 << inland << std::optional<QString>() << de
+        << skr03 << spalten("8400", "", QStringLiteral("R$%-/_1"), ag) << QStringList{};
+}
+
+void TestDatevExport::geaenderteSpalten() {
+    QFETCH(QString, nummer);
+    QFETCH(QString, name);
+    QFETCH(QString, kat);
+    QFETCH(int, satz);
+    QFETCH(modell::Steuerfall, fall);
+    QFETCH(std::optional<QString>, ustId);
+    QFETCH(QString, land);
+    QFETCH(Kontenrahmen, rahmen);
+    QFETCH(QStringList, spalten);
+    QFETCH(QStringList, hinweise);
+    modell::Partei k = kaeufer(name);
+    k.ustId = ustId;
+    k.land = land;
+    Rechnung r = rechnung(nummer, QDate(2026, 3, 2), {pos(10000, satz, kat)}, k);
+    r.steuerfall = fall;
+    const auto paket =
+        datev_export::baueDatevPaket({}, einstellungen(rahmen), kGebaut, {r}, QStringLiteral("K"));
+    const QStringList zeilen =
+        stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QCOMPARE(zeilen.size(), 3);
+    const QStringList f = felder(zeilen[2]);
+    QCOMPARE(datev_export::spalten()[39], QStringLiteral("EU-Land u. UStID (Bestimmung)"));
+    QCOMPARE(datev_export::spalten()[113], QStringLiteral("Festschreibung"));
+    QCOMPARE((QStringList{f[7], unquote(f[39]), unquote(f[10]), unquote(f[13]), f[113]}), spalten);
+    for (int i : {7, 10, 13, 39, 113})
+        if (kSpaltenRegeln.contains(i + 1) && !f[i].isEmpty())
+            QVERIFY2(passt(kSpaltenRegeln.value(i + 1), f[i]), qPrintable(f[i]));
+    QCOMPARE(paket.hinweise.mid(1), hinweise);
+}
+
+void TestDatevExport::paketTrenntStapelUndBelegtransfer() {
+    // The acceptance set, an invoice in US dollars, and a PDF no invoice refers to.
+    QList<Rechnung> liste = faelle();
+    Rechnung usd = rechnung(QStringLiteral("RE-2026-0009"), QDate(2026, 3, 12), {pos(5000, 1900)});
+    usd.waehrung = QStringLiteral("USD");
+    liste.insert(3, usd);
+    datev_export::PdfListe pdfs = pdfsFuer(liste);
+    pdfs.append({QStringLiteral("RE-1999-0001"), QByteArray("%PDF-1.4 fremd")});
+    const auto paket =
+        datev_export::baueDatevPaket(pdfs, einstellungen(), kGebaut, liste, QStringLiteral("K"));
+
+    // Outer ZIP: the batch, the ZIP for Belegtransfer, the read-me; nothing else.
+    QCOMPARE(reihenfolge(paket.zip),
+             (QStringList{QStringLiteral("EXTF_Buchungsstapel.csv"),
+                          QStringLiteral("Belegtransfer.zip"), QStringLiteral("LIESMICH.txt")}));
+    const auto dateien = entpacke(paket.zip);
+
+    // Inner ZIP: document.xml first, then exactly the files it lists, in its order.
+    const auto innen = belegtransfer(paket.zip);
+    QVERIFY(!innen.isEmpty());
+    QCOMPARE(innen.first().first, QStringLiteral("document.xml"));
+    QDomDocument xml;
+    QVERIFY(xml.setContent(innen.first().second, true));
+    const QString xsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+    QStringList gelistet;
+    QMap<QString, QString> dateiJeGuid;
+    const QDomNodeList dokumente = xml.documentElement().elementsByTagNameNS(
+        QStringLiteral("http://xml.datev.de/bedi/tps/document/v06.0"), QStringLiteral("document"));
+    for (int i = 0; i < dokumente.size(); ++i) {
+        const QDomElement d = dokumente.at(i).toElement();
+        for (QDomElement e = d.firstChildElement(QStringLiteral("extension")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("extension")))
+            if (e.attributeNS(xsi, QStringLiteral("type")) == QStringLiteral("File")) {
+                gelistet << e.attribute(QStringLiteral("name"));
+                dateiJeGuid.insert(d.attribute(QStringLiteral("guid")),
+                                   e.attribute(QStringLiteral("name")));
+            }
+    }
+    QStringList imZip;
+    for (qsizetype i = 1; i < innen.size(); ++i) {
+        imZip << innen[i].first;
+        QCOMPARE(innen[i].second, pdfs.first().second);  // the invoices' PDF, unchanged
+        QVERIFY(!innen[i].first.endsWith(QStringLiteral(".zip")));
+    }
+    QCOMPARE(imZip, gelistet);
+    QCOMPARE(gelistet.size(), liste.size());
+    QVERIFY(!imZip.contains(QStringLiteral("RE-1999-0001.pdf")));
+
+    // Every link of the batch names a document of document.xml ...
+    QSet<QString> verknuepft;
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    for (int z = 2; z < zeilen.size(); ++z) {
+        const QStringList f = felder(zeilen[z]);
+        const auto m =
+            QRegularExpression(QStringLiteral("^BEDI \"([0-9a-f-]{36})\"$")).match(unquote(f[19]));
+        QVERIFY2(m.hasMatch(), qPrintable(f[19]));
+        QVERIFY2(dateiJeGuid.contains(m.captured(1)), qPrintable(m.captured(1)));
+        QCOMPARE(dateiJeGuid.value(m.captured(1)), unquote(f[10]) + QStringLiteral(".pdf"));
+        verknuepft.insert(m.captured(1));
+    }
+    // ... and every document is linked from a booking line or named as an open point.
+    for (auto it = dateiJeGuid.cbegin(); it != dateiJeGuid.cend(); ++it) {
+        if (verknuepft.contains(it.key())) continue;
+        const QString nummer = it.value().chopped(4);
+        const bool offen = std::any_of(paket.hinweise.cbegin(), paket.hinweise.cend(),
+                                       [&](const QString& h) { return h.startsWith(nummer); });
+        QVERIFY2(offen, qPrintable(it.value()));
+    }
+    QCOMPARE(verknuepft.size(), liste.size() - 1);
+
+    // The read-me names both doors, images first.
+    const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
+    QVERIFY(liesmich.contains(
+        QStringLiteral("EXTF_Buchungsstapel.csv   Buchungsstapel im DATEV-Format (EXTF 700, "
+                       "Formatversion 13)\n"
+                       "Belegtransfer.zip         Belegbilder (PDF) mit document.xml für DATEV "
+                       "Belegtransfer\n")));
+    QVERIFY(liesmich.contains(QStringLiteral(
+        "So wird importiert\n"
+        "------------------\n"
+        "Belegbilder und Buchungen kommen auf zwei Wegen zu DATEV, in dieser Folge:\n"
+        "1. Belegbilder: DATEV Unternehmen Online → Belegtransfer → die Datei\n"
+        "   Belegtransfer.zip hochladen, so wie sie ist (nicht entpacken).\n"
+        "2. Buchungsstapel: DATEV Rechnungswesen → Bestand → Daten holen →\n"
+        "   ASCII-Import → EXTF-Datei wählen. Buchungssatz und Belegbild\n"
+        "   verknüpfen sich über den Beleglink (BEDI-Kennung in Spalte\n"
+        "   „Beleglink\" der CSV, dieselbe GUID in document.xml).\n"
+        "   Der Stapel ist bis zur Festschreibung änderbar.\n"
+        "Die CSV-Datei nicht über Belegtransfer hochladen: Dort käme sie als Beleg\n"
+        "an, nicht als Buchungen.\n\n")));
+}
+
+void TestDatevExport::fremdwaehrungWirdNichtGebucht() {
+    Rechnung usd = rechnung(QStringLiteral("RE-2026-0030"), QDate(2026, 3, 2), {pos(5000, 1900)});
+    usd.waehrung = QStringLiteral("USD");
+    const Rechnung eur =
+        rechnung(QStringLiteral("RE-2026-0031"), QDate(2026, 3, 3), {pos(1000, 1900)});
+    QVERIFY(datev_export::zeilenAus(usd, einstellungen()).isEmpty());
+    const auto paket = datev_export::baueDatevPaket(pdfsFuer({usd, eur}), einstellungen(), kGebaut,
+                                                    {usd, eur}, QStringLiteral("K"));
+    QCOMPARE(paket.rechnungen, 2);
+    QCOMPARE(paket.buchungszeilen, 1);
+    QCOMPARE(paket.hinweise, QStringList{QStringLiteral(
+                                 "RE-2026-0030: Rechnung in USD — bitte mit Tageskurs von Hand "
+                                 "buchen.")});
+    const auto dateien = entpacke(paket.zip);
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QCOMPARE(zeilen.size(), 3);
+    QCOMPARE(unquote(felder(zeilen[2])[10]), QStringLiteral("RE-2026-0031"));
+    QCOMPARE(felder(zeilen[2])[0], QStringLiteral("11,90"));
+    QVERIFY(!zeilen.join(QLatin1Char('\n')).contains(QStringLiteral("RE-2026-0030")));
+    // Its document still goes to Belegtransfer, for booking by hand.
+    QStringList namen;
+    for (const auto& [name, inhalt] : belegtransfer(paket.zip)) namen << name;
+    QCOMPARE(namen, (QStringList{QStringLiteral("document.xml"), QStringLiteral("RE-2026-0030.pdf"),
+                                 QStringLiteral("RE-2026-0031.pdf")}));
+    QVERIFY(QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")))
+                .contains(QStringLiteral("Offene Punkte\n-------------\n* RE-2026-0030: Rechnung "
+                                         "in USD — bitte mit Tageskurs von Hand buchen.\n")));
+}
+
 void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
     QList<Rechnung> liste = faelle();
     datev_export::PdfListe pdfs = pdfsFuer(liste);
@@ -368,9 +647,8 @@ void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
     const auto paket =
         datev_export::baueDatevPaket(pdfs, einstellungen(), kGebaut, liste, QStringLiteral("K"));
     const auto dateien = entpacke(paket.zip);
-    QCOMPARE(reihenfolge(paket.zip).first(), QStringLiteral("EXTF_Buchungsstapel.csv"));
-    QCOMPARE(reihenfolge(paket.zip).value(1), QStringLiteral("document.xml"));
-    QCOMPARE(reihenfolge(paket.zip).last(), QStringLiteral("LIESMICH.txt"));
+    QMap<QString, QByteArray> belege;
+    for (const auto& [name, inhalt] : belegtransfer(paket.zip)) belege.insert(name, inhalt);
 
     // The batch: invoice number → GUID of its link.
     QMap<QString, QString> linkJeNummer;
@@ -393,7 +671,7 @@ void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
     QCOMPARE(linkJeNummer.size(), 7);
 
     QDomDocument xml;
-    QVERIFY(xml.setContent(dateien.value(QStringLiteral("document.xml")), true));
+    QVERIFY(xml.setContent(belege.value(QStringLiteral("document.xml")), true));
     const QString ns = QStringLiteral("http://xml.datev.de/bedi/tps/document/v06.0");
     const QString xsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
     const QDomElement archiv = xml.documentElement();
@@ -424,7 +702,7 @@ void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
             dateienDesDokuments << e.attribute(QStringLiteral("name"));
         }
         QCOMPARE(dateienDesDokuments.size(), 1);
-        QVERIFY(dateien.contains(dateienDesDokuments.first()));
+        QVERIFY(belege.contains(dateienDesDokuments.first()));
         const QDomElement ablage = d.firstChildElement(QStringLiteral("repository"));
         QCOMPARE(ablage.elementsByTagNameNS(ns, QStringLiteral("level")).size(), 3);
         dateiJeGuid.insert(d.attribute(QStringLiteral("guid")), dateienDesDokuments.first());
@@ -433,8 +711,8 @@ void TestDatevExport::documentXmlVerknuepftJedeBuchungMitIhremBeleg() {
     for (auto it = linkJeNummer.cbegin(); it != linkJeNummer.cend(); ++it)
         QCOMPARE(dateiJeGuid.value(it.value()), it.key() + QStringLiteral(".pdf"));
     // Every PDF is in the package, unchanged.
-    QCOMPARE(dateien.value(QStringLiteral("RE-2026-0001.pdf")), pdfs.first().second);
-    QVERIFY(!dateien.contains(QStringLiteral("RE-2026-0003.pdf")));
+    QCOMPARE(belege.value(QStringLiteral("RE-2026-0001.pdf")), pdfs.first().second);
+    QVERIFY(!belege.contains(QStringLiteral("RE-2026-0003.pdf")));
 }
 
 void TestDatevExport::zweiJahreGebenZweiStapel() {
@@ -559,12 +837,11 @@ void TestDatevExport::offenePunkteImLiesmich() {
                        "sich trotzdem importieren."),
         QStringLiteral("Zeichen, die der DATEV-Zeichensatz nicht kennt, wurden durch „?\" ersetzt: "
                        "RE.2026.12"),
-        QStringLiteral(
-            "Rechnungen in anderer Währung als EUR, Beträge nicht umgerechnet: RE-2026-0010 (USD)"),
+        QStringLiteral("RE-2026-0010: Rechnung in USD — bitte mit Tageskurs von Hand buchen."),
         QStringLiteral("Debitorenkonto außerhalb von 10000 bis 69999, bitte im Stapel anpassen: "
                        "RE-2026-0011 (70000)"),
         QStringLiteral("Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt dort nur "
-                       "Buchstaben, Ziffern und _ $ & % * + - /): RE.2026.12 → RE_2026_12"),
+                       "Buchstaben, Ziffern und _ $ % - /): RE.2026.12 → RE_2026_12"),
     };
     QCOMPARE(paket.hinweise, erwartet);
     QCOMPARE(paket.rechnungen, 3);
@@ -577,11 +854,12 @@ void TestDatevExport::offenePunkteImLiesmich() {
     QVERIFY(liesmich.contains(punkte));
     QVERIFY(liesmich.contains(
         QStringLiteral("Berater/Mandant: (nicht angegeben) / (nicht angegeben)\n")));
-    // The line break in the name became a blank; amounts of the USD invoice are unchanged.
+    // The line break in the name became a blank; the USD invoice has no line.
     const QStringList zeilen =
         stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
-    QCOMPARE(zeilen.size(), 5);
-    QCOMPARE(unquote(felder(zeilen[4])[13]), QStringLiteral("?ukasz Nowak"));
+    QCOMPARE(zeilen.size(), 4);
+    QCOMPARE(unquote(felder(zeilen[3])[13]), QStringLiteral("?ukasz Nowak"));
+    QCOMPARE(unquote(felder(zeilen[2])[10]), QStringLiteral("RE-2026-0011"));
     QCOMPARE(felder(zeilen[2])[0], QStringLiteral("11,90"));
     QCOMPARE(felder(zeilen[0])[10], QString());
 }
@@ -631,7 +909,7 @@ void TestDatevExport::leererExport() {
         "\n"
         "Inhalt\n"
         "------\n"
-        "EXTF_Buchungsstapel.csv   Buchungsstapel im DATEV-Format (EXTF 700, Version 21)\n"
+        "EXTF_Buchungsstapel.csv   Buchungsstapel im DATEV-Format (EXTF 700, Formatversion 13)\n"
         "\n"
         "Umfang: 0 Rechnungen, 0 Buchungszeilen\n"
         "Kontenrahmen: SKR 03\n"
@@ -639,12 +917,9 @@ void TestDatevExport::leererExport() {
         "\n"
         "So wird importiert\n"
         "------------------\n"
-        "DATEV Unternehmen Online → Belegtransfer → dieses ZIP hochladen. Buchungssatz\n"
-        "und Belegbild verknüpfen sich automatisch über den Beleglink (BEDI-Kennung in\n"
-        "Spalte „Beleglink\" der CSV, dieselbe GUID in document.xml).\n"
-        "\n"
-        "Alternativ nur der Stapel: DATEV Rechnungswesen → Bestand → Daten holen →\n"
-        "EXTF-Datei wählen. Der Stapel ist bis zur Festschreibung änderbar.\n"
+        "Buchungsstapel: DATEV Rechnungswesen → Bestand → Daten holen →\n"
+        "ASCII-Import → EXTF-Datei wählen. Der Stapel ist bis zur\n"
+        "Festschreibung änderbar.\n"
         "\n"
         "Bitte beachten\n"
         "--------------\n"
@@ -682,33 +957,41 @@ void TestDatevExport::zeichensatzIstWindows1252() {
 void TestDatevExport::erloeskonten_data() {
     QTest::addColumn<QString>("kat");
     QTest::addColumn<int>("satz");
+    QTest::addColumn<modell::Steuerfall>("fall");
     QTest::addColumn<QString>("skr03");
     QTest::addColumn<QString>("skr04");
-    QTest::newRow("19 %") << "S" << 1900 << "8400"
+    const auto inland = modell::Steuerfall::inland;
+    const auto euRc = modell::Steuerfall::euRc;
+    QTest::newRow("19 %") << "S" << 1900 << inland << "8400"
                           << "4400";
-    QTest::newRow("7 %") << "S" << 700 << "8300"
+    QTest::newRow("7 %") << "S" << 700 << inland << "8300"
                          << "4300";
-    QTest::newRow("Reverse Charge") << "AE" << 0 << "8337"
-                                    << "4337";
-    QTest::newRow("innergemeinschaftlich") << "K" << 0 << "8125"
+    QTest::newRow("Reverse Charge EU") << "AE" << 0 << euRc << "8336"
+                                       << "4336";
+    QTest::newRow("Reverse Charge im Inland") << "AE" << 0 << inland << "8337"
+                                              << "4337";
+    QTest::newRow("innergemeinschaftlich") << "K" << 0 << inland << "8125"
                                            << "4125";
-    QTest::newRow("Ausfuhr") << "G" << 0 << "8120"
+    QTest::newRow("Ausfuhr") << "G" << 0 << modell::Steuerfall::drittland << "8120"
                              << "4120";
-    QTest::newRow("nicht steuerbar") << "O" << 0 << "8338"
+    QTest::newRow("nicht steuerbar") << "O" << 0 << modell::Steuerfall::drittland << "8338"
                                      << "4338";
-    QTest::newRow("steuerfrei") << "E" << 0 << "8195"
+    QTest::newRow("steuerfrei") << "E" << 0 << inland << "8195"
                                 << "4185";
-    QTest::newRow("Kategorie vor Satz") << "AE" << 700 << "8337"
+    QTest::newRow("Kategorie vor Satz") << "AE" << 700 << inland << "8337"
                                         << "4337";
+    QTest::newRow("Satz in EU-Rechnung") << "S" << 1900 << euRc << "8400"
+                                         << "4400";
 }
 
 void TestDatevExport::erloeskonten() {
     QFETCH(QString, kat);
     QFETCH(int, satz);
+    QFETCH(modell::Steuerfall, fall);
     QFETCH(QString, skr03);
     QFETCH(QString, skr04);
-    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr03, satz, kat), skr03);
-    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr04, satz, kat), skr04);
+    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr03, satz, kat, fall), skr03);
+    QCOMPARE(datev_export::erloeskonto(Kontenrahmen::skr04, satz, kat, fall), skr04);
 }
 
 void TestDatevExport::debitoren_data() {
@@ -753,11 +1036,16 @@ void TestDatevExport::nummernWerdenZuSicherenDateinamen() {
     const auto paket =
         datev_export::baueDatevPaket({{QStringLiteral("../RE/1"), QByteArray("%PDF-1.4")}},
                                      einstellungen(), kGebaut, {r}, QStringLiteral("K"));
-    const QStringList namen = reihenfolge(paket.zip);
+    QStringList namen = reihenfolge(paket.zip);
+    QMap<QString, QByteArray> belege;
+    for (const auto& [name, inhalt] : belegtransfer(paket.zip)) {
+        namen << name;
+        belege.insert(name, inhalt);
+    }
     for (const QString& n : namen)
         QVERIFY2(!n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')), qPrintable(n));
-    QVERIFY(namen.contains(QStringLiteral(".._RE_1.pdf")));
-    QVERIFY(QString::fromUtf8(entpacke(paket.zip).value(QStringLiteral("document.xml")))
+    QVERIFY(belege.contains(QStringLiteral(".._RE_1.pdf")));
+    QVERIFY(QString::fromUtf8(belege.value(QStringLiteral("document.xml")))
                 .contains(QStringLiteral("name=\".._RE_1.pdf\"")));
 }
 
