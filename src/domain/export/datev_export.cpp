@@ -248,13 +248,18 @@ bool istEuro(const modell::Rechnung& r) { return r.waehrung == QStringLiteral("E
 
 // The buyer's country code and VAT id as DATEV's column "EU-Land u. UStID" takes
 // them ("NL123456789B01"): blanks, dots and hyphens dropped, upper case, the
-// country code of the address put in front of an id that lacks one. None when the
-// id is missing or holds other characters than letters and digits.
+// country code of the address put in front of an id that lacks one (Greece's VAT
+// ids carry "EL", not its ISO code). None when the id is missing or holds other
+// characters than letters and digits.
 std::optional<QString> euLandUstId(const modell::Partei& kaeufer) {
     QString id;
     for (QChar c : kaeufer.ustId.value_or(QString()))
         if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) id += c.toUpper();
-    if (!id.isEmpty() && id.front().isDigit()) id.prepend(kaeufer.land.trimmed().toUpper());
+    const bool mitLand = id.size() >= 2 && id[0].isLetter() && id[1].isLetter();
+    if (!id.isEmpty() && !mitLand) {
+        const QString land = kaeufer.land.trimmed().toUpper();
+        id.prepend(land == QStringLiteral("GR") ? QStringLiteral("EL") : land);
+    }
     static const QRegularExpression form(QStringLiteral("^[A-Z]{2}[A-Z0-9]{2,13}$"));
     if (!form.match(id).hasMatch()) return std::nullopt;
     return id;

@@ -105,8 +105,9 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
 
 // One batch as text (lines end in CR LF) over invoices of one fiscal year; `links`
 // maps an invoice number to its DATEV document link. Open points found on the
-// way (characters Windows-1252 lacks, foreign currency, debtors outside the
-// range, invoice numbers DATEV's document field refuses) go to `hinweise` when given.
+// way (characters Windows-1252 lacks, invoices in another currency, reverse-charge
+// buyers without a usable VAT id, debtors outside the range, invoice numbers DATEV's
+// document field refuses) go to `hinweise` when given.
 QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
                     const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
                     const QDateTime& zeit, const QString& bezeichnung,

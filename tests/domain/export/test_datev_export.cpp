@@ -434,7 +434,13 @@ void TestDatevExport::geaenderteSpalten_data() {
         << nl << skr03 << spalten("8336", "NL123456789B01", n, ag) << QStringList{};
     QTest::newRow("USt-IdNr. ohne Länderkennzeichen")
         << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("U12345678"))
-        << QStringLiteral("at") << skr04 << spalten("4336", "", n, ag)
+        << QStringLiteral("at") << skr04 << spalten("4336", "ATU12345678", n, ag) << QStringList{};
+    QTest::newRow("Griechenland als EL")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("094014201"))
+        << QStringLiteral("GR") << skr03 << spalten("8336", "EL094014201", n, ag) << QStringList{};
+    QTest::newRow("USt-IdNr. zu kurz")
+        << n << ag << ae << 0 << rc << std::optional<QString>(QStringLiteral("NL1")) << nl << skr04
+        << spalten("4336", "", n, ag)
         << QStringList{n +
                        QStringLiteral(": Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
                                       "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")};
