@@ -1,11 +1,8 @@
-#include "app/geruest/platzhalterseite.h"
 #include "app/geruest/seitenfabrik.h"
+#include "app/pruefen/pruef_seite.h"
 
 namespace geruest {
 
-QWidget* neuePruefSeite() {
-    return new Platzhalterseite(QStringLiteral("E-Rechnung prüfen"),
-                                QStringLiteral("Hier prüfst du bald empfangene E-Rechnungen."));
-}
+QWidget* neuePruefSeite() { return new pruef_ui::PruefSeite(); }
 
 }  // namespace geruest

@@ -1,0 +1,251 @@
+#include "app/uebergabe/uebergabe_leiste.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
+#include <mutex>
+
+#include "app/gemeinsam/arbeiter.h"
+#include "app/gemeinsam/kurzmeldung.h"
+#include "app/uebergabe/uebergabe_zustand.h"
+#include "domain/export/buchhaltung_api.h"
+#include "domain/export/uebergabe.h"
+#include "plattform/dienste.h"
+
+namespace uebergabe_ui {
+
+namespace {
+
+std::mutex endpunktSperre;
+QUrl eigenerEndpunkt;
+
+QUrl endpunkt() {
+    std::lock_guard<std::mutex> l(endpunktSperre);
+    return eigenerEndpunkt.isEmpty() ? buchhaltung_api::LexofficeAnbindung::standardEndpunkt()
+                                     : eigenerEndpunkt;
+}
+
+QPushButton* aktionsknopf(const QString& text, QStyle::StandardPixmap symbol, QWidget* eltern) {
+    auto* k = new QPushButton(eltern->style()->standardIcon(symbol), text, eltern);
+    k->setAccessibleName(text);
+    k->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    k->setMinimumWidth(0);
+    return k;
+}
+
+// The question before handing over a red result; true to go on.
+bool trotzdemUebergeben(QWidget* eltern) {
+    QDialog frage(eltern);
+    frage.setWindowTitle(QStringLiteral("Prüfung ist ROT"));
+    auto* text = new QLabel(
+        QStringLiteral("Diese Rechnung hat Fehler. Du kannst sie trotzdem übergeben – zum "
+                       "Beispiel, damit deine Buchhaltung sie sieht und klärt."),
+        &frage);
+    text->setWordWrap(true);
+    auto* knoepfe = new QDialogButtonBox(&frage);
+    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QPushButton* weiter =
+        knoepfe->addButton(QStringLiteral("Trotzdem übergeben"), QDialogButtonBox::AcceptRole);
+    weiter->setDefault(true);
+    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &frage, &QDialog::accept);
+    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &frage, &QDialog::reject);
+    auto* spalte = new QVBoxLayout(&frage);
+    spalte->addWidget(text);
+    spalte->addWidget(knoepfe);
+    frage.setMinimumWidth(360);
+    return frage.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+void setzeLexofficeEndpunkt(const QUrl& neu) {
+    std::lock_guard<std::mutex> l(endpunktSperre);
+    eigenerEndpunkt = neu;
+}
+
+UebergabeLeiste::UebergabeLeiste(eingang::Eingangsergebnis ergebnis, QWidget* eltern)
+    : QWidget(eltern), ergebnis_(std::move(ergebnis)) {
+    setAccessibleName(QStringLiteral("Beleg übergeben"));
+    auto* titel = new QLabel(QStringLiteral("BELEG ÜBERGEBEN"), this);
+    titel->setProperty("kartentitel", true);
+    teilen_ = aktionsknopf(QStringLiteral("Weitergeben"), QStyle::SP_ArrowForward, this);
+    mail_ = aktionsknopf(QStringLiteral("Per E-Mail"), QStyle::SP_FileDialogDetailedView, this);
+    lexware_ = aktionsknopf(QStringLiteral("Lexware"), QStyle::SP_ArrowUp, this);
+    connect(teilen_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::teilen); });
+    connect(mail_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::mail); });
+    connect(lexware_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::api); });
+
+    auto* reihe = new QHBoxLayout;
+    reihe->setSpacing(8);
+    for (QPushButton* k : {teilen_, mail_, lexware_}) reihe->addWidget(k, 1);
+    auto* spalte = new QVBoxLayout(this);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(6);
+    spalte->addWidget(titel);
+    spalte->addLayout(reihe);
+}
+
+void UebergabeLeiste::ausfuehren(Aktion aktion) {
+    // One upload at a time: a second press while it runs does nothing.
+    if (aktion == Aktion::api && laedtHoch_) return;
+    QPointer<UebergabeLeiste> selbst(this);
+    if (ergebnis_.ampel == pruefkern::Ampel::rot) {
+        if (!trotzdemUebergeben(this) || !selbst) return;
+    }
+    std::optional<QString> text;
+    switch (aktion) {
+        case Aktion::teilen:
+            text = teilen();
+            break;
+        case Aktion::mail:
+            text = mail();
+            break;
+        case Aktion::api:
+            text = api();
+            break;
+    }
+    if (text && selbst) gemeinsam::Kurzmeldung::zeige(this, *text);
+}
+
+std::optional<QString> UebergabeLeiste::teilen() {
+    const Tempdatei kopie = alsTempDatei(ergebnis_);
+    if (!kopie.ok()) return kopie.fehler;
+    const auto& dienst = plattform::dienste().teilen;
+    if (!dienst || !dienst->teileDatei(kopie.pfad, mimeTyp(ergebnis_),
+                                       uebergabe::uebergabeBetreff(ergebnis_))) {
+        return QStringLiteral("Die Datei konnte nicht zum Weitergeben angeboten werden.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> UebergabeLeiste::mail() {
+    const std::optional<QString> adresse = gespeicherteBuchhaltungsMail();
+    if (!adresse) return ohneMailHinweis();
+    const Tempdatei kopie = alsTempDatei(ergebnis_);
+    if (!kopie.ok()) return kopie.fehler;
+    plattform::Mail m;
+    m.betreff = uebergabe::uebergabeBetreff(ergebnis_);
+    m.empfaenger = {*adresse};
+    m.text = uebergabe::uebergabeBericht(ergebnis_);
+    m.anhaenge = {kopie.pfad};
+    const auto& dienst = plattform::dienste().mailprogramm;
+    if (!dienst || !dienst->verfasse(m)) return ohneMailprogrammHinweis();
+    return std::nullopt;
+}
+
+std::optional<QString> UebergabeLeiste::api() {
+    const Schluesselantwort key = gespeicherterLexofficeKey();
+    if (key.fehler) {
+        return QStringLiteral(
+                   "Der API-Schlüssel konnte nicht aus dem Schlüsselbund gelesen "
+                   "werden: ") +
+               *key.fehler;
+    }
+    if (!key.key || key.key->isEmpty()) return ohneKeyHinweis();
+    laedtHoch_ = true;
+    lexware_->setEnabled(false);
+    const QString name = uebergabe::uebergabeDateiname(ergebnis_);
+    gemeinsam::imHintergrund(
+        this,
+        [k = *key.key, name, bytes = ergebnis_.bytes, ziel = endpunkt()] {
+            // The client is made in the worker's thread, which it then serves.
+            return buchhaltung_api::LexofficeAnbindung(k, nullptr, ziel).sendeBeleg(name, bytes);
+        },
+        [this](const buchhaltung_api::UebertragungsErgebnis& e) {
+            laedtHoch_ = false;
+            lexware_->setEnabled(true);
+            gemeinsam::Kurzmeldung::zeige(this, e.text);
+        });
+    return std::nullopt;
+}
+
+// ---- The settings sheet --------------------------------------------------------------
+
+void zeigeUebergabeEinstellungen(QWidget* kontext) {
+    QPointer<QWidget> aufrufer(kontext);
+    std::unique_ptr<QDialog> blatt(baueUebergabeEinstellungen(kontext));
+    if (!aufrufer) return;
+    blatt->exec();
+}
+
+QDialog* baueUebergabeEinstellungen(QWidget* kontext) {
+    const QString adresse = gespeicherteBuchhaltungsMail().value_or(QString());
+    const Schluesselantwort key = gespeicherterLexofficeKey();
+
+    auto* blatt = new QDialog(kontext);
+    blatt->setObjectName(QStringLiteral("uebergabeEinstellungen"));
+    blatt->setWindowTitle(QStringLiteral("Übergabe an deine Buchhaltung"));
+    auto* titel = new QLabel(QStringLiteral("Übergabe an deine Buchhaltung"), blatt);
+    titel->setProperty("seitentitel", true);
+    auto* text = new QLabel(
+        QStringLiteral("Beides optional. Die Mail-Adresse ist dein Import-Postfach (z. B. DATEV "
+                       "Unternehmen Online, Lexware Office, sevdesk). Der API-Schlüssel kommt aus "
+                       "deinem Lexware-Konto und wird sicher im Schlüsselbund gespeichert."),
+        blatt);
+    text->setWordWrap(true);
+    text->setProperty("nebentext", true);
+
+    auto* mailLabel = new QLabel(QStringLiteral("E-Mail-Adresse der Buchhaltung"), blatt);
+    auto* mailFeld = new QLineEdit(adresse, blatt);
+    mailFeld->setObjectName(QStringLiteral("buchhaltungEmail"));
+    mailFeld->setPlaceholderText(QStringLiteral("belege@…"));
+    mailFeld->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    mailLabel->setBuddy(mailFeld);
+    mailFeld->setAccessibleName(mailLabel->text());
+
+    auto* keyLabel = new QLabel(QStringLiteral("Lexware Office API-Schlüssel"), blatt);
+    auto* keyFeld = new QLineEdit(key.key.value_or(QString()), blatt);
+    keyFeld->setObjectName(QStringLiteral("lexofficeKey"));
+    keyFeld->setEchoMode(QLineEdit::Password);
+    keyFeld->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    keyLabel->setBuddy(keyFeld);
+    keyFeld->setAccessibleName(keyLabel->text());
+
+    auto* fehler = new QLabel(blatt);
+    fehler->setObjectName(QStringLiteral("fehler"));
+    fehler->setProperty("fehlertext", true);
+    fehler->setWordWrap(true);
+    fehler->setVisible(key.fehler.has_value());
+    if (key.fehler) {
+        fehler->setText(QStringLiteral("Der Schlüsselbund ist nicht lesbar: ") + *key.fehler);
+    }
+
+    auto* speichern = new QPushButton(QStringLiteral("Speichern"), blatt);
+    speichern->setDefault(true);
+    speichern->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(speichern, &QPushButton::clicked, blatt, [blatt, mailFeld, keyFeld, fehler] {
+        const std::optional<QString> f = speichereEinstellungen(mailFeld->text(), keyFeld->text());
+        if (!f) {
+            blatt->accept();
+            return;
+        }
+        // The address is stored; the key is not, and the sheet says so.
+        fehler->setText(*f);
+        fehler->setVisible(true);
+    });
+
+    auto* spalte = new QVBoxLayout(blatt);
+    spalte->setSpacing(8);
+    spalte->addWidget(titel);
+    spalte->addWidget(text);
+    spalte->addSpacing(4);
+    spalte->addWidget(mailLabel);
+    spalte->addWidget(mailFeld);
+    spalte->addWidget(keyLabel);
+    spalte->addWidget(keyFeld);
+    spalte->addWidget(fehler);
+    spalte->addSpacing(4);
+    spalte->addWidget(speichern);
+    spalte->setSizeConstraint(QLayout::SetMinimumSize);
+    blatt->setMinimumWidth(420);
+    return blatt;
+}
+
+}  // namespace uebergabe_ui
