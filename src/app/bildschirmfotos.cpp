@@ -1,11 +1,17 @@
 #include "app/bildschirmfotos.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
 
 #include "app/geruest/geruest.h"
+#include "app/pruefen/postfach_karte.h"
+#include "app/pruefen/pruef_seite.h"
+#include "app/uebergabe/uebergabe_leiste.h"
+#include "domain/beleg/schriften.h"
 
 namespace kontivo {
 
@@ -26,13 +32,95 @@ void beruhige() {
     }
 }
 
+// The validation tab's states and dialogs.
+namespace pruefen {
+
+// The main window's size before a narrow picture, restored by the next wide one.
+QSize gemerkteGroesse;
+constexpr int breit = 0;
+constexpr int schmal = 380;
+
+pruef_ui::PruefSeite* seite(geruest::Geruest& wurzel, int breite) {
+    QWidget* fenster = wurzel.window();
+    if (breite == schmal) {
+        if (!gemerkteGroesse.isValid()) gemerkteGroesse = fenster->size();
+        fenster->setMinimumWidth(0);
+        fenster->resize(schmal, fenster->height());
+    } else if (gemerkteGroesse.isValid()) {
+        fenster->resize(gemerkteGroesse);
+        gemerkteGroesse = QSize();
+    }
+    wurzel.waehle(0);
+    return qobject_cast<pruef_ui::PruefSeite*>(wurzel.seite(0));
+}
+
+void warteAuf(const pruef_ui::PruefSeite* s) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (s->zustand().beschaeftigt() && uhr.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+std::function<QWidget*(geruest::Geruest&)> mitBeispiel(int index, int breite) {
+    return [index, breite](geruest::Geruest& wurzel) -> QWidget* {
+        if (auto* s = seite(wurzel, breite)) {
+            s->ladeBeispiel(index);
+            warteAuf(s);
+        }
+        return nullptr;
+    };
+}
+
+std::function<QWidget*(geruest::Geruest&)> mitStapel(int breite) {
+    return [breite](geruest::Geruest& wurzel) -> QWidget* {
+        if (auto* s = seite(wurzel, breite)) {
+            QStringList pfade;
+            for (const pruef_ui::Beispiel& b : pruef_ui::beispiele())
+                pfade << schriften::assetOrdner() + QLatin1Char('/') + b.asset;
+            s->pruefeAuswahl(pfade);
+            warteAuf(s);
+        }
+        return nullptr;
+    };
+}
+
+// The whole result card, also the part below the window's edge.
+QWidget* ergebniskarte(geruest::Geruest& wurzel) {
+    pruef_ui::PruefSeite* s = seite(wurzel, breit);
+    return s ? s->findChild<QWidget*>(QStringLiteral("ergebnisKarte")) : nullptr;
+}
+
+QWidget* postfachEinrichtung(geruest::Geruest& wurzel) {
+    QDialog* d = postfach_ui::bauePostfachEinrichtung(seite(wurzel, breit));
+    d->show();
+    return d;
+}
+
+QWidget* uebergabeEinstellungen(geruest::Geruest& wurzel) {
+    QDialog* d = uebergabe_ui::baueUebergabeEinstellungen(seite(wurzel, breit));
+    d->show();
+    return d;
+}
+
+}  // namespace pruefen
+
 }  // namespace
 
 const QList<Aufnahme>& aufnahmen() {
     // Screens add their states and dialogs here, one line each, after their tab.
     static const QList<Aufnahme> liste = {
-        {QStringLiteral("1_pruefen"), reiter(0)},    {QStringLiteral("2_erstellen"), reiter(1)},
-        {QStringLiteral("3_rechnungen"), reiter(2)}, {QStringLiteral("4_offen"), reiter(3)},
+        {QStringLiteral("1_pruefen"), reiter(0)},
+        {QStringLiteral("1a_pruefen_ergebnis"), pruefen::mitBeispiel(2, pruefen::breit)},
+        {QStringLiteral("1a_pruefen_ergebniskarte"), pruefen::ergebniskarte},
+        {QStringLiteral("1b_pruefen_ergebnis_schmal"), pruefen::mitBeispiel(0, pruefen::schmal)},
+        {QStringLiteral("1c_pruefen_stapel_schmal"), pruefen::mitStapel(pruefen::schmal)},
+        {QStringLiteral("1d_pruefen_stapel"), pruefen::mitStapel(pruefen::breit)},
+        {QStringLiteral("1e_postfach_einrichten"), pruefen::postfachEinrichtung},
+        {QStringLiteral("1f_uebergabe_einstellen"), pruefen::uebergabeEinstellungen},
+        {QStringLiteral("2_erstellen"), reiter(1)},
+        {QStringLiteral("3_rechnungen"), reiter(2)},
+        {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},
     };
     return liste;

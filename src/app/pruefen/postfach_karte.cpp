@@ -1,7 +1,6 @@
 #include "app/pruefen/postfach_karte.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -263,10 +262,12 @@ QDialog* bauePostfachEinrichtung(QWidget* kontext) {
     reihe->setColumnStretch(1, 2);
     formular->addLayout(reihe);
 
-    auto* knoepfe = new QDialogButtonBox(&dialog);
+    // The buttons in the order the user reads them: removing, cancelling, saving.
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
     if (zugang) {
-        QPushButton* trennen =
-            knoepfe->addButton(QStringLiteral("Verbindung trennen"), QDialogButtonBox::ResetRole);
+        auto* trennen = new QPushButton(QStringLiteral("Verbindung trennen"), &dialog);
+        trennen->setAutoDefault(false);
         trennen->setStyleSheet(QStringLiteral("color: %1;").arg(farben::css(farben::fehler)));
         QObject::connect(trennen, &QPushButton::clicked, &dialog, [dialogZeiger, fehler] {
             if (const std::optional<QString> f = loescheZugang()) {
@@ -277,17 +278,20 @@ QDialog* bauePostfachEinrichtung(QWidget* kontext) {
             }
             dialogZeiger->accept();
         });
+        knoepfe->addWidget(trennen);
     }
-    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    QPushButton* speichern =
-        knoepfe->addButton(QStringLiteral("Speichern"), QDialogButtonBox::AcceptRole);
+    auto* abbrechen = new QPushButton(QStringLiteral("Abbrechen"), &dialog);
+    abbrechen->setAutoDefault(false);
+    QObject::connect(abbrechen, &QPushButton::clicked, &dialog, &QDialog::reject);
+    knoepfe->addWidget(abbrechen);
+    auto* speichern = new QPushButton(QStringLiteral("Speichern"), &dialog);
     speichern->setDefault(true);
-    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    knoepfe->addWidget(speichern);
 
     // A keychain failure leaves the account stored but the password not: the
     // dialog stays open with the reason, and closing it still counts as a change.
     QObject::connect(
-        knoepfe, &QDialogButtonBox::accepted, &dialog,
+        speichern, &QPushButton::clicked, &dialog,
         [dialogZeiger, email, server, port, ordner, pw, fehler] {
             QDialog& dialog = *dialogZeiger;
             const postfach::Postfachzugang neu =
@@ -312,7 +316,7 @@ QDialog* bauePostfachEinrichtung(QWidget* kontext) {
     spalte->addWidget(einleitung);
     spalte->addLayout(formular);
     spalte->addWidget(fehler);
-    spalte->addWidget(knoepfe);
+    spalte->addLayout(knoepfe);
     dialog.setMinimumWidth(440);
     return dialogZeiger;
 }

@@ -1,5 +1,6 @@
 #include "app/pruefen/pruef_seite.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -71,7 +73,8 @@ QWidget* punkt(QRgb farbe, int groesse, QWidget* eltern) {
 
 PruefSeite::PruefSeite(postfach_ui::Abruf abruf, QWidget* eltern) : QWidget(eltern) {
     setAccessibleName(QStringLiteral("Prüfen"));
-    auto* rollen = new QScrollArea(this);
+    rollen_ = new QScrollArea(this);
+    auto* rollen = rollen_;
     rollen->setWidgetResizable(true);
     rollen->setFrameShape(QFrame::NoFrame);
     auto* flaeche = new QWidget(rollen);
@@ -113,19 +116,38 @@ PruefSeite::PruefSeite(postfach_ui::Abruf abruf, QWidget* eltern) : QWidget(elte
         QStringLiteral("Wähle eine Rechnung – XML (XRechnung) oder PDF (ZUGFeRD). Du bekommst "
                        "sofort die Ampel und jeden Befund in Klartext."),
         flaeche, true));
-    auswaehlen_ = new QPushButton(
-        QStringLiteral("Rechnung auswählen\nXML oder PDF · vom Gerät oder aus der Cloud"), flaeche);
+    // Two lines that wrap on a narrow window, which a button's own text cannot.
+    auswaehlen_ = new QPushButton(flaeche);
     auswaehlen_->setObjectName(QStringLiteral("rechnungAuswaehlen"));
     auswaehlen_->setAccessibleName(QStringLiteral("Rechnung auswählen"));
-    auswaehlen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auswaehlen_->setAccessibleDescription(
+        QStringLiteral("XML oder PDF · vom Gerät oder aus der Cloud"));
+    auswaehlen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auswaehlen_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                       "8px; padding: 10px; font-weight: 600; }"
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:focus { border: 2px solid %2; }"
-                       "QPushButton:disabled { background: %3; }")
+                       "QPushButton:disabled { background: %3; }"
+                       "QLabel { color: white; background: transparent; }")
             .arg(farbCss(farben::akzent), farbCss(farben::akzentDunkel),
                  farbCss(farben::nebentext)));
+    auto* knopfZeilen = new QVBoxLayout(auswaehlen_);
+    knopfZeilen->setContentsMargins(12, 10, 12, 10);
+    knopfZeilen->setSpacing(2);
+    for (const QString& zeile : {QStringLiteral("Rechnung auswählen"),
+                                 QStringLiteral("XML oder PDF · vom Gerät oder aus der Cloud")}) {
+        auto* l = new QLabel(zeile, auswaehlen_);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (knopfZeilen->count() == 0) {
+            QFont f = l->font();
+            f.setWeight(QFont::DemiBold);
+            f.setPointSizeF(f.pointSizeF() * 1.1);
+            l->setFont(f);
+        }
+        knopfZeilen->addWidget(l);
+    }
     connect(auswaehlen_, &QPushButton::clicked, this, &PruefSeite::waehleDatei);
     spalte->addWidget(auswaehlen_);
     auto* notiz = textLabel(QStringLiteral("Die Datei bleibt auf deinem Gerät."), flaeche, true);
@@ -258,6 +280,15 @@ void PruefSeite::waehleDatei() {
         aktualisieren();
         return;
     }
+    pruefeAuswahl(pfade);
+}
+
+void PruefSeite::pruefeAuswahl(const QStringList& pfade) {
+    if (pfade.isEmpty()) return;
+    if (!zustand_.beschaeftigt()) {
+        zustand_.beginne();
+        aktualisieren();
+    }
     fertig_ = std::make_shared<std::atomic<int>>(0);
     gesamt_ = static_cast<int>(pfade.size());
     fortschritt_->setRange(0, gesamt_ >= 2 ? gesamt_ : 0);
@@ -342,6 +373,17 @@ void PruefSeite::inAblage() {
 void PruefSeite::zeigeNeu() {
     baueKarte();
     aktualisieren();
+    // A new result appears below the buttons; bring its head into view once the
+    // layout has placed it.
+    if (karte_) {
+        QTimer::singleShot(30, karte_, [this, k = QPointer<QWidget>(karte_)] {
+            if (!k) return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QScrollBar* leiste = rollen_->verticalScrollBar();
+            const int oben = k->mapTo(rollen_->widget(), QPoint(0, 0)).y() - 12;
+            leiste->setValue(std::min(oben, leiste->maximum()));
+        });
+    }
 }
 
 void PruefSeite::aktualisieren() {

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -37,6 +38,8 @@ public:
 
     // The actions behind the page's buttons.
     void waehleDatei();
+    // Checks files picked elsewhere as if the file dialog had given them.
+    void pruefeAuswahl(const QStringList& pfade);
     void ladeBeispiel(int index);
     void ladeVonPfad(const QString& pfad, std::function<void()> fertig = {});
     void inAblage();
@@ -49,6 +52,7 @@ private:
     void zeigeNeu();
 
     PruefZustand zustand_;
+    QScrollArea* rollen_;
     QToolButton* zahnrad_;
     QPushButton* auswaehlen_;
     QList<QPushButton*> beispielKnoepfe_;

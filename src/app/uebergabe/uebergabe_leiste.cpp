@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,8 +36,10 @@ QUrl endpunkt() {
 QPushButton* aktionsknopf(const QString& text, QStyle::StandardPixmap symbol, QWidget* eltern) {
     auto* k = new QPushButton(eltern->style()->standardIcon(symbol), text, eltern);
     k->setAccessibleName(text);
-    k->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    k->setMinimumWidth(0);
+    // Three equal columns whatever the texts need; on a narrow screen the icons
+    // make room first (see resizeEvent).
+    k->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    k->setProperty("symbol", QVariant::fromValue(k->icon()));
     return k;
 }
 
@@ -90,6 +93,18 @@ UebergabeLeiste::UebergabeLeiste(eingang::Eingangsergebnis ergebnis, QWidget* el
     spalte->setSpacing(6);
     spalte->addWidget(titel);
     spalte->addLayout(reihe);
+}
+
+void UebergabeLeiste::resizeEvent(QResizeEvent* ereignis) {
+    QWidget::resizeEvent(ereignis);
+    bool platz = true;
+    for (QPushButton* k : {teilen_, mail_, lexware_}) {
+        const int noetig = k->fontMetrics().horizontalAdvance(k->text()) + 48;
+        if (k->width() < noetig) platz = false;
+    }
+    for (QPushButton* k : {teilen_, mail_, lexware_}) {
+        k->setIcon(platz ? k->property("symbol").value<QIcon>() : QIcon());
+    }
 }
 
 void UebergabeLeiste::ausfuehren(Aktion aktion) {
@@ -214,7 +229,9 @@ QDialog* baueUebergabeEinstellungen(QWidget* kontext) {
     fehler->setWordWrap(true);
     fehler->setVisible(key.fehler.has_value());
     if (key.fehler) {
-        fehler->setText(QStringLiteral("Der Schlüsselbund ist nicht lesbar: ") + *key.fehler);
+        fehler->setText(
+            QStringLiteral("Der gespeicherte API-Schlüssel konnte nicht gelesen werden: ") +
+            *key.fehler);
     }
 
     auto* speichern = new QPushButton(QStringLiteral("Speichern"), blatt);

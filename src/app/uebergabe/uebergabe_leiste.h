@@ -29,6 +29,9 @@ public:
     // Whether an upload of this bar is under way.
     bool laedtHoch() const { return laedtHoch_; }
 
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override;
+
 private:
     enum class Aktion { teilen, mail, api };
     void ausfuehren(Aktion aktion);
