@@ -24,6 +24,11 @@ int fuehreAus(QApplication& anwendung) {
         QStringLiteral("Jede Seite als PNG in <ordner> ablegen und beenden."),
         QStringLiteral("ordner"));
     befehl.addOption(fotos);
+    // For the start-up benchmark: end as soon as the window has been drawn once.
+    QCommandLineOption nurStart(QStringLiteral("beenden-nach-start"),
+                                QStringLiteral("Nach dem ersten Zeichnen des Fensters beenden."));
+    nurStart.setFlags(QCommandLineOption::HiddenFromHelp);
+    befehl.addOption(nurStart);
     befehl.addPositionalArgument(QStringLiteral("datei"),
                                  QStringLiteral("Eine E-Rechnung zum Prüfen."),
                                  QStringLiteral("[datei]"));
@@ -32,6 +37,7 @@ int fuehreAus(QApplication& anwendung) {
     const std::optional<QString> datei =
         ersteDatei(QStringList{anwendung.applicationFilePath()} + befehl.positionalArguments());
     const bool nurFotos = befehl.isSet(fotos);
+    const bool nurStarten = befehl.isSet(nurStart);
 
     // One program per user: a later start hands its file over and ends.
     Einzelinstanz einzig;
@@ -53,6 +59,12 @@ int fuehreAus(QApplication& anwendung) {
                      });
     fenster.show();
 
+    if (nurStarten) {
+        QTimer::singleShot(0, &fenster, [&fenster] {
+            fenster.repaint();
+            QCoreApplication::exit(0);
+        });
+    }
     if (nurFotos) {
         const QString ordner = befehl.value(fotos);
         QTimer::singleShot(0, &fenster, [&fenster, ordner] {

@@ -128,19 +128,32 @@ const QList<Aufnahme>& aufnahmen() {
 
 bool nimmBildschirmfotosAuf(geruest::Geruest& wurzel, const QString& ordner) {
     if (!QDir().mkpath(ordner)) return false;
+    // Every picture at a desktop width and at the narrowest the window allows, where
+    // the pages switch to their one-column layouts.
+    struct Format {
+        QSize groesse;
+        QString endung;
+    };
+    const QList<Format> formate = {{QSize(1100, 780), QString()},
+                                   {QSize(360, 720), QStringLiteral("_schmal")}};
+    QWidget* fenster = wurzel.window();
     bool alleGeschrieben = true;
-    for (const Aufnahme& a : aufnahmen()) {
-        QWidget* gezeigt = a.zeige(wurzel);
-        beruhige();
-        QWidget* motiv = gezeigt ? gezeigt : wurzel.window();
-        const QString datei = QDir(ordner).filePath(a.datei + QStringLiteral(".png"));
-        if (!motiv->grab().save(datei)) alleGeschrieben = false;
-        if (gezeigt && gezeigt->isWindow() && gezeigt != wurzel.window()) {
-            gezeigt->close();
-            gezeigt->deleteLater();
+    for (const Format& format : formate) {
+        fenster->resize(format.groesse.expandedTo(fenster->minimumSize()));
+        for (const Aufnahme& a : aufnahmen()) {
+            QWidget* gezeigt = a.zeige(wurzel);
+            beruhige();
+            QWidget* motiv = gezeigt ? gezeigt : fenster;
+            const QString datei =
+                QDir(ordner).filePath(a.datei + format.endung + QStringLiteral(".png"));
+            if (!motiv->grab().save(datei)) alleGeschrieben = false;
+            if (gezeigt && gezeigt->isWindow() && gezeigt != fenster) {
+                gezeigt->close();
+                gezeigt->deleteLater();
+            }
         }
+        beruhige();
     }
-    beruhige();
     return alleGeschrieben;
 }
 

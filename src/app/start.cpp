@@ -54,9 +54,9 @@ QToolButton[segment="anfang"] { border-top-left-radius: 14px; border-bottom-left
 QToolButton[segment="ende"] { border-top-right-radius: 14px; border-bottom-right-radius: 14px; }
 QToolButton[segment="einzeln"] { border-radius: 14px; margin-left: 0; }
 #reiterleiste { background: %1; border-top: 1px solid %2; }
-QToolButton[reiter="true"] { color: %3; border: none; border-radius: 12px; padding: 4px 6px; }
+QToolButton[reiter="true"] { color: %3; border: 1px solid transparent; border-radius: 12px; padding: 3px 1px; }
 QToolButton[reiter="true"]:checked { color: %7; background: %6; }
-QToolButton[reiter="true"]:focus { border: 1px solid %5; }
+QToolButton[reiter="true"]:focus { border: 1px dashed %3; }
 )")
         .arg(css(farben::flaeche), css(farben::rand), css(farben::nebentext), css(farben::fehler),
              css(farben::akzent), css(farben::akzentHell), css(farben::akzentDunkel));

@@ -14,8 +14,8 @@ Reiterleiste::Reiterleiste(QWidget* eltern) : QWidget(eltern), gruppe_(new QButt
     setAttribute(Qt::WA_StyledBackground);
     gruppe_->setExclusive(true);
     auto* reihe = new QHBoxLayout(this);
-    reihe->setContentsMargins(8, 4, 8, 6);
-    reihe->setSpacing(4);
+    reihe->setContentsMargins(4, 4, 4, 6);
+    reihe->setSpacing(0);
     for (int i = 0; i < reiterAnzahl; ++i) {
         auto* k = new QToolButton(this);
         const QString text = reiterBeschriftung(i);
@@ -57,8 +57,10 @@ QToolButton* Reiterleiste::knopf(int index) const {
 }
 
 void Reiterleiste::setzeSchrift(QToolButton* k, bool gewaehlt) {
+    // 11 device-independent pixels: the five labels still fit side by side in the
+    // narrowest window.
     QFont f = k->font();
-    f.setPointSizeF(11);
+    f.setPixelSize(11);
     f.setWeight(gewaehlt ? QFont::Bold : QFont::Medium);
     k->setFont(f);
 }
