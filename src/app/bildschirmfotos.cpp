@@ -17,8 +17,22 @@ namespace kontivo {
 
 namespace {
 
+// Every picture starts from this window size; an entry may change it for itself.
+constexpr QSize fenstergroesse(1100, 780);
+// The narrowest window, where the pages switch to their one-column layouts.
+constexpr QSize schmalesFenster(360, 720);
+
 std::function<QWidget*(geruest::Geruest&)> reiter(int index) {
     return [index](geruest::Geruest& wurzel) -> QWidget* {
+        wurzel.waehle(index);
+        return nullptr;
+    };
+}
+
+std::function<QWidget*(geruest::Geruest&)> reiterSchmal(int index) {
+    return [index](geruest::Geruest& wurzel) -> QWidget* {
+        QWidget* fenster = wurzel.window();
+        fenster->resize(schmalesFenster.expandedTo(fenster->minimumSize()));
         wurzel.waehle(index);
         return nullptr;
     };
@@ -122,38 +136,34 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},
+        // every tab at the narrowest window
+        {QStringLiteral("1_pruefen_schmal"), reiterSchmal(0)},
+        {QStringLiteral("2_erstellen_schmal"), reiterSchmal(1)},
+        {QStringLiteral("3_rechnungen_schmal"), reiterSchmal(2)},
+        {QStringLiteral("4_offen_schmal"), reiterSchmal(3)},
+        {QStringLiteral("5_kunden_schmal"), reiterSchmal(4)},
     };
     return liste;
 }
 
 bool nimmBildschirmfotosAuf(geruest::Geruest& wurzel, const QString& ordner) {
     if (!QDir().mkpath(ordner)) return false;
-    // Every picture at a desktop width and at the narrowest the window allows, where
-    // the pages switch to their one-column layouts.
-    struct Format {
-        QSize groesse;
-        QString endung;
-    };
-    const QList<Format> formate = {{QSize(1100, 780), QString()},
-                                   {QSize(360, 720), QStringLiteral("_schmal")}};
     QWidget* fenster = wurzel.window();
     bool alleGeschrieben = true;
-    for (const Format& format : formate) {
-        fenster->resize(format.groesse.expandedTo(fenster->minimumSize()));
-        for (const Aufnahme& a : aufnahmen()) {
-            QWidget* gezeigt = a.zeige(wurzel);
-            beruhige();
-            QWidget* motiv = gezeigt ? gezeigt : fenster;
-            const QString datei =
-                QDir(ordner).filePath(a.datei + format.endung + QStringLiteral(".png"));
-            if (!motiv->grab().save(datei)) alleGeschrieben = false;
-            if (gezeigt && gezeigt->isWindow() && gezeigt != fenster) {
-                gezeigt->close();
-                gezeigt->deleteLater();
-            }
-        }
+    for (const Aufnahme& a : aufnahmen()) {
+        fenster->resize(fenstergroesse);
         beruhige();
+        QWidget* gezeigt = a.zeige(wurzel);
+        beruhige();
+        QWidget* motiv = gezeigt ? gezeigt : fenster;
+        const QString datei = QDir(ordner).filePath(a.datei + QStringLiteral(".png"));
+        if (!motiv->grab().save(datei)) alleGeschrieben = false;
+        if (gezeigt && gezeigt->isWindow() && gezeigt != fenster) {
+            gezeigt->close();
+            gezeigt->deleteLater();
+        }
     }
+    beruhige();
     return alleGeschrieben;
 }
 
