@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -210,16 +211,18 @@ bool SystemMailprogramm::verfasse(const Mail& mail) {
 
 bool SystemTeilen::teileDatei(const QString& pfad, const QString& mimeTyp, const QString& betreff) {
     if (!QFileInfo(pfad).isFile()) return false;
-    TeilenDialog* dialog = TeilenDialog::fuerDatei(pfad, mimeTyp, betreff, elternfenster());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Guarded: the parent window may go while the dialog runs.
+    QPointer<TeilenDialog> dialog =
+        TeilenDialog::fuerDatei(pfad, mimeTyp, betreff, elternfenster());
     dialog->exec();
+    delete dialog.data();
     return true;
 }
 
 bool SystemTeilen::teileText(const QString& text, const QString& betreff) {
-    TeilenDialog* dialog = TeilenDialog::fuerText(text, betreff, elternfenster());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TeilenDialog> dialog = TeilenDialog::fuerText(text, betreff, elternfenster());
     dialog->exec();
+    delete dialog.data();
     return true;
 }
 

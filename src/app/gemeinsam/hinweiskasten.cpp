@@ -13,7 +13,7 @@ Hinweiskasten::Hinweiskasten(const QString& text, QWidget* eltern)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#hinweiskasten { background: %1; border: 1px solid %2;"
                                  " border-radius: 6px; }"
-                                 "#hinweiskasten QLabel { color: %3; font-size: 12pt; }")
+                                 "#hinweiskasten QLabel { color: %3; font-size: 12px; }")
                       .arg(farben::css(farben::hinweisGrund), farben::css(farben::hinweisRand),
                            farben::css(farben::hinweisText)));
     beschriftung_->setWordWrap(true);
