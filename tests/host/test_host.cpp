@@ -1,3 +1,4 @@
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     // start
     void diensteInDerReihenfolge();
     void fensterTitelUndGroessen();
+    void startLiestDasArchivNicht();
     void ersteDateiDerBefehlszeile_data();
     void ersteDateiDerBefehlszeile();
     void eingangBeantwortetInitialeDatei();
@@ -219,6 +221,35 @@ void TestHost::fensterTitelUndGroessen() {
     fenster.resize(fenster.minimumSize());
     QCoreApplication::processEvents();
     QVERIFY(fenster.geruest()->width() <= fenster.minimumWidth());
+}
+
+// The window comes up without touching the archive of issued invoices: Linux
+// reports every opening of a file or folder below it.
+void TestHost::startLiestDasArchivNicht() {
+    const QString ausgang = welt_->datenordner() + QStringLiteral("/ausgang");
+    QVERIFY(QDir().mkpath(ausgang + QStringLiteral("/rechnungen")));
+    QFile index(ausgang + QStringLiteral("/index.json"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write(R"({"rechnungen":[]})");
+    index.close();
+    const int waechter = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(waechter >= 0);
+    for (const QString& ordner : {ausgang, ausgang + QStringLiteral("/rechnungen")})
+        QVERIFY(inotify_add_watch(waechter, QFile::encodeName(ordner).constData(),
+                                  IN_OPEN | IN_ACCESS) >= 0);
+    {
+        host::Hauptfenster fenster(std::make_shared<Probeflaeche>());
+        fenster.show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    char puffer[4096];
+    const ssize_t waehrendDesStarts = read(waechter, puffer, sizeof puffer);
+    // and the watch does see a reader
+    testhilfe::lies(index.fileName());
+    const ssize_t danach = read(waechter, puffer, sizeof puffer);
+    close(waechter);
+    QCOMPARE(waehrendDesStarts, ssize_t(-1));
+    QVERIFY(danach > 0);
 }
 
 void TestHost::ersteDateiDerBefehlszeile_data() {
