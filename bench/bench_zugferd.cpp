@@ -1,5 +1,6 @@
 // A typical invoice (five lines, two VAT rates, logo) as a visual PDF and then as
-// hybrid PDF/A-3 with its CII XML: what the success view does on "Senden".
+// hybrid PDF/A-3 with its CII XML: what the success view does on "Senden". And
+// the same for an invoice of 500 lines, which runs over many pages.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -65,6 +66,21 @@ modell::Rechnung typischeRechnung() {
     return r;
 }
 
+// The typical invoice with `anzahl` lines, each with its own text and price.
+modell::Rechnung langeRechnung(int anzahl) {
+    modell::Rechnung r = typischeRechnung();
+    QList<modell::Position> liste;
+    for (int i = 1; i <= anzahl; ++i) {
+        liste.append({.bez = QStringLiteral("Wartung der Anlage %1 laut Vertrag").arg(i),
+                      .menge = 1000 + (i % 4) * 500,
+                      .einheit = "HUR",
+                      .preis = 9500 + i,
+                      .satz = i % 5 == 0 ? 700 : 1900});
+    }
+    r.setzePositionen(liste);
+    return r;
+}
+
 void zeigeAssets() {
     // No QCoreApplication here: find the assets next to this executable directly.
     schriften::setzeAssetOrdner(QFileInfo(QStringLiteral("/proc/self/exe"))
@@ -75,7 +91,8 @@ void zeigeAssets() {
 
 void BM_SichtUndHybrid(benchmark::State& state) {
     zeigeAssets();
-    const modell::Rechnung r = typischeRechnung();
+    const modell::Rechnung r =
+        state.range(0) > 0 ? langeRechnung(int(state.range(0))) : typischeRechnung();
     const QByteArray bild = logo();
     qint64 sicht = 0;
     qint64 hybrid = 0;
@@ -90,7 +107,8 @@ void BM_SichtUndHybrid(benchmark::State& state) {
     state.counters["sicht_bytes"] = double(sicht);
     state.counters["hybrid_bytes"] = double(hybrid);
 }
-BENCHMARK(BM_SichtUndHybrid)->Unit(benchmark::kMillisecond);
+// 0: the typical five-line invoice on one page; 500: 500 lines.
+BENCHMARK(BM_SichtUndHybrid)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_NurHybrid(benchmark::State& state) {
     zeigeAssets();

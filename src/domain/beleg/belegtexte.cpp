@@ -73,6 +73,8 @@ constexpr Eintrag tabelle[] = {
         u"Factura electrónica (ZUGFeRD/Factur-X, EN 16931).",
         u"Elektronische factuur (ZUGFeRD/Factur-X, EN 16931).",
         u"Faktura elektroniczna (ZUGFeRD/Factur-X, EN 16931)."}},
+    // The page label of every page; {seite} counts from 1, {seiten} is the page count.
+    {u"fuss.seite", {u"Seite {seite} von {seiten}", u"Page {seite} of {seiten}", u"Page {seite} sur {seiten}", u"Pagina {seite} di {seiten}", u"Página {seite} de {seiten}", u"Pagina {seite} van {seiten}", u"Strona {seite} z {seiten}"}},
 };
 // clang-format on
 

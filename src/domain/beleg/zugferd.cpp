@@ -22,6 +22,10 @@ using pdf::Waagrecht;
 
 constexpr double linksEinzug = 25 * pdf::mm;
 constexpr double rechtsEinzug = 20 * pdf::mm;
+constexpr double rumpfOben = 6;  // space between the header and the body
+// Room kept free above the footer when the body fills a page, so that the last
+// row does not touch the footer's rule.
+constexpr double rumpfUnten = 10;
 
 const Farbe& grau() {
     static const Farbe farbe = Farbe::rgb(0x5B, 0x64, 0x72);
@@ -41,48 +45,6 @@ constexpr std::array<codetabelle::Eintrag, 7> einheiten{{
 
 enum class Art { angebot, entwurf, ausgestellt };
 
-// A text block that also notes down where its runs land, so the layout can be
-// checked as text instead of as pixels.
-class Protokolltext : public pdf::Element {
-public:
-    Protokolltext(std::shared_ptr<pdf::Textblock> block, Waagrecht ausrichtung,
-                  QList<Textlauf>* protokoll, bool gedreht)
-        : block_(std::move(block)),
-          ausrichtung_(ausrichtung),
-          protokoll_(protokoll),
-          gedreht_(gedreht) {}
-
-    double hoehe(double breite) const override { return block_->hoehe(breite); }
-    double natuerlicheBreite() const override { return block_->natuerlicheBreite(); }
-    void zeichne(pdf::Seite& seite, const pdf::Rahmen& r) const override {
-        block_->zeichne(seite, r);
-        if (protokoll_) notiere(r);
-    }
-
-private:
-    void notiere(const pdf::Rahmen& r) const {
-        double y = r.y;
-        for (const pdf::Textblock::Zeile& z : block_->umbrechen(r.breite)) {
-            const double frei = r.breite - z.breite;
-            double x = r.x + (ausrichtung_ == Waagrecht::mitte    ? frei / 2
-                              : ausrichtung_ == Waagrecht::rechts ? frei
-                                                                  : 0);
-            for (const pdf::Lauf& s : z.stuecke) {
-                const double b = s.stil.breite(s.text);
-                protokoll_->append({s.text, x, y + z.ober, b, s.stil.groesse,
-                                    s.stil.schrift->postscriptName(), s.stil.farbe, gedreht_});
-                x += b + s.stil.zeichenabstand;
-            }
-            y += z.ober + z.unter;
-        }
-    }
-
-    std::shared_ptr<pdf::Textblock> block_;
-    Waagrecht ausrichtung_;
-    QList<Textlauf>* protokoll_;
-    bool gedreht_;
-};
-
 // Control characters (other than the line feed that breaks a line) have no glyph
 // and would print as "?"; a tab is a blank.
 QString druckbar(QString text) {
@@ -100,32 +62,58 @@ bool hatText(const std::optional<QString>& wert) {
     return wert.has_value() && !wert->trimmed().isEmpty();
 }
 
-// Lays out the page of one document. Every decision that depends on the kind of
+// A line of the payment terms that is meant for machines: the discount code
+// ("#SKONTO#TAGE=10#PROZENT=2.00#") that e-invoices carry in their terms.
+bool istMaschinenzeile(const QString& zeile) {
+    const QString z = zeile.trimmed();
+    return z.size() > 1 && z.startsWith(QLatin1Char('#')) && z.endsWith(QLatin1Char('#'));
+}
+
+// Lays out the pages of one document. Every decision that depends on the kind of
 // document, the layout or the language is taken here once.
+//
+// Page 1 carries the full header; the lines, then the totals, notes and payment
+// terms flow below it and onto further pages, each with a small header and the
+// table header repeated. The footer and the page label stand at the bottom of
+// every page, the last line only on the last.
 class Aufbau {
 public:
     Aufbau(const modell::Rechnung& r, const std::optional<pdf::Bild>& logo,
            const std::optional<angebote::Angebotssicht>& angebot,
-           const belegdesign::Belegdesign& design, const schriften::Schriftsatz& satz,
-           QList<Textlauf>* protokoll)
+           const belegdesign::Belegdesign& design, const schriften::Schriftsatz& satz)
         : r_(r),
           logo_(logo),
           angebot_(angebot),
           design_(design),
           satz_(satz),
-          protokoll_(protokoll),
           sprache_(belegtexte::spracheAus(r.sprache)),
           art_(angebot ? Art::angebot : (r.nummer ? Art::ausgestellt : Art::entwurf)),
           akzent_(design.akzent()),
           technisch_(design.layout == Beleglayout::technisch),
           signal_(design.layout == Beleglayout::signal) {}
 
-    ElementPtr seite() const {
-        auto ebenen = std::make_shared<pdf::Ueberlagerung>();
-        if (art_ == Art::entwurf) ebenen->dazu(wasserzeichen());
-        ebenen->dazu(std::make_shared<pdf::Zeichnung>(0, &zeichneMarken));
-        ebenen->dazu(inhalt());
-        return ebenen;
+    // Lays out and draws all pages into `dok`.
+    void zeichne(pdf::Dokument& dok) const {
+        const ElementPtr fluss = rumpf();
+        const double breite = pdf::a4Breite - linksEinzug - rechtsEinzug;
+        // The page count goes into the label at the bottom; should its width
+        // change the bottom's height, distribute once more with that count.
+        int seiten = 1;
+        QList<ElementPtr> stuecke;
+        for (int versuch = 0; versuch < 3; ++versuch) {
+            const double unten = unterteil(seiten, seiten)->hoehe(pdf::a4Breite);
+            stuecke = pdf::verteileAufSeiten(fluss, breite, [&](int i) {
+                return pdf::a4Hoehe - oberteil(i)->hoehe(pdf::a4Breite) - rumpfOben - rumpfUnten -
+                       unten;
+            });
+            const int gezaehlt = static_cast<int>(stuecke.size());
+            const bool gleich =
+                gezaehlt == seiten || unterteil(gezaehlt, gezaehlt)->hoehe(pdf::a4Breite) == unten;
+            seiten = gezaehlt;
+            if (gleich) break;
+        }
+        for (int i = 0; i < stuecke.size(); ++i)
+            pdf::zeichneSeite(dok.neueSeite(), *seite(i, stuecke[i], seiten));
     }
 
 private:
@@ -150,11 +138,9 @@ private:
         return istFett ? fett(g) : normal(g);
     }
 
-    ElementPtr text(const QString& inhalt, const Textstil& s,
-                    Waagrecht ausrichtung = Waagrecht::links, bool gedreht = false) const {
-        return std::make_shared<Protokolltext>(
-            pdf::Textblock::einfach(druckbar(inhalt), s, ausrichtung), ausrichtung, protokoll_,
-            gedreht);
+    static ElementPtr text(const QString& inhalt, const Textstil& s,
+                           Waagrecht ausrichtung = Waagrecht::links) {
+        return pdf::Textblock::einfach(druckbar(inhalt), s, ausrichtung);
     }
 
     static std::shared_ptr<pdf::Kasten> eingerueckt(ElementPtr kind, double oben, double unten) {
@@ -167,9 +153,7 @@ private:
     ElementPtr wasserzeichen() const {
         // Bold, so that even a long translated word stays legible behind the text.
         return std::make_shared<pdf::Gedreht>(
-            text(t(QStringLiteral("titel.entwurf")), fett(110, wasserzeichenGrau), Waagrecht::links,
-                 true),
-            0.6);
+            text(t(QStringLiteral("titel.entwurf")), fett(110, wasserzeichenGrau)), 0.6);
     }
 
     static void zeichneMarken(pdf::Seite& seite, const pdf::Rahmen&) {
@@ -179,14 +163,42 @@ private:
         seite.linie(x, 148.5 * pdf::mm, x + 7 * pdf::mm, 148.5 * pdf::mm, 0.4, grau());
     }
 
-    ElementPtr inhalt() const {
+    // Page i (from 0) of `seiten` with its piece of the flowing body.
+    ElementPtr seite(int i, const ElementPtr& stueck, int seiten) const {
+        auto spalte = std::make_shared<pdf::Spalte>();
+        spalte->dazu(oberteil(i));
+        spalte->dazu(eingerueckt(stueck, rumpfOben, 0));
+        spalte->flexibel();
+        spalte->dazu(unterteil(i + 1, seiten));
+        auto ebenen = std::make_shared<pdf::Ueberlagerung>();
+        if (art_ == Art::entwurf) ebenen->dazu(wasserzeichen());
+        ebenen->dazu(std::make_shared<pdf::Zeichnung>(0, &zeichneMarken));
+        ebenen->dazu(spalte);
+        return ebenen;
+    }
+
+    // What stands above the body: the band and the full header on page 1, the
+    // band and a small header on the others.
+    ElementPtr oberteil(int i) const {
         auto spalte = std::make_shared<pdf::Spalte>();
         if (signal_) spalte->dazu(band());
-        spalte->dazu(kopf());
-        spalte->dazu(rumpf());
-        spalte->flexibel();
+        spalte->dazu(i == 0 ? kopf() : folgekopf());
+        return spalte;
+    }
+
+    // What stands below the body: the footer, and a line with the closing
+    // sentence (last page only) at the left and the page label at the right.
+    ElementPtr unterteil(int seite, int seiten) const {
+        auto zeile = std::make_shared<pdf::Zeile>(pdf::Senkrecht::oben);
+        zeile->flexibel(seite == seiten ? text(letzteZeile(), normal(7, grau())) : nullptr);
+        zeile->natuerlich(std::make_shared<pdf::Abstand>(0, 12));
+        zeile->natuerlich(text(
+            t(QStringLiteral("fuss.seite"), {{QStringLiteral("seite"), QString::number(seite)},
+                                             {QStringLiteral("seiten"), QString::number(seiten)}}),
+            normal(7, grau())));
+        auto spalte = std::make_shared<pdf::Spalte>();
         spalte->dazu(fuss());
-        spalte->dazu(eingerueckt(text(letzteZeile(), normal(7, grau())), 0, 24));
+        spalte->dazu(eingerueckt(zeile, 0, 24));
         return spalte;
     }
 
@@ -238,6 +250,29 @@ private:
         spalte->abstand(5);
         spalte->dazu(std::make_shared<pdf::Linie>(0.8, akzent_, 2));
         return eingerueckt(spalte, signal_ ? 6 * pdf::mm : 20 * pdf::mm, 0);
+    }
+
+    // The header of the pages after the first: who writes, what and which number.
+    ElementPtr folgekopf() const {
+        auto zeile = std::make_shared<pdf::Zeile>(pdf::Senkrecht::unten);
+        zeile->flexibel(signal_ ? nullptr : text(r_.verkaeufer.name, fett(9)));
+        // The title in the title's face (monospaced in the technical layout).
+        const Textstil titelstil = technisch_ ? stil(satz_.monoFett, 9, akzent_) : fett(9, akzent_);
+        QList<pdf::Lauf> rechts{{druckbar(titel()), titelstil}};
+        if (art_ != Art::entwurf)
+            rechts.append({QStringLiteral("  ") + druckbar(nummer()), ziffern(9, true)});
+        zeile->natuerlich(std::make_shared<pdf::Textblock>(rechts, Waagrecht::rechts));
+        auto spalte = std::make_shared<pdf::Spalte>();
+        spalte->dazu(zeile);
+        spalte->abstand(4);
+        spalte->dazu(std::make_shared<pdf::Linie>(0.4, grau(), 2));
+        return eingerueckt(spalte, signal_ ? 6 * pdf::mm : 15 * pdf::mm, 0);
+    }
+
+    QString nummer() const {
+        return art_ == Art::angebot ? angebot_->nummer
+               : r_.nummer          ? *r_.nummer
+                                    : t(QStringLiteral("titel.entwurf"));
     }
 
     ElementPtr anschrift() const {
@@ -295,10 +330,7 @@ private:
                                      : r_.typ == QLatin1String("389")
                                          ? QStringLiteral("kopf.gutschriftnr")
                                          : QStringLiteral("kopf.rechnungsnr");
-        const QString nummer = art_ == Art::angebot ? angebot_->nummer
-                               : r_.nummer          ? *r_.nummer
-                                                    : t(QStringLiteral("titel.entwurf"));
-        zeile(t(nummernLabel), nummer, ziffern(8, true));
+        zeile(t(nummernLabel), nummer(), ziffern(8, true));
         zeile(t(QStringLiteral("kopf.datum")),
               art_ == Art::entwurf ? t(QStringLiteral("kopf.datumOffenKurz")) : kurzDatum(r_.datum),
               ziffern(8, true));
@@ -317,17 +349,21 @@ private:
     Farbe regelfarbe() const { return signal_ ? akzent_ : grau(); }
     double regelstaerke() const { return signal_ ? 1.0 : technisch_ ? 0.3 : 0.6; }
 
+    // The body that flows over the pages: the item table, then the totals, the
+    // notes and the payment terms, which stay together when they fit on a page.
     ElementPtr rumpf() const {
+        auto abschluss = std::make_shared<pdf::Spalte>();
+        abschluss->abstand(16);
+        abschluss->dazu(summen(), Waagrecht::rechts);
+        abschluss->abstand(14);
+        for (const QString& hinweis : r_.hinweise()) abschluss->dazu(text(hinweis, normal(8)));
+        abschluss->abstand(6);
+        for (const QString& zeile : zahlungszeilen()) abschluss->dazu(text(zeile, normal(8)));
         auto spalte = std::make_shared<pdf::Spalte>();
         spalte->abstand(10);
         spalte->dazu(tabelle());
-        spalte->abstand(16);
-        spalte->dazu(summen(), Waagrecht::rechts);
-        spalte->abstand(14);
-        for (const QString& hinweis : r_.hinweise()) spalte->dazu(text(hinweis, normal(8)));
-        spalte->abstand(6);
-        spalte->dazu(text(zahlungszeile(), normal(8)));
-        return eingerueckt(spalte, 6, 0);
+        spalte->zusammen(abschluss);
+        return spalte;
     }
 
     ElementPtr tabelle() const {
@@ -349,6 +385,7 @@ private:
                     kopfzelle(QStringLiteral("kopf.ust"), Waagrecht::rechts),
                     kopfzelle(QStringLiteral("kopf.netto"), Waagrecht::rechts)});
         tab->linie(regelstaerke(), regelfarbe());
+        tab->kopfEnde();
 
         const Textstil zahlstil = ziffern(9, false);
         const auto zahlzelle = [&](const QString& inhalt, Waagrecht w) {
@@ -358,7 +395,7 @@ private:
         for (const modell::Position& p : r_.positionen()) {
             tab->zeile({zahlzelle(QString::number(++nr), Waagrecht::links),
                         Zelle{text(p.bez, normal(9)), Waagrecht::dehnen, Senkrecht::oben},
-                        zahlzelle(p.mengeText() + QLatin1Char(' ') + einheitName(p.einheit),
+                        zahlzelle(mengeText(p) + QLatin1Char(' ') + einheitName(p.einheit),
                                   Waagrecht::rechts),
                         zahlzelle(pruefkern::eur(p.preis), Waagrecht::rechts),
                         zahlzelle(satzText(p.satz) + QStringLiteral(" %"), Waagrecht::rechts),
@@ -400,18 +437,32 @@ private:
         return kasten;
     }
 
-    QString zahlungszeile() const {
+    // The quantity in the document language's number format, without grouping:
+    // a decimal point in English, a decimal comma in every other language.
+    QString mengeText(const modell::Position& p) const {
+        QString menge = p.mengeText();
+        if (sprache_ != belegtexte::Belegsprache::en)
+            menge.replace(QLatin1Char('.'), QLatin1Char(','));
+        return menge;
+    }
+
+    // The payment terms: every line of them a person reads (the terms and the
+    // cash-discount sentence), without the discount code meant for machines.
+    QStringList zahlungszeilen() const {
         switch (art_) {
             case Art::angebot:
-                return t(QStringLiteral("angebot.gueltigBis"),
-                         {{QStringLiteral("datum"), kurzDatum(angebot_->gueltigBis)}});
+                return {t(QStringLiteral("angebot.gueltigBis"),
+                          {{QStringLiteral("datum"), kurzDatum(angebot_->gueltigBis)}})};
             case Art::entwurf:
-                return t(QStringLiteral("zahlung.ziel"),
-                         {{QStringLiteral("tage"), QString::number(r_.zahlungszielTage)}});
+                return {t(QStringLiteral("zahlung.ziel"),
+                          {{QStringLiteral("tage"), QString::number(r_.zahlungszielTage)}})};
             case Art::ausgestellt:
                 break;
         }
-        return r_.zahlungstext().section(QLatin1Char('\n'), 0, 0);
+        QStringList zeilen = r_.zahlungstext().split(QLatin1Char('\n'));
+        zeilen.removeIf(
+            [](const QString& z) { return istMaschinenzeile(z) || z.trimmed().isEmpty(); });
+        return zeilen;
     }
 
     // ---- Footer -----------------------------------------------------------------------
@@ -477,7 +528,6 @@ private:
     const std::optional<angebote::Angebotssicht>& angebot_;
     const belegdesign::Belegdesign& design_;
     const schriften::Schriftsatz& satz_;
-    QList<Textlauf>* protokoll_;
     belegtexte::Belegsprache sprache_;
     Art art_;
     Farbe akzent_;
@@ -485,7 +535,7 @@ private:
     bool signal_;
 };
 
-// Renders the page; with `protokoll` also notes the text runs.
+// Renders the pages; with `protokoll` also notes the text runs.
 PdfErgebnis rendere(const modell::Rechnung& rechnung, const std::optional<QByteArray>& logo,
                     const std::optional<angebote::Angebotssicht>& alsAngebot,
                     const std::optional<belegdesign::Belegdesign>& design,
@@ -505,8 +555,15 @@ PdfErgebnis rendere(const modell::Rechnung& rechnung, const std::optional<QByteA
         if (const std::optional<QByteArray> icc = schriften::ladeFarbprofil())
             dok.setzeAusgabeabsicht(*icc);
     }
-    const Aufbau aufbau(rechnung, bild, alsAngebot, d, satz, protokoll);
-    pdf::zeichneSeite(dok.neueSeite(), *aufbau.seite());
+    QList<pdf::Textnotiz> notizen;
+    if (protokoll) dok.notiereTexte(&notizen);
+    Aufbau(rechnung, bild, alsAngebot, d, satz).zeichne(dok);
+    if (protokoll) {
+        for (const pdf::Textnotiz& n : notizen) {
+            protokoll->append({n.text, n.x, n.grundlinie, n.breite, n.stil.groesse,
+                               n.stil.schrift->postscriptName(), n.stil.farbe, n.gedreht, n.seite});
+        }
+    }
     return {dok.schreibe().daten, {}};
 }
 

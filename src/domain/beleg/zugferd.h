@@ -1,4 +1,4 @@
-// The invoice as paper: the one-page A4 letter people read (mailed, shared,
+// The invoice as paper: the A4 letter people read (mailed, shared,
 // previewed, exported), and the hybrid e-invoice made from it by appending the
 // CII XML as factur-x.xml with its XMP metadata in an incremental update.
 #pragma once
@@ -33,10 +33,12 @@ struct Textlauf {
     QByteArray schrift;  // PostScript name of the font
     pdf::Farbe farbe;
     bool gedreht = false;  // the watermark
+    int seite = 1;         // the page, counted from 1
 };
 
-// The visual invoice: one A4 page for the invoice, draft, cancellation,
-// down-payment invoice or (with `alsAngebot`) offer. `logo` holds image bytes;
+// The visual invoice: the invoice, draft, cancellation, down-payment invoice or
+// (with `alsAngebot`) offer on as many A4 pages as its lines need, each page
+// with the footer and "Seite n von m". `logo` holds image bytes;
 // bytes that are no image make it fail. Without a design the default design is
 // used. Synchronous; safe to call from several threads at once.
 PdfErgebnis baueSichtPdf(const modell::Rechnung& rechnung, const std::optional<QByteArray>& logo,

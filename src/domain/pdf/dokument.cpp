@@ -77,6 +77,7 @@ struct Dokument::Intern {
     QList<std::pair<QByteArray, QByteArray>> katalog;
     QByteArray icc;
     QByteArray iccBezeichnung;
+    QList<Textnotiz>* notizen = nullptr;
 
     int schriftIndex(const SchriftPtr& s) {
         for (size_t i = 0; i < schriften.size(); ++i) {
@@ -302,6 +303,8 @@ void Seite::text(double x, double grundlinie, const Textstil& stil, const QStrin
     inhalt_ += zahl(stil.zeichenabstand) + " Tc\n";
     inhalt_ += "1 0 0 1 " + zahl(x) + ' ' + zahl(pdfY(grundlinie)) + " Tm\n";
     inhalt_ += '<' + hex + "> Tj\nET\nQ\n";
+    if (d.notizen)
+        d.notizen->append({text, x, grundlinie, stil.breite(text), stil, drehungen_ > 0, nummer_});
     if (stil.unterstrichen) {
         const double y = grundlinie + 0.1 * stil.groesse;
         linie(x, y, x + stil.breite(text), y, 0.05 * stil.groesse, stil.farbe);
@@ -338,8 +341,15 @@ void Seite::bild(const Bild& bild, double x, double y, double breite, double hoe
                zahl(pdfY(y + hoehe)) + " cm\n/Im" + QByteArray::number(i + 1) + " Do\nQ\n";
 }
 
-void Seite::speichere() { inhalt_ += "q\n"; }
-void Seite::stelleWiederHer() { inhalt_ += "Q\n"; }
+void Seite::speichere() {
+    inhalt_ += "q\n";
+    gesichert_.append(drehungen_);
+}
+
+void Seite::stelleWiederHer() {
+    inhalt_ += "Q\n";
+    if (!gesichert_.isEmpty()) drehungen_ = gesichert_.takeLast();
+}
 
 void Seite::drehe(double winkel, double x, double y) {
     const double c = std::cos(winkel);
@@ -350,6 +360,7 @@ void Seite::drehe(double winkel, double x, double y) {
     // so a positive angle turns counter-clockwise on the page.
     const double e = px - c * px + s * py;
     const double f = py - s * px - c * py;
+    ++drehungen_;
     inhalt_ += zahl(c, 6) + ' ' + zahl(s, 6) + ' ' + zahl(-s, 6) + ' ' + zahl(c, 6) + ' ' +
                zahl(e) + ' ' + zahl(f) + " cm\n";
 }
@@ -360,9 +371,12 @@ Dokument::Dokument() : d_(std::make_unique<Intern>()) {}
 Dokument::~Dokument() = default;
 
 Seite& Dokument::neueSeite(double breite, double hoehe) {
-    d_->seiten.push_back(std::unique_ptr<Seite>(new Seite(this, breite, hoehe)));
+    const int nummer = static_cast<int>(d_->seiten.size()) + 1;
+    d_->seiten.push_back(std::unique_ptr<Seite>(new Seite(this, nummer, breite, hoehe)));
     return *d_->seiten.back();
 }
+
+void Dokument::notiereTexte(QList<Textnotiz>* ziel) { d_->notizen = ziel; }
 
 void Dokument::setzeVersion(const QByteArray& version) { d_->version = version; }
 

@@ -103,6 +103,18 @@ public:
 
 class Dokument;
 
+// A run of text as a page drew it, noted when the document keeps a record: for
+// checking a layout as text and positions instead of as pixels.
+struct Textnotiz {
+    QString text;
+    double x = 0;
+    double grundlinie = 0;  // from the top of the page
+    double breite = 0;
+    Textstil stil;
+    bool gedreht = false;  // drawn under a rotation (a watermark)
+    int seite = 1;         // counted from 1
+};
+
 // One page of a document. Obtained from Dokument::neueSeite; lives as long as it.
 class Seite {
 public:
@@ -132,16 +144,20 @@ public:
 
 private:
     friend class Dokument;
-    Seite(Dokument* dokument, double breite, double hoehe)
-        : dokument_(dokument), breite_(breite), hoehe_(hoehe) {}
+    Seite(Dokument* dokument, int nummer, double breite, double hoehe)
+        : dokument_(dokument), nummer_(nummer), breite_(breite), hoehe_(hoehe) {}
     void farbeSetzen(const Farbe& farbe, bool fuellen);
     void deckkraftSetzen(double alpha);
     double pdfY(double y) const { return hoehe_ - y; }
 
     Dokument* dokument_;
+    int nummer_;
     double breite_;
     double hoehe_;
     QByteArray inhalt_;
+    // Rotations in force, and their count at each open speichere().
+    int drehungen_ = 0;
+    QList<int> gesichert_;
     QList<int> schriften_;  // indexes into the document's font list
     QList<int> bilder_;
     QList<int> deckkraefte_;
@@ -180,6 +196,10 @@ public:
     // contains no "/OutputIntents".
     void setzeAusgabeabsicht(const QByteArray& iccProfil,
                              const QByteArray& bezeichnung = "sRGB IEC61966-2.1");
+
+    // From now on every run of text drawn on any page is appended to `ziel`
+    // (none: no record). `ziel` must outlive the drawing.
+    void notiereTexte(QList<Textnotiz>* ziel);
 
     // Writes the file. The document may be written again after more drawing.
     Geschrieben schreibe() const;

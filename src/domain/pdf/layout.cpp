@@ -76,6 +76,41 @@ void zeichneSeite(Seite& seite, const Element& wurzel) {
     wurzel.zeichne(seite, {0, 0, seite.breite(), seite.hoehe()});
 }
 
+// ---- Splitting across pages --------------------------------------------------------------
+
+Teilung Element::zerlege(const ElementPtr& selbst, double breite, double hoehe) const {
+    if (this->hoehe(breite) <= hoehe + toleranz) return {selbst, nullptr};
+    return {nullptr, selbst};
+}
+
+Teilung teile(const ElementPtr& element, double breite, double hoehe) {
+    if (!element) return {};
+    return element->zerlege(element, breite, hoehe);
+}
+
+QList<ElementPtr> verteileAufSeiten(const ElementPtr& inhalt, double breite,
+                                    const std::function<double(int)>& hoehe) {
+    QList<ElementPtr> seiten;
+    ElementPtr rest = inhalt;
+    while (rest) {
+        const int i = static_cast<int>(seiten.size());
+        const Teilung t = teile(rest, breite, hoehe(i));
+        if (t.passt) {
+            seiten.append(t.passt);
+            rest = t.rest;
+        } else if (hoehe(i + 1) > hoehe(i) + toleranz) {
+            // A page with less room (the first, below a large header) may stay
+            // empty when the next one has room enough.
+            seiten.append(std::make_shared<Abstand>(0));
+        } else {
+            seiten.append(rest);
+            break;
+        }
+    }
+    if (seiten.isEmpty()) seiten.append(std::make_shared<Abstand>(0));
+    return seiten;
+}
+
 // ---- Textblock ------------------------------------------------------------------------
 
 Textblock::Textblock(QList<Lauf> laeufe, Waagrecht ausrichtung)
@@ -87,6 +122,7 @@ std::shared_ptr<Textblock> Textblock::einfach(const QString& text, const Textsti
 }
 
 QList<Textblock::Zeile> Textblock::umbrechen(double breite) const {
+    if (gebrochen_) return *gebrochen_;
     QList<Zeile> zeilen;
     Zeile zeile;
     bool zeileBegonnen = false;
@@ -209,6 +245,24 @@ void Textblock::zeichne(Seite& seite, const Rahmen& r) const {
     }
 }
 
+Teilung Textblock::zerlege(const ElementPtr& selbst, double breite, double hoehe) const {
+    const QList<Zeile> zeilen = umbrechen(breite);
+    double h = 0;
+    qsizetype n = 0;
+    while (n < zeilen.size() && h + zeilen[n].ober + zeilen[n].unter <= hoehe + toleranz) {
+        h += zeilen[n].ober + zeilen[n].unter;
+        ++n;
+    }
+    if (n == zeilen.size()) return {selbst, nullptr};
+    if (n == 0) return {nullptr, selbst};
+    const auto stueck = [&](qsizetype von, qsizetype anzahl) {
+        auto t = std::make_shared<Textblock>(laeufe_, ausrichtung_);
+        t->gebrochen_ = zeilen.mid(von, anzahl);
+        return t;
+    };
+    return {stueck(0, n), stueck(n, zeilen.size() - n)};
+}
+
 // ---- Simple elements -------------------------------------------------------------------
 
 void Linie::zeichne(Seite& seite, const Rahmen& r) const {
@@ -235,6 +289,40 @@ Spalte& Spalte::abstand(double hoehe) { return dazu(std::make_shared<Abstand>(ho
 Spalte& Spalte::flexibel(ElementPtr kind, double anteil) {
     kinder_.append({std::move(kind), Waagrecht::dehnen, anteil > 0 ? anteil : 1});
     return *this;
+}
+
+Spalte& Spalte::zusammen(ElementPtr kind, Waagrecht ausrichtung) {
+    if (kind) kinder_.append({std::move(kind), ausrichtung, 0, true});
+    return *this;
+}
+
+Teilung Spalte::zerlege(const ElementPtr& selbst, double breite, double hoehe) const {
+    double y = 0;
+    bool obenAn = true;  // nothing but gaps above the current child
+    for (qsizetype i = 0; i < kinder_.size(); ++i) {
+        const Kind& k = kinder_[i];
+        if (!k.element) continue;
+        const double b = waagrechtPlatzieren(*k.element, k.ausrichtung, breite).second;
+        const Teilung t = k.zusammen && !obenAn ? (k.element->hoehe(b) <= hoehe - y + toleranz
+                                                       ? Teilung{k.element, nullptr}
+                                                       : Teilung{nullptr, k.element})
+                                                : teile(k.element, b, std::max(0.0, hoehe - y));
+        if (!t.rest) {
+            y += k.element->hoehe(b);
+            obenAn = obenAn && dynamic_cast<const Abstand*>(k.element.get());
+            continue;
+        }
+        // This child crosses the page end.
+        if (obenAn && !t.passt) return {nullptr, selbst};
+        auto passt = std::make_shared<Spalte>();
+        auto rest = std::make_shared<Spalte>();
+        passt->kinder_ = kinder_.mid(0, i);
+        if (t.passt) passt->kinder_.append({t.passt, k.ausrichtung, k.anteil, k.zusammen});
+        rest->kinder_.append({t.rest, k.ausrichtung, k.anteil, k.zusammen});
+        rest->kinder_.append(kinder_.mid(i + 1));
+        return {passt, rest};
+    }
+    return {selbst, nullptr};
 }
 
 double Spalte::hoehe(double breite) const {
@@ -374,6 +462,20 @@ void Kasten::zeichne(Seite& seite, const Rahmen& r) const {
                   {r.x + innen.links + x, r.y + innen.oben + versatz(senkrecht, ih - kh), kb, kh});
 }
 
+Teilung Kasten::zerlege(const ElementPtr& selbst, double breite, double hoehe) const {
+    if (festeHoehe || !kind) return Element::zerlege(selbst, breite, hoehe);
+    const double ib = std::max(0.0, festeBreite.value_or(breite) - innen.links - innen.rechts);
+    const Teilung t = teile(kind, waagrechtPlatzieren(*kind, waagrecht, ib).second,
+                            hoehe - innen.oben - innen.unten);
+    if (!t.passt || !t.rest) return {t.passt ? selbst : nullptr, t.rest ? selbst : nullptr};
+    const auto stueck = [this](ElementPtr inhalt) {
+        auto k = std::make_shared<Kasten>(*this);
+        k->kind = std::move(inhalt);
+        return k;
+    };
+    return {stueck(t.passt), stueck(t.rest)};
+}
+
 // ---- Ueberlagerung, Gedreht --------------------------------------------------------------
 
 Ueberlagerung& Ueberlagerung::dazu(ElementPtr kind) {
@@ -422,6 +524,11 @@ Tabelle& Tabelle::linie(double staerke, Farbe farbe) {
     return *this;
 }
 
+Tabelle& Tabelle::kopfEnde() {
+    kopf_ = zeilen_.size();
+    return *this;
+}
+
 QList<double> Tabelle::breiten(double breite) const {
     QList<std::optional<double>> fest;
     QList<double> anteile;
@@ -446,16 +553,76 @@ double Tabelle::zeilenhoehe(const QList<Zelle>& zellen, const QList<double>& bre
     return h;
 }
 
+double Tabelle::eintragshoehe(const Eintrag& e, const QList<double>& breiten) const {
+    if (const auto* zellen = std::get_if<QList<Zelle>>(&e)) return zeilenhoehe(*zellen, breiten);
+    return std::get<Regel>(e).staerke;
+}
+
 double Tabelle::hoehe(double breite) const {
     const QList<double> b = breiten(breite);
     double h = 0;
-    for (const auto& z : zeilen_) {
-        if (const auto* zellen = std::get_if<QList<Zelle>>(&z))
-            h += zeilenhoehe(*zellen, b);
-        else
-            h += std::get<Regel>(z).staerke;
-    }
+    for (const Eintrag& e : zeilen_) h += eintragshoehe(e, b);
     return h;
+}
+
+std::optional<std::pair<QList<Tabelle::Zelle>, QList<Tabelle::Zelle>>> Tabelle::teileZeile(
+    const QList<Zelle>& zellen, const QList<double>& breiten, double hoehe) const {
+    const double platz = hoehe - abstand_.oben - abstand_.unten;
+    QList<Zelle> oben;
+    QList<Zelle> unten;
+    bool geteilt = false;
+    for (qsizetype i = 0; i < zellen.size(); ++i) {
+        Zelle erste = zellen[i];
+        Zelle zweite = zellen[i];
+        zweite.inhalt = nullptr;
+        if (erste.inhalt && i < breiten.size()) {
+            const double ib = std::max(0.0, breiten[i] - abstand_.links - abstand_.rechts);
+            const double kb = waagrechtPlatzieren(*erste.inhalt, erste.waagrecht, ib).second;
+            const Teilung t = teile(erste.inhalt, kb, platz);
+            if (!t.passt) return std::nullopt;
+            erste.inhalt = t.passt;
+            zweite.inhalt = t.rest;
+            geteilt = geteilt || t.rest;
+        }
+        oben.append(erste);
+        unten.append(zweite);
+    }
+    if (!geteilt) return std::nullopt;
+    return std::pair{oben, unten};
+}
+
+std::shared_ptr<Tabelle> Tabelle::mitKopf() const {
+    auto t = std::make_shared<Tabelle>(spalten_, abstand_);
+    t->zeilen_ = zeilen_.mid(0, kopf_);
+    t->kopf_ = kopf_;
+    return t;
+}
+
+Teilung Tabelle::zerlege(const ElementPtr& selbst, double breite, double hoehe) const {
+    const QList<double> b = breiten(breite);
+    double y = 0;
+    for (qsizetype i = 0; i < kopf_; ++i) y += eintragshoehe(zeilen_[i], b);
+    qsizetype i = kopf_;
+    while (i < zeilen_.size() && y + eintragshoehe(zeilen_[i], b) <= hoehe + toleranz) {
+        y += eintragshoehe(zeilen_[i], b);
+        ++i;
+    }
+    if (i == zeilen_.size()) return {selbst, nullptr};
+    std::optional<std::pair<QList<Zelle>, QList<Zelle>>> geteilt;
+    if (const auto* zellen = std::get_if<QList<Zelle>>(&zeilen_[i]))
+        geteilt = teileZeile(*zellen, b, hoehe - y);
+    if (i == kopf_ && !geteilt) return {nullptr, selbst};  // the header would stand alone
+
+    auto passt = mitKopf();
+    auto rest = mitKopf();
+    passt->zeilen_.append(zeilen_.mid(kopf_, i - kopf_));
+    if (geteilt) {
+        passt->zeilen_.append(geteilt->first);
+        rest->zeilen_.append(geteilt->second);
+        ++i;
+    }
+    rest->zeilen_.append(zeilen_.mid(i));
+    return {passt, rest};
 }
 
 void Tabelle::zeichne(Seite& seite, const Rahmen& r) const {

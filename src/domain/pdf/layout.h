@@ -1,11 +1,17 @@
-// A small layout layer on top of Seite: enough for a one-page business letter,
-// not a typesetting engine.
+// A small layout layer on top of Seite: enough for a business letter that runs
+// over several pages, not a typesetting engine.
 //
 // An element is asked two things: how tall it is at a given width, and to draw
 // itself into a frame. Containers (Spalte, Zeile, Kasten, Tabelle, Ueberlagerung)
 // hand out frames to their children. Frames use the page's coordinates (points
 // from the top-left corner, y downward). Content that does not fit simply runs
 // past the frame and is cut off at the page edge.
+//
+// Content that is longer than a page is split with teile() or distributed with
+// verteileAufSeiten(): a text between its lines, a column between its children
+// (or inside the child that crosses the page end), a table between its rows (or
+// inside a row whose cells can be split), with the table's header repeated on
+// every page. Everything else moves to the next page whole.
 //
 //     auto spalte = std::make_shared<pdf::Spalte>();
 //     spalte->dazu(pdf::Textblock::einfach("RECHNUNG", titelStil));
@@ -45,6 +51,16 @@ struct Innenabstand {
     static Innenabstand gleich(double a) { return {a, a, a, a}; }
 };
 
+class Element;
+using ElementPtr = std::shared_ptr<const Element>;
+
+// An element split at a page end: what goes onto this page and what is left for
+// the next one.
+struct Teilung {
+    ElementPtr passt;  // none: nothing of it fits
+    ElementPtr rest;   // none: all of it fits
+};
+
 class Element {
 public:
     virtual ~Element() = default;
@@ -54,11 +70,23 @@ public:
     // when a container aligns it instead of stretching it.
     virtual double natuerlicheBreite() const { return 0; }
     virtual void zeichne(Seite& seite, const Rahmen& rahmen) const = 0;
+    // `selbst` (this element) split to fit `hoehe` at `breite`. The default
+    // cannot be split: all of it when it fits, else nothing.
+    virtual Teilung zerlege(const ElementPtr& selbst, double breite, double hoehe) const;
 };
-using ElementPtr = std::shared_ptr<const Element>;
 
 // Draws `wurzel` into the whole page.
 void zeichneSeite(Seite& seite, const Element& wurzel);
+
+// `element` split to fit `hoehe` at `breite` (see Element::zerlege).
+Teilung teile(const ElementPtr& element, double breite, double hoehe);
+
+// `inhalt` distributed over pages, `breite` wide, where page i (from 0) offers
+// `hoehe(i)` points: one piece per page, at least one. A piece that does not fit
+// even on an empty page (a single table row taller than the page) is put on its
+// page whole and cut off there, and nothing follows it.
+QList<ElementPtr> verteileAufSeiten(const ElementPtr& inhalt, double breite,
+                                    const std::function<double(int)>& hoehe);
 
 // ---- Content ------------------------------------------------------------------------
 
@@ -90,10 +118,14 @@ public:
         double unter = 0;
     };
     QList<Zeile> umbrechen(double breite) const;
+    // Split between lines.
+    Teilung zerlege(const ElementPtr& selbst, double breite, double hoehe) const override;
 
 private:
     QList<Lauf> laeufe_;
     Waagrecht ausrichtung_;
+    // Lines already broken (a piece of a split text); they are not broken again.
+    std::optional<QList<Zeile>> gebrochen_;
 };
 
 // Empty space: a height in a Spalte, a width in a Zeile.
@@ -163,16 +195,23 @@ public:
     // A flexible child (an empty one when none is given) that takes `anteil` of
     // the remaining height.
     Spalte& flexibel(ElementPtr kind = nullptr, double anteil = 1);
+    // A child that is kept on one page: at a page end it moves to the next page
+    // as a whole, unless it stands at the top of the column and so would not fit
+    // on any page; then it is split like any other.
+    Spalte& zusammen(ElementPtr kind, Waagrecht ausrichtung = Waagrecht::dehnen);
 
     double hoehe(double breite) const override;
     double natuerlicheBreite() const override;
     void zeichne(Seite& seite, const Rahmen& rahmen) const override;
+    // Split between children, or inside the child that crosses the page end.
+    Teilung zerlege(const ElementPtr& selbst, double breite, double hoehe) const override;
 
 private:
     struct Kind {
         ElementPtr element;
         Waagrecht ausrichtung;
-        double anteil;  // 0: not flexible
+        double anteil;          // 0: not flexible
+        bool zusammen = false;  // kept on one page
     };
     QList<Kind> kinder_;
 };
@@ -211,6 +250,8 @@ public:
     double hoehe(double breite) const override;
     double natuerlicheBreite() const override;
     void zeichne(Seite& seite, const Rahmen& rahmen) const override;
+    // Without a fixed height: the child split, each piece in a box like this one.
+    Teilung zerlege(const ElementPtr& selbst, double breite, double hoehe) const override;
 
     ElementPtr kind;
     Innenabstand innen;
@@ -267,20 +308,36 @@ public:
     Tabelle& zeile(QList<Zelle> zellen);
     // A rule across the table after the rows added so far.
     Tabelle& linie(double staerke, Farbe farbe);
+    // The rows and rules added so far are the table's header, repeated at the
+    // top of every page the table continues on.
+    Tabelle& kopfEnde();
 
     double hoehe(double breite) const override;
     void zeichne(Seite& seite, const Rahmen& rahmen) const override;
     QList<double> breiten(double breite) const;
+    // Split between rows, or inside a row whose cells can be split (the cells
+    // that fit stay whole in the row's first piece); the header is repeated.
+    // Nothing fits when not even one row (or a piece of one) fits below the header.
+    Teilung zerlege(const ElementPtr& selbst, double breite, double hoehe) const override;
 
 private:
     struct Regel {
         double staerke;
         Farbe farbe;
     };
+    using Eintrag = std::variant<QList<Zelle>, Regel>;
     double zeilenhoehe(const QList<Zelle>& zellen, const QList<double>& breiten) const;
+    double eintragshoehe(const Eintrag& e, const QList<double>& breiten) const;
+    // The row split so that its first piece is at most `hoehe` tall; none when a
+    // cell that does not fit cannot be split, or nothing of it fits.
+    std::optional<std::pair<QList<Zelle>, QList<Zelle>>> teileZeile(const QList<Zelle>& zellen,
+                                                                    const QList<double>& breiten,
+                                                                    double hoehe) const;
+    std::shared_ptr<Tabelle> mitKopf() const;
     QList<Spaltenbreite> spalten_;
     Innenabstand abstand_;
-    QList<std::variant<QList<Zelle>, Regel>> zeilen_;
+    QList<Eintrag> zeilen_;
+    qsizetype kopf_ = 0;  // entries of zeilen_ that form the header
 };
 
 }  // namespace pdf

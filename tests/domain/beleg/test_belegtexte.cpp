@@ -9,8 +9,8 @@ class TestBelegtexte : public QObject {
 private Q_SLOTS:
     void jederSchluesselInJederSprache() {
         const QStringList schluessel = belegtexte::alleSchluessel();
-        QCOMPARE(schluessel.size(), 36);
-        QCOMPARE(QSet<QString>(schluessel.begin(), schluessel.end()).size(), 36);
+        QCOMPARE(schluessel.size(), 37);
+        QCOMPARE(QSet<QString>(schluessel.begin(), schluessel.end()).size(), 37);
         for (const QString& s : schluessel) {
             for (Belegsprache sprache : belegtexte::alleSprachen()) {
                 const QString t = belegtexte::belegtext(s, sprache);
@@ -106,6 +106,34 @@ private Q_SLOTS:
         const auto s = static_cast<Belegsprache>(sprache);
         QCOMPARE(zweisprachig ? belegtexte::belegtextZweisprachig(schluessel, s)
                               : belegtexte::belegtext(schluessel, s),
+                 text);
+    }
+
+    void seitenangabe_data() {
+        QTest::addColumn<int>("sprache");
+        QTest::addColumn<bool>("zweisprachig");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("de") << int(Belegsprache::de) << false << "Seite 2 von 12";
+        QTest::newRow("en") << int(Belegsprache::en) << false << "Page 2 of 12";
+        QTest::newRow("fr") << int(Belegsprache::fr) << false << "Page 2 sur 12";
+        QTest::newRow("it") << int(Belegsprache::it) << false << "Pagina 2 di 12";
+        QTest::newRow("es") << int(Belegsprache::es) << false << "Página 2 de 12";
+        QTest::newRow("nl") << int(Belegsprache::nl) << false << "Pagina 2 van 12";
+        QTest::newRow("pl") << int(Belegsprache::pl) << false << "Strona 2 z 12";
+        QTest::newRow("en zweisprachig")
+            << int(Belegsprache::en) << true << "Page 2 of 12 / Seite 2 von 12";
+        QTest::newRow("de zweisprachig") << int(Belegsprache::de) << true << "Seite 2 von 12";
+    }
+    void seitenangabe() {
+        QFETCH(int, sprache);
+        QFETCH(bool, zweisprachig);
+        QFETCH(QString, text);
+        const belegtexte::Platzhalter p{{QStringLiteral("seite"), QStringLiteral("2")},
+                                        {QStringLiteral("seiten"), QStringLiteral("12")}};
+        const auto s = static_cast<Belegsprache>(sprache);
+        QCOMPARE(zweisprachig
+                     ? belegtexte::belegtextZweisprachig(QStringLiteral("fuss.seite"), s, p)
+                     : belegtexte::belegtext(QStringLiteral("fuss.seite"), s, p),
                  text);
     }
 

@@ -4,10 +4,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "domain/beleg/belegtexte.h"
 #include "domain/beleg/schriften.h"
 #include "domain/beleg/zugferd.h"
 #include "domain/erechnung/eingang.h"
 #include "domain/erechnung/generator_cii.h"
+#include "domain/erechnung/pruefkern.h"
 #include "generator_faelle.h"
 #include "testhilfe.h"
 
@@ -124,6 +126,140 @@ Box box(const Textlauf& l) {
 }
 bool ueberlappen(const Box& a, const Box& b) {
     return a.links < b.rechts && b.links < a.rechts && a.oben < b.unten && b.oben < a.unten;
+}
+
+// ---- Reading a written PDF back as words with positions ------------------------------
+
+// One word as pdftotext finds it: its page (from 1) and its box from the top left.
+struct Wort {
+    int seite = 0;
+    Box box;
+    QString text;
+};
+
+QString entitaetenAufloesen(QString t) {
+    return t.replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&quot;", "\"")
+        .replace("&amp;", "&");
+}
+
+QList<Wort> woerter(const QString& pfad) {
+    const QString xml = lauf("pdftotext", {"-enc", "UTF-8", "-bbox", pfad, "-"}).text;
+    static const QRegularExpression muster(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+        "yMax=\"([\\d.]+)\">([^<]*)</word>");
+    QList<Wort> liste;
+    int seite = 0;
+    for (const QRegularExpressionMatch& m : muster.globalMatch(xml)) {
+        if (m.captured(0) == "<page ") {
+            ++seite;
+            continue;
+        }
+        liste.append({seite,
+                      {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                       m.captured(4).toDouble()},
+                      entitaetenAufloesen(m.captured(5))});
+    }
+    return liste;
+}
+
+// The words joined into lines: those of a page whose tops agree, left to right;
+// the lines in reading order (page, then top to bottom).
+struct Textzeile {
+    int seite = 0;
+    double oben = 0;
+    QString text;
+    bool operator<(const Textzeile& z) const {
+        return seite != z.seite ? seite < z.seite : oben < z.oben;
+    }
+};
+
+QList<Textzeile> textzeilen(QList<Wort> ws) {
+    std::sort(ws.begin(), ws.end(), [](const Wort& a, const Wort& b) {
+        if (a.seite != b.seite) return a.seite < b.seite;
+        if (std::abs(a.box.oben - b.box.oben) >= 1.5) return a.box.oben < b.box.oben;
+        return a.box.links < b.box.links;
+    });
+    QList<Textzeile> zeilen;
+    for (const Wort& w : ws) {
+        if (!zeilen.isEmpty() && zeilen.last().seite == w.seite &&
+            std::abs(zeilen.last().oben - w.box.oben) < 1.5)
+            zeilen.last().text += ' ' + w.text;
+        else
+            zeilen.append({w.seite, w.box.oben, w.text});
+    }
+    return zeilen;
+}
+
+QList<qsizetype> fundstellen(const QList<Textzeile>& zeilen, const QString& text) {
+    QList<qsizetype> stellen;
+    for (qsizetype i = 0; i < zeilen.size(); ++i)
+        if (zeilen[i].text == text) stellen.append(i);
+    return stellen;
+}
+
+QList<qsizetype> fundstellenMit(const QList<Textzeile>& zeilen, const QString& anfang) {
+    QList<qsizetype> stellen;
+    for (qsizetype i = 0; i < zeilen.size(); ++i)
+        if (zeilen[i].text.startsWith(anfang)) stellen.append(i);
+    return stellen;
+}
+
+int seitenzahl(const QString& pfad) {
+    return QRegularExpression("Pages:\\s+(\\d+)\\n")
+        .match(lauf("pdfinfo", {pfad}).text)
+        .captured(1)
+        .toInt();
+}
+
+// An invoice of `anzahl` lines, each with its own description, quantity and price.
+Rechnung mitZeilen(int anzahl) {
+    QList<modell::Position> liste;
+    for (int i = 1; i <= anzahl; ++i) {
+        modell::Position p =
+            faelle::zeile(QStringLiteral("Wartung Anlage A%1").arg(i, 4, 10, QLatin1Char('0')),
+                          1000 + (i % 4) * 500, 10000 + i * 7, i % 5 == 0 ? 700 : 1900);
+        p.einheit = "DAY";
+        liste.append(p);
+    }
+    Rechnung r = faelle::inland();
+    r.setzePositionen(liste);
+    return r;
+}
+
+// The row of line `i` (from 1) as pdftotext reads it.
+QString zeilentext(const Rechnung& r, int i) {
+    const modell::Position& p = r.positionen()[i - 1];
+    return QStringLiteral("%1 %2 %3 Tag %4 %5 % %6")
+        .arg(i)
+        .arg(p.bez, QString(p.mengeText()).replace('.', ','), pruefkern::eur(p.preis),
+             zugferd::satzText(p.satz), pruefkern::eur(p.nettoCent()));
+}
+
+// Every page: no two words overlap (the watermark, drawn under the text in letters
+// far larger than any other, aside) and all lie inside the margins.
+bool istWasserzeichen(const Wort& w) { return w.box.unten - w.box.oben > 60; }
+
+void pruefeSeitenbild(const QList<Wort>& ws) {
+    for (qsizetype i = 0; i < ws.size(); ++i) {
+        const Wort& a = ws[i];
+        if (istWasserzeichen(a)) continue;
+        QVERIFY2(a.box.links >= 25 * pdf::mm - 0.01 &&
+                     a.box.rechts <= pdf::a4Breite - 20 * pdf::mm + 0.01 && a.box.oben >= 5 &&
+                     a.box.unten <= pdf::a4Hoehe - 20,
+                 qPrintable(QStringLiteral("Seite %1: %2").arg(a.seite).arg(a.text)));
+        for (qsizetype j = i + 1; j < ws.size() && ws[j].seite == a.seite; ++j) {
+            const Wort& b = ws[j];
+            if (istWasserzeichen(b)) continue;
+            // Lines of one text touch exactly; only a real overlap counts.
+            const Box innen{a.box.links + 0.3, a.box.oben + 0.3, a.box.rechts - 0.3,
+                            a.box.unten - 0.3};
+            QVERIFY2(
+                !ueberlappen(innen, b.box),
+                qPrintable(QStringLiteral("Seite %1: %2 / %3").arg(a.seite).arg(a.text, b.text)));
+        }
+    }
 }
 
 }  // namespace
@@ -243,38 +379,57 @@ private Q_SLOTS:
     void zahlungszeile_data() {
         QTest::addColumn<Rechnung>("rechnung");
         QTest::addColumn<bool>("alsAngebot");
-        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QStringList>("zeilen");
         QTest::addColumn<QString>("nichtGedruckt");
         Rechnung zehnTage = entwurf();
         zehnTage.zahlungszielTage = 10;
         QTest::newRow("Entwurf 14 Tage")
-            << entwurf() << false << "Zahlbar innerhalb von 14 Tagen ab Rechnungsdatum."
-            << "";
+            << entwurf() << false
+            << QStringList{"Zahlbar innerhalb von 14 Tagen ab Rechnungsdatum."} << "";
         QTest::newRow("Entwurf 10 Tage")
-            << zehnTage << false << "Zahlbar innerhalb von 10 Tagen ab Rechnungsdatum."
+            << zehnTage << false << QStringList{"Zahlbar innerhalb von 10 Tagen ab Rechnungsdatum."}
             << "";
         const Rechnung skonto = faelle::skonto();
         QVERIFY(skonto.zahlungstext().count('\n') == 2);
-        QTest::newRow("ausgestellt mit Skonto: nur die erste Zeile")
-            << skonto << false << skonto.zahlungstext().section('\n', 0, 0)
-            << skonto.zahlungstext().section('\n', 2, 2);
+        QVERIFY(skonto.zahlungstext().section('\n', 1, 1).startsWith("#SKONTO#"));
+        QTest::newRow("ausgestellt mit Skonto: Ziel und Skontosatz, kein Code")
+            << skonto << false
+            << QStringList{skonto.zahlungstext().section('\n', 0, 0),
+                           skonto.zahlungstext().section('\n', 2, 2)}
+            << "#SKONTO#";
+        const Rechnung skontoEn = inSprache(faelle::skonto(), "en", false);
+        QTest::newRow("ausgestellt mit Skonto englisch")
+            << skontoEn << false
+            << QStringList{skontoEn.zahlungstext().section('\n', 0, 0),
+                           skontoEn.zahlungstext().section('\n', 2, 2)}
+            << "#SKONTO#";
+        QTest::newRow("ausgestellt ohne Skonto")
+            << faelle::inland() << false << QStringList{faelle::inland().zahlungstext()} << "#";
         QTest::newRow("Angebot") << faelle::inland() << true
-                                 << "Dieses Angebot gilt bis zum 13.04.2025."
-                                 << "";
-        QTest::newRow("Angebot englisch") << inSprache(faelle::inland(), "en", false) << true
-                                          << "This quotation is valid until 13.04.2025."
-                                          << "";
+                                 << QStringList{"Dieses Angebot gilt bis zum 13.04.2025."} << "";
+        QTest::newRow("Angebot englisch")
+            << inSprache(faelle::inland(), "en", false) << true
+            << QStringList{"This quotation is valid until 13.04.2025."} << "";
     }
     void zahlungszeile() {
         QFETCH(Rechnung, rechnung);
         QFETCH(bool, alsAngebot);
-        QFETCH(QString, zeile);
+        QFETCH(QStringList, zeilen);
         QFETCH(QString, nichtGedruckt);
         const auto laeufe = zugferd::textlaeufe(rechnung, std::nullopt,
                                                 alsAngebot ? std::optional(angebot) : std::nullopt);
-        const Textlauf* l = finde(laeufe, zeile);
-        QVERIFY2(l, qPrintable(texte(laeufe).join(" | ")));
-        QCOMPARE(l->groesse, 8.0);
+        // Each line once, in order, one below the other, after the totals.
+        double vorher = findeLetzten(laeufe, "Gesamtbetrag")
+                            ? findeLetzten(laeufe, "Gesamtbetrag")->grundlinie
+                            : findeLetzten(laeufe, "Total amount")->grundlinie;
+        for (const QString& zeile : zeilen) {
+            const Textlauf* l = finde(laeufe, zeile);
+            QVERIFY2(l, qPrintable(texte(laeufe).join(" | ")));
+            QCOMPARE(texte(laeufe).count(zeile), 1);
+            QCOMPARE(l->groesse, 8.0);
+            QVERIFY(l->grundlinie > vorher);
+            vorher = l->grundlinie;
+        }
         if (!nichtGedruckt.isEmpty()) {
             for (const Textlauf& k : laeufe) QVERIFY(!k.text.contains(nichtGedruckt));
         }
@@ -331,6 +486,7 @@ private Q_SLOTS:
 
     void tabellenzeilen_data() {
         QTest::addColumn<modell::Position>("position");
+        QTest::addColumn<QString>("sprache");
         QTest::addColumn<QStringList>("zellen");
         modell::Position stunden = faelle::zeile("Beratung", 1500, 8000);
         stunden.einheit = "HUR";
@@ -338,20 +494,46 @@ private Q_SLOTS:
         fremd.einheit = "XYZ";
         modell::Position flaeche = faelle::zeile("Fliesen", 12500, 4599, 1000);
         flaeche.einheit = "MTK";
-        QTest::newRow("Stunden") << stunden << QStringList{"1",     "Beratung", "1.5 Stunde",
-                                                           "80,00", "19 %",     "120,00"};
+        modell::Position kilo = faelle::zeile("Kaffee", 1125, 2000, 700);
+        kilo.einheit = "KGM";
+        modell::Position minus = faelle::zeile("Gutschrift Tage", -1500, 8000);
+        minus.einheit = "DAY";
+        modell::Position gross = faelle::zeile("Sand", 1234500, 1);
+        gross.einheit = "KGM";
+        // Quantities in the document language's number format, never grouped.
+        QTest::newRow("Stunden") << stunden << "de"
+                                 << QStringList{"1",     "Beratung", "1,5 Stunde",
+                                                "80,00", "19 %",     "120,00"};
+        QTest::newRow("Stunden englisch")
+            << stunden << "en"
+            << QStringList{"1", "Beratung", "1.5 Stunde", "80,00", "19 %", "120,00"};
+        QTest::newRow("Stunden französisch")
+            << stunden << "fr"
+            << QStringList{"1", "Beratung", "1,5 Stunde", "80,00", "19 %", "120,00"};
+        QTest::newRow("Kilogramm")
+            << kilo << "de" << QStringList{"1", "Kaffee", "1,125 kg", "20,00", "7 %", "22,50"};
+        QTest::newRow("Kilogramm englisch")
+            << kilo << "en" << QStringList{"1", "Kaffee", "1.125 kg", "20,00", "7 %", "22,50"};
+        QTest::newRow("negativ") << minus << "de"
+                                 << QStringList{"1",    "Gutschrift Tage", "-1,5 Tag", "80,00",
+                                                "19 %", "-120,00"};
+        QTest::newRow("groß, ohne Gruppierung")
+            << gross << "pl" << QStringList{"1", "Sand", "1234,5 kg", "0,01", "19 %", "12,35"};
         QTest::newRow("unbekannte Einheit")
-            << fremd << QStringList{"1", "Sonderteil", "2 XYZ", "12,50", "7 %", "25,00"};
+            << fremd << "de" << QStringList{"1", "Sonderteil", "2 XYZ", "12,50", "7 %", "25,00"};
         QTest::newRow("Quadratmeter, 10 %")
-            << flaeche << QStringList{"1", "Fliesen", "12.5 m²", "45,99", "10 %", "574,88"};
-        QTest::newRow("Stück") << faelle::zeile("Gerät", 1000, 123456)
+            << flaeche << "de" << QStringList{"1", "Fliesen", "12,5 m²", "45,99", "10 %", "574,88"};
+        QTest::newRow("Stück") << faelle::zeile("Gerät", 1000, 123456) << "de"
                                << QStringList{"1",        "Gerät", "1 Stück",
                                               "1.234,56", "19 %",  "1.234,56"};
     }
     void tabellenzeilen() {
         QFETCH(modell::Position, position);
+        QFETCH(QString, sprache);
         QFETCH(QStringList, zellen);
-        const auto laeufe = zugferd::textlaeufe(faelle::grundrechnung({position}), std::nullopt);
+        Rechnung r = faelle::grundrechnung({position});
+        r.sprache = sprache;
+        const auto laeufe = zugferd::textlaeufe(r, std::nullopt);
         const Textlauf* bez = finde(laeufe, zellen[1]);
         QVERIFY(bez);
         QStringList zeile;
@@ -360,7 +542,8 @@ private Q_SLOTS:
         QCOMPARE(zeile, zellen);
         // Figures are right-aligned: the net ends where its header ends.
         const Textlauf* netto = findeLetzten(laeufe, zellen[5]);
-        const Textlauf* kopf = finde(laeufe, "Netto");
+        const Textlauf* kopf =
+            finde(laeufe, belegtexte::belegtext("kopf.netto", belegtexte::spracheAus(sprache)));
         QVERIFY(std::abs((netto->x + netto->breite) - (kopf->x + kopf->breite)) < 0.01);
     }
 
@@ -642,8 +825,7 @@ private Q_SLOTS:
         for (const Textlauf& l : laeufe) QVERIFY2(!l.text.contains('?'), qPrintable(l.text));
     }
 
-    void langeTexteBleibenAufDerSeite() {
-        // Long descriptions wrap in their column; the page never grows a second page.
+    void langeTexteUmbrechenInIhrerSpalte() {
         Rechnung r = faelle::inland();
         QList<modell::Position> viele;
         for (int i = 0; i < 40; ++i)
@@ -652,17 +834,267 @@ private Q_SLOTS:
                                            .arg(i + 1),
                                        1000, 1000));
         r.setzePositionen(viele);
-        const zugferd::PdfErgebnis e = zugferd::baueSichtPdf(r, std::nullopt);
-        QVERIFY(e.ok());
-        QTemporaryDir ordner;
-        const QString pfad = speichere(ordner, "lang.pdf", e.pdf);
-        QVERIFY(lauf("pdfinfo", {pfad}).text.contains(QRegularExpression("Pages:\\s+1\\n")));
         const auto laeufe = zugferd::textlaeufe(r, std::nullopt);
         // The first description is wrapped into its column, not cut at its edge.
         const qsizetype erste = texte(laeufe).indexOf(QRegularExpression("Position 1 mit.*"));
         QVERIFY2(erste >= 0, qPrintable(texte(laeufe).mid(25, 10).join(" | ")));
         QVERIFY(laeufe[erste + 1].text.endsWith("muss"));
         QCOMPARE(laeufe[erste + 1].x, laeufe[erste].x);
+    }
+
+    // ---- Several pages -----------------------------------------------------------------
+
+    void jedeZeileGenauEinmal_data() {
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("mitLogo");
+        QTest::addColumn<int>("seiten");
+        using belegdesign::Beleglayout;
+        QTest::newRow("3 Zeilen") << 3 << int(Beleglayout::konservativ) << false << 1;
+        QTest::newRow("37 Zeilen") << 37 << int(Beleglayout::konservativ) << false << 2;
+        QTest::newRow("37 Zeilen signal mit Logo") << 37 << int(Beleglayout::signal) << true << 2;
+        QTest::newRow("37 Zeilen technisch") << 37 << int(Beleglayout::technisch) << false << 2;
+        QTest::newRow("500 Zeilen") << 500 << int(Beleglayout::konservativ) << true << 17;
+    }
+    void jedeZeileGenauEinmal() {
+        QFETCH(int, anzahl);
+        QFETCH(int, layout);
+        QFETCH(bool, mitLogo);
+        QFETCH(int, seiten);
+        const Rechnung r = mitZeilen(anzahl);
+        const auto logo = mitLogo ? std::optional(logoPng()) : std::nullopt;
+        const belegdesign::Belegdesign d = design(belegdesign::Beleglayout(layout));
+        const zugferd::PdfErgebnis e = zugferd::baueSichtPdf(r, logo, std::nullopt, d);
+        QVERIFY2(e.ok(), qPrintable(e.fehler));
+        behalte(QStringLiteral("zeilen-") + QString::fromUtf8(QTest::currentDataTag()), e.pdf);
+        // The same invoice gives the same bytes.
+        QCOMPARE(zugferd::baueSichtPdf(r, logo, std::nullopt, d).pdf, e.pdf);
+        QTemporaryDir ordner;
+        const QString pfad = speichere(ordner, "rechnung.pdf", e.pdf);
+        const Ausgabe pruefung = lauf("qpdf", {"--check", pfad});
+        QVERIFY2(pruefung.code == 0 && !pruefung.text.contains("WARNING"),
+                 qPrintable(pruefung.text));
+        QCOMPARE(seitenzahl(pfad), seiten);
+
+        const QList<Wort> ws = woerter(pfad);
+        const QList<Textzeile> zeilen = textzeilen(ws);
+        // Every line once, in order, with its quantity, price, rate and net.
+        qsizetype vorher = -1;
+        QSet<int> mitZeilen;
+        for (int i = 1; i <= anzahl; ++i) {
+            const QList<qsizetype> stellen = fundstellen(zeilen, zeilentext(r, i));
+            QVERIFY2(stellen.size() == 1, qPrintable(zeilentext(r, i)));
+            QVERIFY(stellen[0] > vorher);
+            vorher = stellen[0];
+            mitZeilen.insert(zeilen[vorher].seite);
+        }
+        // The totals once, after the last line; the payment line once, after them.
+        const QList<qsizetype> gesamt = fundstellen(
+            zeilen, QStringLiteral("Gesamtbetrag %1 EUR").arg(pruefkern::eur(r.zahlbetragCent())));
+        QCOMPARE(gesamt.size(), 1);
+        QVERIFY(gesamt[0] > vorher);
+        QCOMPARE(fundstellenMit(zeilen, "Netto ").size(), 1);
+        QVERIFY(
+            fundstellen(zeilen, QStringLiteral("Netto %1 EUR").arg(pruefkern::eur(r.nettoCent())))
+                .value(0) > vorher);
+        const QList<qsizetype> zahlung = fundstellen(zeilen, r.zahlungstext());
+        QCOMPARE(zahlung.size(), 1);
+        QVERIFY(zahlung[0] > gesamt[0]);
+        QCOMPARE(zeilen[zahlung[0]].seite, seiten);
+
+        // Every page: the footer, the page label and, after the first, the small header
+        // with the seller, the title and the number; the table header above its lines.
+        for (int s = 1; s <= seiten; ++s) {
+            QList<Textzeile> seite;
+            for (const Textzeile& z : zeilen)
+                if (z.seite == s) seite.append(z);
+            QVERIFY(!fundstellenMit(seite, "Kontakt Bankverbindung Steuer").isEmpty());
+            QCOMPARE(
+                fundstellenMit(seite, "Muster & Söhne GmbH IBAN DE02120300000000202051").size(), 1);
+            const QString label = QStringLiteral("Seite %1 von %2").arg(s).arg(seiten);
+            QVERIFY2(seite.last().text.endsWith(label), qPrintable(seite.last().text));
+            QCOMPARE(seite.last().text.startsWith("Enthält eine maschinenlesbare"), s == seiten);
+            if (s > 1) {
+                const QString kopf =
+                    layout == int(belegdesign::Beleglayout::signal)
+                        ? QStringLiteral("RECHNUNG RE-2025-0007")
+                        : QStringLiteral("Muster & Söhne GmbH RECHNUNG RE-2025-0007");
+                QVERIFY2(fundstellen(seite, kopf).size() == 1, qPrintable(seite.first().text));
+            }
+            QCOMPARE(fundstellen(seite, "Pos Bezeichnung Menge Einzel USt Netto").size(),
+                     qsizetype(mitZeilen.contains(s) ? 1 : 0));
+        }
+        pruefeSeitenbild(ws);
+        if (QTest::currentTestFailed()) return;
+
+        // The same checks on the laid-out runs, which know their fonts.
+        const auto laeufe = zugferd::textlaeufe(r, logo, std::nullopt, d);
+        QCOMPARE(laeufe.last().seite, seiten);
+        for (qsizetype i = 0; i < laeufe.size(); ++i) {
+            for (qsizetype j = i + 1; j < laeufe.size() && laeufe[j].seite == laeufe[i].seite; ++j)
+                QVERIFY2(!ueberlappen(box(laeufe[i]), box(laeufe[j])),
+                         qPrintable(laeufe[i].text + " / " + laeufe[j].text));
+        }
+    }
+
+    void hybridMitVielenSeiten_data() {
+        QTest::addColumn<int>("anzahl");
+        QTest::newRow("37 Zeilen") << 37;
+        QTest::newRow("500 Zeilen") << 500;
+    }
+    void hybridMitVielenSeiten() {
+        QFETCH(int, anzahl);
+        const Rechnung r = mitZeilen(anzahl);
+        const zugferd::PdfErgebnis sicht = zugferd::baueSichtPdf(r, std::optional(logoPng()));
+        QVERIFY(sicht.ok());
+        const QByteArray xml = generator_cii::erzeugeCii(r);
+        const zugferd::PdfErgebnis h = zugferd::baueZugferd(sicht.pdf, xml);
+        QVERIFY2(h.ok(), qPrintable(h.fehler));
+        QCOMPARE(zugferd::baueZugferd(sicht.pdf, xml).pdf, h.pdf);
+        QTemporaryDir ordner;
+        const QString pfad = speichere(ordner, "rechnung.pdf", h.pdf);
+        const Ausgabe pruefung = lauf("qpdf", {"--check", pfad});
+        QVERIFY2(pruefung.code == 0 && !pruefung.text.contains("WARNING"),
+                 qPrintable(pruefung.text));
+        QVERIFY(seitenzahl(pfad) > 1);
+        QCOMPARE(lauf("pdfdetach", {"-list", pfad}).text, "1 embedded files\n1: factur-x.xml\n");
+        QCOMPARE(lauf("pdfdetach", {"-save", "1", "-o", ordner.filePath("x.xml"), pfad}).code, 0);
+        QCOMPARE(testhilfe::lies(ordner.filePath("x.xml")), xml);
+        QVERIFY(lauf("pdfinfo", {"-meta", pfad}).text.contains("<pdfaid:part>3</pdfaid:part>"));
+
+        const eingang::Eingangsergebnis e = eingang::liesEingang(h.pdf, "rechnung.pdf");
+        QCOMPARE(eingang::name(e.quelle), "pdfZugferd");
+        QVERIFY(e.rechnung);
+        QCOMPARE(e.rechnung->nummer, r.nummer);
+        QCOMPARE(e.rechnung->netto, std::optional(r.nettoCent()));
+        QCOMPARE(e.rechnung->ust, std::optional(r.ustCent()));
+        QCOMPARE(e.rechnung->brutto, std::optional(r.bruttoCent()));
+        QCOMPARE(e.rechnung->zahlbetrag, std::optional(r.zahlbetragCent()));
+    }
+
+    void entwurfMitWasserzeichenAufJederSeite() {
+        Rechnung r = mitZeilen(70);
+        r.nummer.reset();
+        const zugferd::PdfErgebnis e = zugferd::baueSichtPdf(r, std::nullopt);
+        QVERIFY(e.ok());
+        behalte("entwurf-3-seiten", e.pdf);
+        QTemporaryDir ordner;
+        const QString pfad = speichere(ordner, "entwurf.pdf", e.pdf);
+        QCOMPARE(seitenzahl(pfad), 3);
+        const QString offen = ordner.filePath("offen.pdf");
+        QCOMPARE(lauf("qpdf", {"--qdf", "--object-streams=disable", pfad, offen}).code, 0);
+        QCOMPARE(testhilfe::lies(offen).count("0.825336 0.564642 -0.564642 0.825336 "), 3);
+
+        const auto laeufe = zugferd::textlaeufe(r, std::nullopt);
+        QList<int> seiten;
+        for (const Textlauf& l : laeufe) {
+            if (!l.gedreht) continue;
+            QCOMPARE(l.text, "ENTWURF");
+            seiten.append(l.seite);
+        }
+        QCOMPARE(seiten, QList<int>({1, 2, 3}));
+        // Drawn first on its page, under everything else.
+        for (qsizetype i = 1; i < laeufe.size(); ++i)
+            if (laeufe[i].seite != laeufe[i - 1].seite) QVERIFY(laeufe[i].gedreht);
+        const QList<Textzeile> zeilen = textzeilen(woerter(pfad));
+        // The title on the first page, the small header on the others.
+        int titel = 0;
+        for (const Textzeile& z : zeilen) titel += z.text.contains("RECHNUNG · ENTWURF");
+        QCOMPARE(titel, 3);
+        QVERIFY(zeilen.last().text.startsWith("VORSCHAU - noch keine Rechnung."));
+        QVERIFY(zeilen.last().text.endsWith("Seite 3 von 3"));
+        pruefeSeitenbild(woerter(pfad));
+    }
+
+    void langeZeileUeberDenSeitenwechsel() {
+        // 3 000 characters of description between ordinary lines.
+        QString lang;
+        for (int i = 1; lang.size() < 3000; ++i) lang += QStringLiteral("Wort%1 ").arg(i);
+        lang = lang.left(3000).trimmed();
+        Rechnung r = mitZeilen(20);
+        QList<modell::Position> liste = r.positionen();
+        liste.insert(10, faelle::zeile(lang, 1000, 4242));
+        r.setzePositionen(liste);
+        const zugferd::PdfErgebnis e = zugferd::baueSichtPdf(r, std::nullopt);
+        QVERIFY(e.ok());
+        behalte("lange-zeile", e.pdf);
+        QTemporaryDir ordner;
+        const QString pfad = speichere(ordner, "lang.pdf", e.pdf);
+        QCOMPARE(seitenzahl(pfad), 3);
+        const QList<Wort> ws = woerter(pfad);
+
+        // Its words, read back in order, give the description again; they start on
+        // the first page and go on on the second. The totals go to the third.
+        QStringList gelesen;
+        QSet<int> seiten;
+        for (const Textzeile& z : textzeilen(ws)) {
+            const QStringList teile = z.text.split(' ');
+            for (const QString& t : teile) {
+                if (t.startsWith("Wort")) {
+                    gelesen.append(t);
+                    seiten.insert(z.seite);
+                }
+            }
+        }
+        QCOMPARE(gelesen.join(' '), lang);
+        QCOMPARE(seiten, QSet<int>({1, 2}));
+        // Its amount once; the following lines after it on the second page.
+        int nummern = 0;
+        for (const Wort& w : ws) nummern += w.text == "11" && w.box.links < 25 * pdf::mm + 30;
+        QCOMPARE(nummern, 1);
+        int betraege = 0;
+        for (const Wort& w : ws)
+            if (w.text == "42,42") ++betraege;
+        QCOMPARE(betraege, 2);  // price and net
+        const QList<Textzeile> zeilen = textzeilen(ws);
+        const qsizetype zwoelf = fundstellen(zeilen, zeilentext(r, 12)).value(0, -1);
+        QVERIFY(zwoelf >= 0);
+        QCOMPARE(zeilen[zwoelf].seite, 2);
+        pruefeSeitenbild(ws);
+    }
+
+    void seitenangabeInDerSprache_data() {
+        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<bool>("zweisprachig");
+        QTest::addColumn<QString>("muster");
+        QTest::newRow("deutsch") << "de" << false << "Seite %1 von %2";
+        QTest::newRow("englisch zweisprachig") << "en" << true << "Page %1 of %2 / Seite %1 von %2";
+        QTest::newRow("englisch") << "en" << false << "Page %1 of %2";
+        QTest::newRow("polnisch") << "pl" << false << "Strona %1 z %2";
+    }
+    void seitenangabeInDerSprache() {
+        QFETCH(QString, sprache);
+        QFETCH(bool, zweisprachig);
+        QFETCH(QString, muster);
+        const Rechnung r = inSprache(mitZeilen(37), sprache, zweisprachig);
+        const auto laeufe = zugferd::textlaeufe(r, std::nullopt);
+        const int seiten = laeufe.last().seite;
+        QCOMPARE(seiten, 2);
+        for (int s = 1; s <= seiten; ++s) {
+            const QString label = muster.arg(s).arg(seiten);
+            const Textlauf* l = finde(laeufe, label);
+            QVERIFY2(l, qPrintable(label));
+            QCOMPARE(l->seite, s);
+            // Bottom right, on the line of the closing sentence.
+            QVERIFY(std::abs(l->x + l->breite - (pdf::a4Breite - 20 * pdf::mm)) < 0.01);
+            QCOMPARE(l->groesse, 7.0);
+        }
+    }
+
+    void einseitigMitSeitenangabe() {
+        const auto laeufe = zugferd::textlaeufe(faelle::inland(), std::nullopt);
+        QCOMPARE(laeufe.last().seite, 1);
+        const Textlauf* label = finde(laeufe, "Seite 1 von 1");
+        QVERIFY(label);
+        const Textlauf* letzte =
+            finde(laeufe, "Enthält eine maschinenlesbare E-Rechnung (ZUGFeRD/Factur-X, EN 16931).");
+        QVERIFY(letzte);
+        QCOMPARE(label->grundlinie, letzte->grundlinie);
+        QCOMPARE(letzte->x, 25 * pdf::mm);
+        QVERIFY(label->x > letzte->x + letzte->breite + 10);
+        // The footer stands where a one-page letter has it: its last line 24 pt plus
+        // the descender above the bottom edge.
+        QVERIFY(letzte->grundlinie > pdf::a4Hoehe - 30 && letzte->grundlinie < pdf::a4Hoehe - 24);
     }
 
     // ---- The visual PDF as a file ----------------------------------------------------

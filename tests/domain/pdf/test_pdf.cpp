@@ -460,6 +460,211 @@ private Q_SLOTS:
         QVERIFY(einzeilig < h);
     }
 
+    // ---- Splitting across pages ------------------------------------------------------
+
+    void textWirdZwischenZeilenGeteilt_data() {
+        QTest::addColumn<double>("hoehe");  // in lines
+        QTest::addColumn<int>("oben");      // lines that fit; -1: all of it
+        QTest::newRow("alles passt") << 5.0 << -1;
+        QTest::newRow("zwei Zeilen") << 2.5 << 2;
+        QTest::newRow("knapp eine") << 1.0 << 1;
+        QTest::newRow("keine") << 0.9 << 0;
+    }
+    void textWirdZwischenZeilenGeteilt() {
+        QFETCH(double, hoehe);
+        QFETCH(int, oben);
+        const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
+        const pdf::Textstil stil{satz.normal, 10};
+        // Five lines: two by line feeds, the rest by wrapping.
+        const auto block = pdf::Textblock::einfach(
+            QStringLiteral("eins zwei\ndrei vier\nfünf sechs sieben acht neun zehn"), stil);
+        const double breite = stil.breite(QStringLiteral("sieben acht")) + 1;
+        QCOMPARE(block->umbrechen(breite).size(), 5);
+        const pdf::Teilung t = pdf::teile(block, breite, hoehe * stil.zeilenhoehe());
+        if (oben == -1) {
+            QCOMPARE(t.passt, pdf::ElementPtr(block));
+            QVERIFY(!t.rest);
+            return;
+        }
+        if (oben == 0) {
+            QVERIFY(!t.passt);
+            QCOMPARE(t.rest, pdf::ElementPtr(block));
+            return;
+        }
+        const auto text = [&](const pdf::ElementPtr& e) {
+            QStringList zeilen;
+            for (const auto& z : static_cast<const pdf::Textblock&>(*e).umbrechen(breite)) {
+                QString zeile;
+                for (const pdf::Lauf& l : z.stuecke) zeile += l.text;
+                zeilen.append(zeile);
+            }
+            return zeilen;
+        };
+        QCOMPARE(text(t.passt).size(), oben);
+        QCOMPARE(t.passt->hoehe(breite), oben * stil.zeilenhoehe());
+        QCOMPARE(text(t.passt) + text(t.rest),
+                 QStringList({"eins zwei", "drei vier", "fünf sechs", "sieben acht", "neun zehn"}));
+    }
+
+    void tabelleWiederholtIhrenKopf() {
+        const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
+        const pdf::Textstil stil{satz.normal, 9};
+        auto t = std::make_shared<pdf::Tabelle>(QList<pdf::Tabelle::Spaltenbreite>{{30}, {100}},
+                                                pdf::Innenabstand::gleich(5));
+        t->zeile({{pdf::Textblock::einfach(QStringLiteral("Pos"), stil)},
+                  {pdf::Textblock::einfach(QStringLiteral("Kopf"), stil)}});
+        t->linie(1, pdf::schwarz);
+        t->kopfEnde();
+        for (int i = 1; i <= 10; ++i)
+            t->zeile({{pdf::Textblock::einfach(QString::number(i), stil)},
+                      {pdf::Textblock::einfach(QStringLiteral("Zeile%1").arg(i), stil)}});
+        const double zeile = stil.zeilenhoehe() + 10;
+        const double kopf = zeile + 1;
+        // The header and three rows; not a fourth.
+        const pdf::Teilung t1 = pdf::teile(t, 130, kopf + 3.5 * zeile);
+        QVERIFY(t1.passt && t1.rest);
+        QCOMPARE(t1.passt->hoehe(130), kopf + 3 * zeile);
+        QCOMPARE(t1.rest->hoehe(130), kopf + 7 * zeile);
+        // The header alone never stands at the end of a page.
+        const pdf::Teilung t0 = pdf::teile(t, 130, kopf + 0.5 * zeile);
+        QVERIFY(!t0.passt);
+        QCOMPARE(t0.rest, pdf::ElementPtr(t));
+
+        // Drawn on pages: every page starts with the header; every row once.
+        const QList<pdf::ElementPtr> seiten =
+            pdf::verteileAufSeiten(t, 130, [&](int) { return kopf + 4 * zeile; });
+        QCOMPARE(seiten.size(), 3);
+        pdf::Dokument dok;
+        QList<pdf::Textnotiz> notizen;
+        dok.notiereTexte(&notizen);
+        for (const pdf::ElementPtr& s : seiten) s->zeichne(dok.neueSeite(), {0, 0, 130, 1000});
+        QStringList gelesen;
+        for (const pdf::Textnotiz& n : notizen)
+            if (n.text.startsWith(QStringLiteral("Zeile")) || n.text == QStringLiteral("Kopf"))
+                gelesen.append(QString::number(n.seite) + ':' + n.text);
+        QCOMPARE(gelesen, QStringList({"1:Kopf", "1:Zeile1", "1:Zeile2", "1:Zeile3", "1:Zeile4",
+                                       "2:Kopf", "2:Zeile5", "2:Zeile6", "2:Zeile7", "2:Zeile8",
+                                       "3:Kopf", "3:Zeile9", "3:Zeile10"}));
+    }
+
+    void zeileMitLangerZelleWirdGeteilt() {
+        const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
+        const pdf::Textstil stil{satz.normal, 9};
+        QStringList woerter;
+        for (int i = 1; i <= 30; ++i) woerter << QStringLiteral("w%1").arg(i);
+        auto t = std::make_shared<pdf::Tabelle>(QList<pdf::Tabelle::Spaltenbreite>{{40}, {40}},
+                                                pdf::Innenabstand::gleich(5));
+        t->zeile({{pdf::Textblock::einfach(woerter.join('\n'), stil)},
+                  {pdf::Textblock::einfach(QStringLiteral("9,99"), stil), pdf::Waagrecht::rechts,
+                   pdf::Senkrecht::mitte}});
+        const pdf::Teilung teil = pdf::teile(t, 80, 10 * stil.zeilenhoehe() + 10);
+        QVERIFY(teil.passt && teil.rest);
+        QCOMPARE(teil.passt->hoehe(80), 10 * stil.zeilenhoehe() + 10);
+        QCOMPARE(teil.rest->hoehe(80), 20 * stil.zeilenhoehe() + 10);
+        pdf::Dokument dok;
+        QList<pdf::Textnotiz> notizen;
+        dok.notiereTexte(&notizen);
+        teil.passt->zeichne(dok.neueSeite(), {0, 0, 80, 1000});
+        teil.rest->zeichne(dok.neueSeite(), {0, 0, 80, 1000});
+        QStringList erste;
+        QStringList zweite;
+        for (const pdf::Textnotiz& n : notizen) (n.seite == 1 ? erste : zweite).append(n.text);
+        // The amount stays in the row's first piece; the text goes on.
+        QCOMPARE(erste.count(QStringLiteral("9,99")), 1);
+        QVERIFY(!zweite.contains(QStringLiteral("9,99")));
+        erste.removeAll(QStringLiteral("9,99"));
+        QCOMPARE(erste + zweite, woerter);
+    }
+
+    void zusammenWandertAlsGanzes_data() {
+        QTest::addColumn<int>("vorne");  // lines of text before the block
+        QTest::addColumn<int>("block");  // lines of the kept-together block
+        QTest::addColumn<QList<int>>("seitenDesBlocks");
+        // 10 lines fit on a page.
+        QTest::newRow("passt dahinter") << 3 << 5 << QList<int>{1};
+        QTest::newRow("wandert auf die nächste Seite") << 7 << 5 << QList<int>{2};
+        QTest::newRow("länger als eine Seite: geteilt") << 7 << 15 << QList<int>{2, 3};
+    }
+    void zusammenWandertAlsGanzes() {
+        QFETCH(int, vorne);
+        QFETCH(int, block);
+        QFETCH(QList<int>, seitenDesBlocks);
+        const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
+        const pdf::Textstil stil{satz.normal, 10};
+        QStringList a;
+        for (int i = 0; i < vorne; ++i) a << QStringLiteral("a%1").arg(i);
+        QStringList b;
+        for (int i = 0; i < block; ++i) b << QStringLiteral("b%1").arg(i);
+        auto spalte = std::make_shared<pdf::Spalte>();
+        spalte->dazu(pdf::Textblock::einfach(a.join('\n'), stil));
+        spalte->zusammen(pdf::Textblock::einfach(b.join('\n'), stil));
+        const QList<pdf::ElementPtr> seiten =
+            pdf::verteileAufSeiten(spalte, 200, [&](int) { return 10.5 * stil.zeilenhoehe(); });
+        pdf::Dokument dok;
+        QList<pdf::Textnotiz> notizen;
+        dok.notiereTexte(&notizen);
+        for (const pdf::ElementPtr& s : seiten) s->zeichne(dok.neueSeite(), {0, 0, 200, 1000});
+        QList<int> seitenB;
+        QStringList gelesen;
+        for (const pdf::Textnotiz& n : notizen) {
+            gelesen.append(n.text);
+            if (n.text.startsWith('b') && !seitenB.contains(n.seite)) seitenB.append(n.seite);
+        }
+        QCOMPARE(seitenB, seitenDesBlocks);
+        QCOMPARE(gelesen, a + b);
+    }
+
+    void zuHohesBleibtAufSeinerSeite() {
+        // An element that cannot be split and is taller than any page: it goes on
+        // the page whole (cut off there) and the distribution ends.
+        const auto zeichen =
+            std::make_shared<pdf::Zeichnung>(300, [](pdf::Seite&, const pdf::Rahmen&) {});
+        auto mitZeichnung = std::make_shared<pdf::Spalte>();
+        mitZeichnung->dazu(zeichen);
+        QCOMPARE(pdf::verteileAufSeiten(mitZeichnung, 100, [](int) { return 200.0; }).size(), 1);
+        // A first page with less room stays empty when the next one has enough.
+        const QList<pdf::ElementPtr> seiten =
+            pdf::verteileAufSeiten(mitZeichnung, 100, [](int i) { return i == 0 ? 100.0 : 400.0; });
+        QCOMPARE(seiten.size(), 2);
+        QCOMPARE(seiten[0]->hoehe(100), 0.0);
+        QCOMPARE(seiten[1]->hoehe(100), 300.0);
+    }
+
+    void textnotizenKennenSeiteUndDrehung() {
+        const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
+        const pdf::Textstil stil{satz.normal, 10};
+        pdf::Dokument dok;
+        QList<pdf::Textnotiz> notizen;
+        dok.notiereTexte(&notizen);
+        pdf::Seite& eins = dok.neueSeite();
+        eins.text(10, 20, stil, QStringLiteral("gerade"));
+        eins.speichere();
+        eins.drehe(0.6, 100, 100);
+        eins.text(10, 30, stil, QStringLiteral("schräg"));
+        eins.stelleWiederHer();
+        eins.text(10, 40, stil, QStringLiteral("wieder gerade"));
+        dok.neueSeite().text(12, 50, stil, QStringLiteral("zwei"));
+        QCOMPARE(notizen.size(), 4);
+        QCOMPARE(notizen[0].gedreht, false);
+        QCOMPARE(notizen[1].gedreht, true);
+        QCOMPARE(notizen[2].gedreht, false);
+        QCOMPARE(notizen[3].seite, 2);
+        QCOMPARE(notizen[3].x, 12.0);
+        QCOMPARE(notizen[3].grundlinie, 50.0);
+        QCOMPARE(notizen[3].breite, stil.breite(QStringLiteral("zwei")));
+        // Noting changes nothing in the file.
+        pdf::Dokument ohne;
+        pdf::Seite& s1 = ohne.neueSeite();
+        s1.text(10, 20, stil, QStringLiteral("gerade"));
+        s1.speichere();
+        s1.drehe(0.6, 100, 100);
+        s1.text(10, 30, stil, QStringLiteral("schräg"));
+        s1.stelleWiederHer();
+        s1.text(10, 40, stil, QStringLiteral("wieder gerade"));
+        ohne.neueSeite().text(12, 50, stil, QStringLiteral("zwei"));
+        QCOMPARE(ohne.schreibe().daten, dok.schreibe().daten);
+    }
+
     void drehungUmDenMittelpunkt() {
         const auto satz = schriften::ladeSchriften(belegdesign::Belegschrift::serifenlos);
         pdf::Dokument dok;
