@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "app/geruest/geruest.h"
@@ -12,6 +14,7 @@
 #include "app/pruefen/pruef_seite.h"
 #include "app/uebergabe/uebergabe_leiste.h"
 #include "domain/beleg/schriften.h"
+#include "plattform/teilen_dialog.h"
 
 namespace kontivo {
 
@@ -36,6 +39,28 @@ std::function<QWidget*(geruest::Geruest&)> reiterSchmal(int index) {
         wurzel.waehle(index);
         return nullptr;
     };
+}
+
+// The share sheet of the Linux desktop, for a file and for a text.
+QWidget* teilenDatei(geruest::Geruest& wurzel) {
+    static QTemporaryDir ordner;
+    const QString pfad = ordner.filePath(QStringLiteral("Rechnung RE-2026-0001.pdf"));
+    QFile datei(pfad);
+    if (datei.open(QIODevice::WriteOnly)) datei.write("%PDF-1.7\n");
+    auto* d = plattform::TeilenDialog::fuerDatei(pfad, QStringLiteral("application/pdf"),
+                                                 QStringLiteral("Rechnung RE-2026-0001 (ZUGFeRD)"),
+                                                 wurzel.window());
+    d->show();
+    return d;
+}
+
+QWidget* teilenText(geruest::Geruest& wurzel) {
+    auto* d = plattform::TeilenDialog::fuerText(
+        QStringLiteral("Sehr geehrte Damen und Herren,\n\nsicher ist Ihnen entgangen, dass die "
+                       "Rechnung RE-2026-0001 vom 02.01.2026 noch offen ist."),
+        QStringLiteral("Zahlungserinnerung zur Rechnung RE-2026-0001"), wurzel.window());
+    d->show();
+    return d;
 }
 
 // Lets layouts, deferred deletes and short timers settle before a picture.
@@ -142,6 +167,8 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("3_rechnungen_schmal"), reiterSchmal(2)},
         {QStringLiteral("4_offen_schmal"), reiterSchmal(3)},
         {QStringLiteral("5_kunden_schmal"), reiterSchmal(4)},
+        {QStringLiteral("9a_teilen_datei"), teilenDatei},
+        {QStringLiteral("9b_teilen_text"), teilenText},
     };
     return liste;
 }

@@ -42,6 +42,7 @@ QFrame[karte="true"] { background: %1; border: 1px solid %2; border-radius: 8px;
 QLabel[kartentitel="true"] { color: %3; font-size: 9pt; font-weight: 600; letter-spacing: 0.5px; }
 QToolButton[kartenzeile="true"] { font-weight: 600; text-align: left; padding: 2px 0; border: none; }
 QLabel[seitentitel="true"] { font-size: 16pt; font-weight: 600; }
+QLabel[dialogtitel="true"] { font-size: 13pt; font-weight: 600; }
 QLabel[nebentext="true"] { color: %3; }
 QLabel[fehlertext="true"] { color: %4; }
 QPushButton[chip="true"] { background: %1; border: 1px solid %2; border-radius: 14px; padding: 4px 12px; }

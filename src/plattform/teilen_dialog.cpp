@@ -51,6 +51,7 @@ std::optional<QString> speicherziel(const QString& vorschlag) {
 
 TeilenDialog::TeilenDialog(QWidget* eltern) : QDialog(eltern), zeile_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Teilen"));
+    setMinimumWidth(420);
     zeile_->setWordWrap(true);
     zeile_->setProperty("nebentext", true);
 }
@@ -70,15 +71,23 @@ TeilenDialog* TeilenDialog::fuerDatei(const QString& pfad, const QString& mimeTy
     auto* d = new TeilenDialog(eltern);
     const QString name = QFileInfo(pfad).fileName();
     auto* titel = new QLabel(betreff.isEmpty() ? name : betreff, d);
-    titel->setProperty("seitentitel", true);
+    titel->setProperty("dialogtitel", true);
     titel->setWordWrap(true);
     auto* datei = new QLabel(QStringLiteral("%1 (%2)").arg(name, mimeTyp), d);
     datei->setProperty("nebentext", true);
-    auto* leiste = new QDialogButtonBox(Qt::Vertical, d);
-    QPushButton* speichern = knopf(leiste, QStringLiteral("Kopie speichern …"));
-    QPushButton* oeffnen = knopf(leiste, QStringLiteral("Mit Standardprogramm öffnen"));
-    QPushButton* ordner = knopf(leiste, QStringLiteral("Ordner öffnen"));
-    QPushButton* perMail = knopf(leiste, QStringLiteral("Per E-Mail senden"));
+    // The ways to hand the file on, one under the other across the width.
+    auto* wege = new QVBoxLayout;
+    const auto weg = [d, wege](const QString& text) {
+        auto* k = new QPushButton(text, d);
+        k->setAutoDefault(false);
+        wege->addWidget(k);
+        return k;
+    };
+    QPushButton* speichern = weg(QStringLiteral("Kopie speichern …"));
+    QPushButton* oeffnen = weg(QStringLiteral("Mit Standardprogramm öffnen"));
+    QPushButton* ordner = weg(QStringLiteral("Ordner öffnen"));
+    QPushButton* perMail = weg(QStringLiteral("Per E-Mail senden"));
+    auto* leiste = new QDialogButtonBox(Qt::Horizontal, d);
     QPushButton* schliessen =
         leiste->addButton(QStringLiteral("Schließen"), QDialogButtonBox::RejectRole);
     schliessen->setDefault(true);
@@ -107,15 +116,16 @@ TeilenDialog* TeilenDialog::fuerDatei(const QString& pfad, const QString& mimeTy
     spalte->addWidget(titel);
     spalte->addWidget(datei);
     spalte->addSpacing(8);
-    spalte->addWidget(leiste);
+    spalte->addLayout(wege);
     spalte->addWidget(d->zeile_);
+    spalte->addWidget(leiste);
     return d;
 }
 
 TeilenDialog* TeilenDialog::fuerText(const QString& text, const QString& betreff, QWidget* eltern) {
     auto* d = new TeilenDialog(eltern);
     auto* titel = new QLabel(betreff, d);
-    titel->setProperty("seitentitel", true);
+    titel->setProperty("dialogtitel", true);
     titel->setWordWrap(true);
     auto* inhalt = new QPlainTextEdit(text, d);
     inhalt->setReadOnly(true);
