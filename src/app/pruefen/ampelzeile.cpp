@@ -79,7 +79,7 @@ void Ampelzeile::paintEvent(QPaintEvent*) {
         QFont fett = font();
         fett.setWeight(QFont::DemiBold);
         const QFontMetrics fmFett(fett);
-        const int breite = std::min(fmFett.horizontalAdvance(rechts_), r.width() / 3);
+        const int breite = std::min(fmFett.horizontalAdvance(rechts_) + 4, r.width() / 3);
         p.setFont(fett);
         p.setPen(farben::farbe(farbe_));
         p.drawText(QRect(rechtsKante - breite, r.top(), breite, r.height()),
