@@ -74,21 +74,7 @@ void beruhige() {
 // The validation tab's states and dialogs.
 namespace pruefen {
 
-// The main window's size before a narrow picture, restored by the next wide one.
-QSize gemerkteGroesse;
-constexpr int breit = 0;
-constexpr int schmal = 380;
-
-pruef_ui::PruefSeite* seite(geruest::Geruest& wurzel, int breite) {
-    QWidget* fenster = wurzel.window();
-    if (breite == schmal) {
-        if (!gemerkteGroesse.isValid()) gemerkteGroesse = fenster->size();
-        fenster->setMinimumWidth(0);
-        fenster->resize(schmal, fenster->height());
-    } else if (gemerkteGroesse.isValid()) {
-        fenster->resize(gemerkteGroesse);
-        gemerkteGroesse = QSize();
-    }
+pruef_ui::PruefSeite* seite(geruest::Geruest& wurzel) {
     wurzel.waehle(0);
     return qobject_cast<pruef_ui::PruefSeite*>(wurzel.seite(0));
 }
@@ -101,9 +87,9 @@ void warteAuf(const pruef_ui::PruefSeite* s) {
     }
 }
 
-std::function<QWidget*(geruest::Geruest&)> mitBeispiel(int index, int breite) {
-    return [index, breite](geruest::Geruest& wurzel) -> QWidget* {
-        if (auto* s = seite(wurzel, breite)) {
+std::function<QWidget*(geruest::Geruest&)> mitBeispiel(int index) {
+    return [index](geruest::Geruest& wurzel) -> QWidget* {
+        if (auto* s = seite(wurzel)) {
             s->ladeBeispiel(index);
             warteAuf(s);
         }
@@ -111,33 +97,32 @@ std::function<QWidget*(geruest::Geruest&)> mitBeispiel(int index, int breite) {
     };
 }
 
-std::function<QWidget*(geruest::Geruest&)> mitStapel(int breite) {
-    return [breite](geruest::Geruest& wurzel) -> QWidget* {
-        if (auto* s = seite(wurzel, breite)) {
-            QStringList pfade;
-            for (const pruef_ui::Beispiel& b : pruef_ui::beispiele())
-                pfade << schriften::assetOrdner() + QLatin1Char('/') + b.asset;
-            s->pruefeAuswahl(pfade);
-            warteAuf(s);
-        }
-        return nullptr;
-    };
+// The three samples picked together.
+QWidget* mitStapel(geruest::Geruest& wurzel) {
+    if (auto* s = seite(wurzel)) {
+        QStringList pfade;
+        for (const pruef_ui::Beispiel& b : pruef_ui::beispiele())
+            pfade << schriften::assetOrdner() + QLatin1Char('/') + b.asset;
+        s->pruefeAuswahl(pfade);
+        warteAuf(s);
+    }
+    return nullptr;
 }
 
 // The whole result card, also the part below the window's edge.
 QWidget* ergebniskarte(geruest::Geruest& wurzel) {
-    pruef_ui::PruefSeite* s = seite(wurzel, breit);
+    pruef_ui::PruefSeite* s = seite(wurzel);
     return s ? s->findChild<QWidget*>(QStringLiteral("ergebnisKarte")) : nullptr;
 }
 
 QWidget* postfachEinrichtung(geruest::Geruest& wurzel) {
-    QDialog* d = postfach_ui::bauePostfachEinrichtung(seite(wurzel, breit));
+    QDialog* d = postfach_ui::bauePostfachEinrichtung(seite(wurzel));
     d->show();
     return d;
 }
 
 QWidget* uebergabeEinstellungen(geruest::Geruest& wurzel) {
-    QDialog* d = uebergabe_ui::baueUebergabeEinstellungen(seite(wurzel, breit));
+    QDialog* d = uebergabe_ui::baueUebergabeEinstellungen(seite(wurzel));
     d->show();
     return d;
 }
@@ -150,13 +135,11 @@ const QList<Aufnahme>& aufnahmen() {
     // Screens add their states and dialogs here, one line each, after their tab.
     static const QList<Aufnahme> liste = {
         {QStringLiteral("1_pruefen"), reiter(0)},
-        {QStringLiteral("1a_pruefen_ergebnis"), pruefen::mitBeispiel(2, pruefen::breit)},
-        {QStringLiteral("1a_pruefen_ergebniskarte"), pruefen::ergebniskarte},
-        {QStringLiteral("1b_pruefen_ergebnis_schmal"), pruefen::mitBeispiel(0, pruefen::schmal)},
-        {QStringLiteral("1c_pruefen_stapel_schmal"), pruefen::mitStapel(pruefen::schmal)},
-        {QStringLiteral("1d_pruefen_stapel"), pruefen::mitStapel(pruefen::breit)},
-        {QStringLiteral("1e_postfach_einrichten"), pruefen::postfachEinrichtung},
-        {QStringLiteral("1f_uebergabe_einstellen"), pruefen::uebergabeEinstellungen},
+        {QStringLiteral("1a_pruefen_ergebnis"), pruefen::mitBeispiel(2)},
+        {QStringLiteral("1b_pruefen_ergebniskarte"), pruefen::ergebniskarte},
+        {QStringLiteral("1c_pruefen_stapel"), pruefen::mitStapel},
+        {QStringLiteral("1d_postfach_einrichten"), pruefen::postfachEinrichtung},
+        {QStringLiteral("1e_uebergabe_einstellen"), pruefen::uebergabeEinstellungen},
         {QStringLiteral("2_erstellen"), reiter(1)},
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("4_offen"), reiter(3)},

@@ -84,7 +84,15 @@ PruefSeite::PruefSeite(postfach_ui::Abruf abruf, QWidget* eltern) : QWidget(elte
     aussen->setContentsMargins(0, 0, 0, 0);
     aussen->addWidget(rollen);
 
-    auto* spalte = new QVBoxLayout(flaeche);
+    // On a wide window the column keeps a readable width and stays centred.
+    auto* mitte = new QWidget(flaeche);
+    mitte->setMaximumWidth(760);
+    auto* rand = new QHBoxLayout(flaeche);
+    rand->setContentsMargins(0, 0, 0, 0);
+    rand->addStretch(1);
+    rand->addWidget(mitte, 100);
+    rand->addStretch(1);
+    auto* spalte = new QVBoxLayout(mitte);
     spalte->setContentsMargins(20, 14, 20, 20);
     spalte->setSpacing(12);
 
