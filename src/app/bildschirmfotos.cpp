@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/erstellen/editor/editor_bilder.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -141,6 +142,9 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("1d_postfach_einrichten"), pruefen::postfachEinrichtung},
         {QStringLiteral("1e_uebergabe_einstellen"), pruefen::uebergabeEinstellungen},
         {QStringLiteral("2_erstellen"), reiter(1)},
+        {QStringLiteral("2_erstellen_ausgefuellt"), erstellen_ui::bildAusgefuellt},
+        {QStringLiteral("2_erstellen_artikelauswahl"), erstellen_ui::bildArtikelauswahl},
+        {QStringLiteral("2_erstellen_ausgefuellt_schmal"), erstellen_ui::bildSchmal},
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},

@@ -1,11 +1,10 @@
-#include "app/geruest/platzhalterseite.h"
+#include "app/erstellen/editor/editor_seite.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
 
-QWidget* neueErstellenSeite(Reitermelder&) {
-    return new Platzhalterseite(QStringLiteral("Rechnung erstellen"),
-                                QStringLiteral("Hier schreibst du bald deine Rechnungen."));
+QWidget* neueErstellenSeite(Reitermelder& melder) {
+    return new erstellen_ui::ErstellenSeite(melder);
 }
 
 }  // namespace geruest

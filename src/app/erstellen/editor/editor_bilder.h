@@ -1,0 +1,18 @@
+// The editor's states for the review pictures (scripts/screenshots): a filled
+// form with totals, the narrow window, and the article picker.
+#pragma once
+
+class QWidget;
+
+namespace geruest {
+class Geruest;
+}
+
+namespace erstellen_ui {
+
+// Each brings the editor tab into its state and answers what to photograph.
+QWidget* bildAusgefuellt(geruest::Geruest& wurzel);
+QWidget* bildSchmal(geruest::Geruest& wurzel);
+QWidget* bildArtikelauswahl(geruest::Geruest& wurzel);
+
+}  // namespace erstellen_ui

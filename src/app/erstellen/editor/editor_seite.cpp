@@ -1,0 +1,152 @@
+#include "app/erstellen/editor/editor_seite.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/erstellen/editor/karten/anzahlungen_karte.h"
+#include "app/erstellen/editor/karten/art_karte.h"
+#include "app/erstellen/editor/karten/firma_karte.h"
+#include "app/erstellen/editor/karten/kunde_karte.h"
+#include "app/erstellen/editor/karten/leistung_karte.h"
+#include "app/erstellen/editor/karten/positionen_karte.h"
+#include "app/erstellen/editor/karten/summen_kasten.h"
+#include "app/erstellen/editor/karten/zahlung_karte.h"
+#include "app/gemeinsam/farben.h"
+#include "app/geruest/reitermelder.h"
+
+namespace erstellen_ui {
+
+namespace {
+
+// The form reads best as one column; on a wide window it stays this wide.
+constexpr int hoechsteBreite = 760;
+
+}  // namespace
+
+ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
+    : QWidget(eltern), rollbereich_(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("erstellenSeite"));
+    zustand_.ladeErstbesuch();
+
+    auto* aussen = new QVBoxLayout(this);
+    aussen->setContentsMargins(0, 0, 0, 0);
+    rollbereich_->setWidgetResizable(true);
+    rollbereich_->setFrameShape(QFrame::NoFrame);
+    aussen->addWidget(rollbereich_);
+
+    auto* flaeche = new QWidget;
+    flaeche->setObjectName(QStringLiteral("erstellenFlaeche"));
+    auto* mitte = new QHBoxLayout(flaeche);
+    mitte->setContentsMargins(12, 16, 12, 24);
+    auto* spalteWidget = new QWidget(flaeche);
+    spalteWidget->setMaximumWidth(hoechsteBreite);
+    mitte->addStretch(0);
+    mitte->addWidget(spalteWidget, 1);
+    mitte->addStretch(0);
+    auto* spalte = new QVBoxLayout(spalteWidget);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(12);
+
+    auto* titel = new QLabel(QStringLiteral("Rechnung erstellen"), spalteWidget);
+    titel->setProperty("seitentitel", true);
+    titel->setAccessibleName(QStringLiteral("Rechnung erstellen"));
+    spalte->addWidget(titel);
+
+    // Top to bottom as the user fills an invoice. Due recurring invoices and
+    // saved drafts go above the first card, the backup and numbering cards
+    // between the company and the customer card.
+    art_ = karte(new ArtKarte(zustand_, spalteWidget));
+    firma_ = karte(new FirmaKarte(zustand_, spalteWidget));
+    kunde_ = karte(new KundeKarte(zustand_, spalteWidget));
+    anzahlungen_ = karte(new AnzahlungenKarte(zustand_, spalteWidget));
+    leistung_ = karte(new LeistungKarte(zustand_, spalteWidget));
+    positionen_ = karte(new PositionenKarte(zustand_, spalteWidget));
+    zahlung_ = karte(new ZahlungKarte(zustand_, spalteWidget));
+    for (EditorKarte* k : karten_) spalte->addWidget(k);
+
+    summen_ = new SummenKasten(spalteWidget);
+    spalte->addWidget(summen_);
+
+    vorschau_ = new QPushButton(QStringLiteral("Vorschau als PDF (Entwurf)"), spalteWidget);
+    vorschau_->setObjectName(QStringLiteral("vorschau"));
+    entwurf_ = new QPushButton(spalteWidget);
+    entwurf_->setObjectName(QStringLiteral("entwurfSpeichern"));
+    auto* knoepfe = new Wechselreihe(spalteWidget);
+    knoepfe->fuegeHinzu(vorschau_, 1);
+    knoepfe->fuegeHinzu(entwurf_, 1);
+    spalte->addWidget(knoepfe);
+
+    haupt_ = new QPushButton(spalteWidget);
+    haupt_->setObjectName(QStringLiteral("ausstellen"));
+    haupt_->setProperty("hauptknopf", true);
+    haupt_->setMinimumHeight(40);
+    haupt_->setDefault(false);
+    haupt_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 600; "
+                       "border-radius: 8px; padding: 8px 16px; border: none; }"
+                       "QPushButton:focus { border: 2px solid %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(farben::css(farben::akzent), farben::css(farben::flaeche),
+                 farben::css(farben::akzentDunkel), farben::css(farben::akzentHell),
+                 farben::css(farben::nebentext)));
+    spalte->addWidget(haupt_);
+
+    fusszeile_ = new QLabel(spalteWidget);
+    fusszeile_->setProperty("nebentext", true);
+    fusszeile_->setAlignment(Qt::AlignHCenter);
+    fusszeile_->setWordWrap(true);
+    spalte->addWidget(fusszeile_);
+    spalte->addStretch(1);
+    rollbereich_->setWidget(flaeche);
+
+    connect(vorschau_, &QPushButton::clicked, this, &ErstellenSeite::vorschauGewuenscht);
+    connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
+    connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
+    // Leaving the tab while an issued invoice is shown starts the next one; any
+    // tab change also lets the cards read the stores again.
+    connect(&melder, &geruest::Reitermelder::geaendert, this, [this](int index) {
+        zustand_.reiterGewechselt(index);
+        aktualisieren();
+    });
+    aktualisieren();
+}
+
+template <class K>
+K* ErstellenSeite::karte(K* k) {
+    karten_.append(k);
+    connect(k, &EditorKarte::geaendert, this, &ErstellenSeite::aktualisieren);
+    return k;
+}
+
+void ErstellenSeite::aktualisieren() {
+    for (EditorKarte* k : karten_) {
+        if (k != anzahlungen_) k->aktualisieren();
+    }
+    const bool mitAnzahlungen = zustand_.zeigtAnzahlungen();
+    zeige(anzahlungen_, mitAnzahlungen);
+    if (mitAnzahlungen) anzahlungen_->aktualisieren();
+
+    const std::optional<modell::Rechnung> entwurf = zustand_.entwurf();
+    if (entwurf) summen_->zeige(*entwurf, zustand_.belegWaehrung());
+    zeige(summen_, entwurf.has_value());
+
+    const bool frei = !zustand_.beschaeftigt;
+    vorschau_->setEnabled(frei);
+    entwurf_->setEnabled(frei);
+    haupt_->setEnabled(frei);
+    entwurf_->setText(zustand_.entwurfKnopfText());
+    haupt_->setText(zustand_.hauptknopfText());
+    fusszeile_->setText(zustand_.fusszeile());
+}
+
+void ErstellenSeite::setzeBeschaeftigt(bool beschaeftigt) {
+    zustand_.beschaeftigt = beschaeftigt;
+    aktualisieren();
+}
+
+void ErstellenSeite::bestandNeuLesen() { aktualisieren(); }
+
+}  // namespace erstellen_ui

@@ -1,0 +1,122 @@
+#include "app/erstellen/editor/karten/kunde_karte.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/erstellen/daten/speicherregister.h"
+
+namespace erstellen_ui {
+
+KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
+    : EditorKarte(QStringLiteral("Kunde"), zustand, eltern),
+      auswahlLabel_(new QLabel(QStringLiteral("Bestandskunde"), this)),
+      auswahl_(new QComboBox(this)),
+      getippt_(new QWidget(this)),
+      ustIdBefund_(new Befundzeile(this)),
+      gewaehlt_(grauerText(QString(), this)),
+      gsReferenz_(feld(&EditorZustand::gsReferenz, QStringLiteral("gsReferenz"),
+                       QStringLiteral("Korrigiert Rechnung Nr. * (z. B. RE-2026-0017)"))),
+      gsNotiz_(grauerText(
+          QStringLiteral("Gutschrift als Rechnungskorrektur (Typ 384): Positionen normal "
+                         "erfassen — sie werden automatisch als Minderung (negativ) verbucht "
+                         "und der Originalrechnung zugeordnet."),
+          this)) {
+    auswahl_->setObjectName(QStringLiteral("bestandskunde"));
+    auswahl_->setAccessibleName(QStringLiteral("Bestandskunde"));
+    auswahlLabel_->setBuddy(auswahl_);
+    auswahlLabel_->setProperty("nebentext", true);
+    inhalt()->addWidget(auswahlLabel_);
+    inhalt()->addWidget(auswahl_);
+    connect(auswahl_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        // Entry 0 is "— Neuer Kunde —"; entry i the customer i − 1 of the list shown.
+        std::optional<kunden::Kunde> neu;
+        if (i > 0 && i - 1 < kunden_.size()) neu = kunden_[i - 1];
+        if (neu == z_.kunde) return;
+        z_.waehleKunde(neu);
+        Q_EMIT geaendert();
+    });
+
+    auto* spalte = new QVBoxLayout(getippt_);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(8);
+    spalte->addWidget(
+        feld(&EditorZustand::kName, QStringLiteral("kName"), QStringLiteral("Name / Firma *")));
+    spalte->addWidget(feld(&EditorZustand::kStrasse, QStringLiteral("kStrasse"),
+                           QStringLiteral("Straße und Hausnummer")));
+    auto* ort = new QHBoxLayout;
+    ort->setSpacing(8);
+    Textfeld* plz = feld(&EditorZustand::kPlz, QStringLiteral("kPlz"), QStringLiteral("PLZ"));
+    plz->setFixedWidth(90);
+    Textfeld* land = feld(&EditorZustand::kLand, QStringLiteral("kLand"), QStringLiteral("Land"));
+    land->setFixedWidth(64);
+    ort->addWidget(plz);
+    ort->addWidget(feld(&EditorZustand::kOrt, QStringLiteral("kOrt"), QStringLiteral("Ort")), 1);
+    ort->addWidget(land);
+    spalte->addLayout(ort);
+    spalte->addWidget(
+        feld(&EditorZustand::kEmail, QStringLiteral("kEmail"), QStringLiteral("E-Mail")));
+    spalte->addWidget(feld(&EditorZustand::kUstId, QStringLiteral("kUstId"),
+                           QStringLiteral("USt-IdNr. des Kunden (Pflicht bei EU/RC)")));
+    spalte->addWidget(ustIdBefund_);
+    inhalt()->addWidget(getippt_);
+    gewaehlt_->setObjectName(QStringLiteral("kundenZeile"));
+    inhalt()->addWidget(gewaehlt_);
+    inhalt()->addWidget(feld(&EditorZustand::kReferenz, QStringLiteral("kReferenz"),
+                             QStringLiteral("Leitweg-ID / Kundenreferenz")));
+    inhalt()->addWidget(gsReferenz_);
+    inhalt()->addWidget(gsNotiz_);
+    aktualisieren();
+}
+
+void KundeKarte::fuelleAuswahl(const QList<kunden::Kunde>& liste) {
+    const QSignalBlocker sperre(auswahl_);
+    kunden_ = liste;
+    auswahl_->clear();
+    auswahl_->addItem(QStringLiteral("— Neuer Kunde —"));
+    for (const kunden::Kunde& k : kunden_)
+        auswahl_->addItem(k.kundennummer + QStringLiteral(" · ") + k.name);
+}
+
+void KundeKarte::aktualisieren() {
+    EditorKarte::aktualisieren();
+    const kunden::Kundenstamm::Oeffnung o = appKundenstamm();
+    // A store that cannot be opened shows as an empty one.
+    const kunden::Kundenstamm* stamm = o.ok() ? o.stamm.get() : nullptr;
+    const qint64 stand = stamm ? stamm->stand() : -1;
+    const qsizetype anzahl = stamm ? stamm->kunden().size() : 0;
+    // After a restore the store is a new one, even should it lie at the old address.
+    const int datenstandJetzt = datenstand().wert();
+    if (stamm != stammZeiger_ || stand != stammStand_ || anzahl != kunden_.size() ||
+        datenstandJetzt != datenstand_) {
+        stammZeiger_ = stamm;
+        datenstand_ = datenstandJetzt;
+        stammStand_ = stand;
+        fuelleAuswahl(stamm ? stamm->kunden() : QList<kunden::Kunde>{});
+    }
+    zeige(auswahlLabel_, !kunden_.isEmpty());
+    zeige(auswahl_, !kunden_.isEmpty());
+    int stelle = 0;
+    if (z_.kunde) {
+        for (qsizetype i = 0; i < kunden_.size(); ++i)
+            if (kunden_[i].kundennummer == z_.kunde->kundennummer) stelle = int(i) + 1;
+    }
+    if (auswahl_->currentIndex() != stelle) {
+        const QSignalBlocker sperre(auswahl_);
+        auswahl_->setCurrentIndex(stelle);
+    }
+
+    zeige(getippt_, !z_.kunde);
+    zeige(gewaehlt_, z_.kunde.has_value());
+    if (z_.kunde) {
+        gewaehlt_->setText(z_.kundenZeile());
+    } else {
+        ustIdBefund_->setze(steuernummern::pruefeKundenUstId(z_.kUstId));
+    }
+    zeige(gsReferenz_, z_.zeigtGsReferenz());
+    zeige(gsNotiz_, z_.zeigtGsReferenz());
+}
+
+}  // namespace erstellen_ui

@@ -1,0 +1,39 @@
+// The card "Kunde": a stored customer chosen from the customer store, or the
+// buyer typed in; the buyer reference; for a credit note the corrected number.
+#pragma once
+
+#include "app/erstellen/editor/karten/editor_karte.h"
+
+class QComboBox;
+class QLabel;
+
+namespace erstellen_ui {
+
+class KundeKarte : public EditorKarte {
+    Q_OBJECT
+public:
+    explicit KundeKarte(EditorZustand& zustand, QWidget* eltern = nullptr);
+    // Reads the customer store (opened through the registry) as well.
+    void aktualisieren() override;
+
+    QComboBox* bestandskunde() const { return auswahl_; }
+
+private:
+    void fuelleAuswahl(const QList<kunden::Kunde>& liste);
+
+    QLabel* auswahlLabel_;
+    QComboBox* auswahl_;
+    QWidget* getippt_;
+    Befundzeile* ustIdBefund_;
+    QLabel* gewaehlt_;
+    Textfeld* gsReferenz_;
+    QLabel* gsNotiz_;
+    // The customer list shown by the drop-down: it is rebuilt only when the
+    // store changed, so an open drop-down survives typing elsewhere.
+    QList<kunden::Kunde> kunden_;
+    const void* stammZeiger_ = nullptr;
+    qint64 stammStand_ = -1;
+    int datenstand_ = -1;
+};
+
+}  // namespace erstellen_ui
