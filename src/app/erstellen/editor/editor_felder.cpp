@@ -234,6 +234,8 @@ QLabel* grauerText(const QString& text, QWidget* eltern) {
 }
 
 void waehleDaten(QComboBox* box, const QVariant& wert, const QString& textFuerFremdes) {
+    // The common case on a keystroke: the box already shows the value.
+    if (box->currentIndex() >= 0 && box->currentData() == wert) return;
     int stelle = box->findData(wert);
     const QSignalBlocker sperre(box);
     if (stelle < 0) {
