@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArrayList>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 namespace testhilfe {
 
@@ -27,6 +30,35 @@ struct Ausgabe {
     QString text;
 };
 Ausgabe lauf(const QString& programm, const QStringList& argumente);
+
+// The hostile one-shot peer tests/werkzeuge/feind_peer.py playing `szenario` on
+// 127.0.0.1 (TLS scenarios show the test PKI's server certificate, so the process
+// must run under a wrapper that sets KONTIVO_TEST_CA). Stopped when destroyed.
+class FeindPeer {
+public:
+    explicit FeindPeer(const QString& szenario, const QStringList& zahlen = {});
+    ~FeindPeer();
+    FeindPeer(const FeindPeer&) = delete;
+    FeindPeer& operator=(const FeindPeer&) = delete;
+
+    // The port it listens on; 0 when it did not come up.
+    int port() const { return port_; }
+
+    // The command lines it received, once it has ended (waits up to 10 s for that).
+    QByteArrayList gehoert();
+
+private:
+    QProcess* prozess_;
+    int port_ = 0;
+};
+
+// How far the resident memory of the process rose above its level at the start
+// while `tu` ran, in MiB (sampled every few milliseconds by a second thread).
+qint64 speicherAnstiegMiB(const std::function<void()>& tu);
+
+// Under AddressSanitizer freed memory stays resident for a while (its
+// quarantine), so memory figures say little there.
+bool mitSanitizer();
 
 }  // namespace testhilfe
 

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <memory>
 
 namespace buchhaltung_api {
@@ -80,8 +81,12 @@ QUrl LexofficeAnbindung::standardEndpunkt() {
     return QUrl(QStringLiteral("https://api.lexware.io/v1/files"));
 }
 
-LexofficeAnbindung::LexofficeAnbindung(QString apiKey, QNetworkAccessManager* client, QUrl endpunkt)
-    : apiKey_(std::move(apiKey)), client_(client), endpunkt_(std::move(endpunkt)) {}
+LexofficeAnbindung::LexofficeAnbindung(QString apiKey, QNetworkAccessManager* client, QUrl endpunkt,
+                                       Uebertragungsgrenzen grenzen)
+    : apiKey_(std::move(apiKey)),
+      client_(client),
+      endpunkt_(std::move(endpunkt)),
+      grenzen_(grenzen) {}
 
 UebertragungsErgebnis ergebnisFuerStatus(int status) {
     switch (status) {
@@ -124,18 +129,58 @@ UebertragungsErgebnis LexofficeAnbindung::sendeBeleg(const QString& dateiname,
     // host other than the one it was meant for.
     anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
+    // A server that takes the request and then says nothing must not hold the
+    // handover bar for ever.
+    anfrage.setTransferTimeout(grenzen_.stillstandMs);
 
     QHttpMultiPart* form = formular(dateiname, bytes);
     std::unique_ptr<QNetworkReply> antwort(nam->post(anfrage, form));
     form->setParent(antwort.get());
+    // Qt holds no more of the body than this; what arrives is read and dropped.
+    antwort->setReadBufferSize(grenzen_.maxAntwortBytes);
+
+    bool abgebrochen = false;
+    QNetworkReply* r = antwort.get();
+    const auto brichAb = [&abgebrochen, r] {
+        abgebrochen = true;
+        r->abort();
+    };
+    qint64 gelesen = 0;
+    bool kopfDa = false;
+    QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
+        gelesen += r->readAll().size();
+        if (gelesen > grenzen_.maxAntwortBytes) brichAb();
+    });
+    // Qt's client shows nothing of an answer's header before it is complete, and
+    // keeps what it has read of it: a header that never ends is bounded by time.
+    QTimer kopffrist;
+    kopffrist.setSingleShot(true);
+    QObject::connect(&kopffrist, &QTimer::timeout, r, brichAb);
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [&](qint64 gesendet, qint64 gesamt) {
+        if (gesendet == gesamt && gesamt > 0 && !kopfDa) kopffrist.start(grenzen_.antwortkopfMs);
+    });
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&, r] {
+        kopfDa = true;
+        kopffrist.stop();
+        const QVariant laenge = r->header(QNetworkRequest::ContentLengthHeader);
+        if (laenge.isValid() && laenge.toLongLong() > grenzen_.maxAntwortBytes) brichAb();
+    });
+    QTimer frist;
+    frist.setSingleShot(true);
+    QObject::connect(&frist, &QTimer::timeout, r, brichAb);
+    frist.start(grenzen_.gesamtMs);
 
     QEventLoop schleife;
-    QObject::connect(antwort.get(), &QNetworkReply::finished, &schleife, &QEventLoop::quit);
-    if (!antwort->isFinished()) schleife.exec();
-    antwort->readAll();
+    QObject::connect(r, &QNetworkReply::finished, &schleife, &QEventLoop::quit);
+    if (!r->isFinished()) schleife.exec();
+    frist.stop();
+    if (r->isOpen()) r->readAll();
 
-    const QVariant status = antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return ohneVerbindung();
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (abgebrochen || r->error() == QNetworkReply::OperationCanceledError ||
+        r->error() == QNetworkReply::TimeoutError || !status.isValid()) {
+        return ohneVerbindung();
+    }
     return ergebnisFuerStatus(status.toInt());
 }
 

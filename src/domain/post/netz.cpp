@@ -12,8 +12,12 @@ namespace netz {
 namespace {
 
 constexpr const char* kTimedOut = "timed out";
+constexpr const char* kZuVieleZeilen = "timed out (too many lines)";
 constexpr const char* kHostLookup = "failed host lookup";
-constexpr const char* kTlsPrefix = "TLS-Handshake abgebrochen: ";
+constexpr const char* kTlsText = "TLS-Handshake abgebrochen";
+// Nobody waits for the reply to QUIT or LOGOUT; a server that keeps it back must
+// not keep the user waiting for a whole reply time-out.
+constexpr int kAbschiedMs = 3000;
 
 // Qt's socket errors in the words the drivers' failure tables look for. Qt's own
 // error strings are not used here: some of them name the host.
@@ -58,12 +62,25 @@ QString tlsText(const QSslSocket& socket) {
     }
     gruende.removeDuplicates();
     if (gruende.isEmpty()) gruende << ohneOpenSslCodes(socket.errorString());
-    return QString::fromLatin1(kTlsPrefix) + gruende.join(QStringLiteral("; "));
+    return QString::fromLatin1(kTlsText) + QStringLiteral(" (") +
+           gruende.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
 }  // namespace
 
-Verbindung::Verbindung(Zeitlimits limits) : limits_(limits) {}
+Verbindung::Verbindung(Zeitlimits limits) : limits_(limits) { beginneSchritt(); }
+
+void Verbindung::beginneSchritt(Schritt art) {
+    const int ms = art == Schritt::uebertragung ? limits_.uebertragungMs
+                   : art == Schritt::abschied   ? std::min(kAbschiedMs, limits_.schrittMs)
+                                                : limits_.schrittMs;
+    frist_ = QDeadlineTimer(ms);
+    zeilen_ = 0;
+}
+
+int Verbindung::wartezeit() const {
+    return static_cast<int>(std::min<qint64>(limits_.antwortMs, frist_.remainingTime()));
+}
 
 Verbindung::~Verbindung() { schliesse(); }
 
@@ -91,6 +108,7 @@ Fehler Verbindung::verbinde(const QString& server, qint64 port, Sicherheit siche
     socket_ = std::make_unique<QSslSocket>();
     socket_->setPeerVerifyMode(QSslSocket::VerifyPeer);
     puffer_.clear();
+    beginneSchritt();
 
     QDeadlineTimer frist(limits_.verbindenMs);
     bool gelungen = false;
@@ -136,7 +154,8 @@ Fehler Verbindung::schreibe(const QByteArray& daten) {
     }
     if (socket_->write(daten) != daten.size()) return socketFehler();
     while (socket_->bytesToWrite() > 0 || socket_->encryptedBytesToWrite() > 0) {
-        if (socket_->waitForBytesWritten(limits_.antwortMs)) continue;
+        if (frist_.hasExpired()) return QString::fromLatin1(kTimedOut);
+        if (socket_->waitForBytesWritten(wartezeit())) continue;
         if (socket_->state() != QAbstractSocket::ConnectedState) return socketFehler();
         return QString::fromLatin1(kTimedOut);
     }
@@ -151,7 +170,8 @@ Fehler Verbindung::warteAufDaten() {
                    ? Fehler(QStringLiteral("socket error: connection closed by the server"))
                    : socketFehler();
     }
-    if (socket_->waitForReadyRead(limits_.antwortMs)) return std::nullopt;
+    if (frist_.hasExpired()) return QString::fromLatin1(kTimedOut);
+    if (socket_->waitForReadyRead(wartezeit())) return std::nullopt;
     if (socket_->bytesAvailable() > 0) return std::nullopt;
     if (socket_->state() != QAbstractSocket::ConnectedState) return socketFehler();
     return QString::fromLatin1(kTimedOut);
@@ -161,23 +181,32 @@ Fehler Verbindung::leseZeile(QByteArray& zeile, qsizetype maxLaenge) {
     for (;;) {
         const qsizetype ende = puffer_.indexOf('\n');
         if (ende >= 0) {
-            if (ende > maxLaenge) return QStringLiteral("protocol error: line too long");
+            if (ende > maxLaenge) return protokollfehler(QStringLiteral("line too long"));
+            if (++zeilen_ > limits_.maxZeilenJeSchritt) {
+                return QString::fromLatin1(kZuVieleZeilen);
+            }
             zeile = puffer_.left(ende);
             puffer_.remove(0, ende + 1);
             if (zeile.endsWith('\r')) zeile.chop(1);
             return std::nullopt;
         }
-        if (puffer_.size() > maxLaenge) return QStringLiteral("protocol error: line too long");
+        if (puffer_.size() > maxLaenge) return protokollfehler(QStringLiteral("line too long"));
         if (Fehler f = warteAufDaten()) return f;
         puffer_ += socket_->readAll();
     }
 }
 
 Fehler Verbindung::leseBytes(qint64 anzahl, QByteArray& bytes) {
-    if (anzahl < 0) return QStringLiteral("protocol error: negative length");
+    if (anzahl < 0) return protokollfehler(QStringLiteral("negative length"));
+    if (puffer_.size() < anzahl) puffer_.reserve(std::min<qint64>(anzahl, qint64(64) << 20));
     while (puffer_.size() < anzahl) {
         if (Fehler f = warteAufDaten()) return f;
         puffer_ += socket_->read(anzahl - puffer_.size());
+    }
+    // A literal of many megabytes is handed over without a second copy.
+    if (puffer_.size() == anzahl) {
+        bytes = std::exchange(puffer_, QByteArray());
+        return std::nullopt;
     }
     bytes = puffer_.left(anzahl);
     puffer_.remove(0, anzahl);
@@ -195,6 +224,16 @@ void Verbindung::schliesse() {
     socket_->abort();
     socket_.reset();
     puffer_.clear();
+}
+
+QString protokollfehler(const QString& detail) {
+    return QStringLiteral("Der Server hat unverständlich geantwortet (") + detail +
+           QLatin1Char(')');
+}
+
+QString gekuerzt(const QString& text) {
+    if (text.size() <= kMeldungZeichen) return text;
+    return text.left(kMeldungZeichen - 1) + QChar(u'…');
 }
 
 }  // namespace netz

@@ -11,11 +11,17 @@
 //   "socket error: <what>"                 refused, reset, unreachable, closed,
 //                                          a port outside 1-65535, ...
 //   "timed out"                            connect, handshake, read or write took
-//                                          longer than its limit
-//   "TLS-Handshake abgebrochen: <what>"    the certificate was not trusted or the
+//                                          longer than its limit, or a step took
+//                                          longer than its overall deadline
+//   "timed out (too many lines)"           a step read more lines than it may
+//   "TLS-Handshake abgebrochen (<what>)"   the certificate was not trusted or the
 //                                          handshake broke off
-//   "protocol error: <what>"               the peer broke the line protocol (an
-//                                          overlong line)
+//   "Der Server hat unverständlich         the peer broke the protocol (an overlong
+//    geantwortet (<what>)"                 line, a reply that is none)
+//
+// The last two reach the user as they are (after the driver's "… hat nicht
+// geklappt: "), so they are German; the technical detail in parentheses is the
+// library's or the protocol's own word for what went wrong.
 //
 // The forms never contain the host name, the port or anything the caller wrote,
 // so a number in them cannot be mistaken for a reply code and no secret that went
@@ -31,6 +37,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -54,6 +61,22 @@ struct Zeitlimits {
     // while sending. Restarts whenever data moves, so a large message on a slow
     // line is not cut off.
     int antwortMs = 60000;
+    // Longest time one exchange step (a command and its whole reply) may take in
+    // all, however steadily the bytes trickle: a server that sends one byte a
+    // minute or lines without end must not hold the connection for ever.
+    int schrittMs = 120000;
+    // The same for a step that carries a whole message (a FETCH, a mail's data):
+    // long enough for a few hundred megabytes on a slow line.
+    int uebertragungMs = 900000;
+    // Most lines one step may read (untagged IMAP responses, SMTP reply lines).
+    int maxZeilenJeSchritt = 100000;
+};
+
+// The kind of an exchange step, for its overall deadline.
+enum class Schritt {
+    befehl,        // a command and its reply: Zeitlimits::schrittMs
+    uebertragung,  // a command that carries a message: Zeitlimits::uebertragungMs
+    abschied,      // QUIT, LOGOUT: nobody waits for their reply, so a few seconds
 };
 
 // A failure's text form (see above); none means success.
@@ -69,7 +92,12 @@ public:
     // Connects to `server` (leading and trailing blanks ignored) on `port`. A port
     // outside 1-65535 fails with a socket error without any connection attempt.
     // With Sicherheit::tls the certificate is checked against the server name.
+    // Begins the first step (the wait for the server's greeting).
     [[nodiscard]] Fehler verbinde(const QString& server, qint64 port, Sicherheit sicherheit);
+
+    // Begins the next step: its overall deadline and line count start afresh.
+    // Drivers call it before each command they send.
+    void beginneSchritt(Schritt art = Schritt::befehl);
 
     // Switches a plain connection to TLS (after the server agreed to STARTTLS).
     // Everything received before the handshake and not yet read is discarded, so
@@ -98,10 +126,23 @@ private:
     Fehler warteAufDaten();
     Fehler socketFehler() const;
 
+    // The silence limit, shortened to what is left of the step's deadline.
+    int wartezeit() const;
+
     Zeitlimits limits_;
+    QDeadlineTimer frist_;
+    int zeilen_ = 0;  // read in the current step
     std::unique_ptr<QSslSocket> socket_;
     QByteArray puffer_;  // read but not yet handed out
     QString server_;
 };
+
+// The form of a peer that broke the protocol, with the technical detail.
+QString protokollfehler(const QString& detail);
+
+// A server's own words as a message may show them: at most kMeldungZeichen
+// characters, a cut text ends in "…". A reply can be as long as the server likes.
+inline constexpr qsizetype kMeldungZeichen = 300;
+QString gekuerzt(const QString& text);
 
 }  // namespace netz

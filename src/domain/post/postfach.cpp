@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "domain/grundlagen/speicher.h"
+#include "domain/post/netz.h"
 
 namespace postfach {
 
@@ -141,7 +142,7 @@ QString klartext(const QString& fehlertext) {
             return *r.meldung;
         }
     }
-    return QStringLiteral("Der Abruf hat nicht geklappt: ") + fehlertext;
+    return QStringLiteral("Der Abruf hat nicht geklappt: ") + netz::gekuerzt(fehlertext);
 }
 
 QByteArray ordnerAlsUtf7(const QString& ordner) {

@@ -47,26 +47,48 @@ struct Fundstueck {
     QString fingerabdruck() const;
 };
 
+// A fetched message that was read past without being looked into: it was larger
+// than one message may be, or than what was left of the fetch's byte budget. It
+// is named by what its first bytes say, so the user can look for it by hand.
+struct UebersprungeneNachricht {
+    qint64 nummer = 0;  // sequence number in the folder
+    qint64 bytes = 0;   // size as the server announced it
+    QString absender;   // address of the first "From" entry, or empty
+    QString betreff;    // decoded subject, or empty
+
+    bool operator==(const UebersprungeneNachricht&) const = default;
+};
+
 // The outcome of one fetch: on failure no finds, 0 messages and a German text.
 struct Abrufergebnis {
     QList<Fundstueck> funde;
-    int angesehen = 0;
+    int angesehen = 0;  // skipped messages count as fetched
     std::optional<QString> fehler;
+    QList<UebersprungeneNachricht> uebersprungen;  // in the order of the reply
 };
 
 // Bounds of one fetch. The defaults suit real servers; tests make them small.
 struct Abrufgrenzen {
     int verbindenMs = 20000;  // TCP connect plus TLS handshake
     int antwortMs = 60000;    // longest silence while a reply is due
+    int schrittMs = 120000;   // longest time for one command and its whole reply
+    int abrufMs = 900000;     // the same for the FETCH, which carries the messages
+    // Most response lines one command may bring: a server that talks without end
+    // ("* OK", "+") must not hold the fetch open.
+    int maxZeilenJeBefehl = 100000;
     // A message announced larger than this is read past without being kept (it
     // yields no finds, but counts as fetched): a server must not make us hold
     // gigabytes, and one huge mail must not block every later fetch.
     qint64 maxNachrichtBytes = 64LL * 1024 * 1024;
+    // What one fetch keeps in all (the attachments found). A message announced
+    // larger than what is left is read past like a message over the limit above.
+    qint64 maxAbrufBytes = 256LL * 1024 * 1024;
 };
 
 // Fetches the newest `maxNachrichten` + 1 messages of the account's folder over
 // IMAP with TLS (marking them seen) and gives the invoice attachments whose
-// fingerprint is not in `bekannt`. Never throws.
+// fingerprint is not in `bekannt`. Only the messages asked for are taken, each
+// looked into as it arrives. Never throws.
 Abrufergebnis holeBelege(const Postfachzugang& zugang, const QString& passwort,
                          int maxNachrichten = 30, const QSet<QString>& bekannt = {},
                          const Abrufgrenzen& grenzen = {});

@@ -1,6 +1,6 @@
 // The fetch: a small IMAP4rev1 client (RFC 3501) over the shared network helper.
 // It speaks only what the fetch needs: LOGIN, SELECT, FETCH BODY[] and LOGOUT.
-#include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 
@@ -17,11 +17,13 @@ namespace {
 struct Token {
     enum class Art { atom, text, verworfen, auf, zu };
     Art art = Art::atom;
-    QByteArray wert;  // atom name, or the bytes of a quoted string or literal
+    QByteArray wert;    // atom name, or the bytes of a quoted string or literal
+    qint64 laenge = 0;  // Art::verworfen: the announced size
 };
 
 // A literal announced larger than the limit is read past and stands here as
-// Art::verworfen. Line ends inside literals are data, not response ends.
+// Art::verworfen, with its first bytes and its announced size. Line ends inside
+// literals are data, not response ends.
 struct Rohantwort {
     QByteArray zeile;     // the first line, for status responses
     QList<Token> tokens;  // structured data after the response's keyword(s)
@@ -116,10 +118,20 @@ QByteArray erstesWort(QByteArray& rest) {
     return wort;
 }
 
+using BeiDaten = std::function<netz::Fehler(const Antwort&)>;
+// The largest literal of a response that is kept; larger ones are read past.
+using Literalgrenze = std::function<qint64(const Antwort&)>;
+
+// Literals outside a FETCH (none that the fetch needs) are kept up to this size.
+constexpr qint64 kKleinesLiteral = 1 << 20;
+// What is kept of a literal that is read past: enough for a message's header.
+constexpr qint64 kAnfangBytes = 64 * 1024;
+
 class Sitzung {
 public:
     explicit Sitzung(const Abrufgrenzen& grenzen)
-        : grenzen_(grenzen), netz_(netz::Zeitlimits{grenzen.verbindenMs, grenzen.antwortMs}) {}
+        : netz_(netz::Zeitlimits{grenzen.verbindenMs, grenzen.antwortMs, grenzen.schrittMs,
+                                 grenzen.abrufMs, grenzen.maxZeilenJeBefehl}) {}
 
     netz::Fehler verbinde(const QString& server, qint64 port) {
         return merke(netz_.verbinde(server, port, netz::Sicherheit::tls));
@@ -152,12 +164,13 @@ public:
             zweites = erstesWort(rest);
         }
         a.wort = zweites.toUpper();
-        return liesDaten(rest, a.daten);
+        return liesDaten(rest, a.daten, literalgrenze_ ? literalgrenze_(a) : kKleinesLiteral);
     }
 
     // Sends one command; literal pieces go out after the server's go-ahead.
     netz::Fehler befehl(const QList<std::pair<bool, QByteArray>>& teile, QByteArray& tag,
-                        const std::function<void(const Antwort&)>& beiDaten) {
+                        const BeiDaten& beiDaten, netz::Schritt schritt) {
+        netz_.beginneSchritt(schritt);
         tag = "k" + QByteArray::number(++zaehler_);
         QByteArray zeile = tag;
         for (const auto& [istLiteral, wert] : teile) {
@@ -183,7 +196,7 @@ public:
     }
 
     // Reads until the tagged reply of `tag`; a reply other than OK is a failure.
-    netz::Fehler warte(const QByteArray& tag, const std::function<void(const Antwort&)>& beiDaten) {
+    netz::Fehler warte(const QByteArray& tag, const BeiDaten& beiDaten) {
         for (;;) {
             Antwort a;
             if (auto f = lies(a)) return f;
@@ -196,17 +209,25 @@ public:
     }
 
     netz::Fehler fuehreAus(const QList<std::pair<bool, QByteArray>>& teile,
-                           const std::function<void(const Antwort&)>& beiDaten = {}) {
+                           const BeiDaten& beiDaten = {},
+                           netz::Schritt schritt = netz::Schritt::befehl,
+                           Literalgrenze grenze = {}) {
+        literalgrenze_ = std::move(grenze);
         QByteArray tag;
-        if (auto f = befehl(teile, tag, beiDaten)) return f;
-        return warte(tag, beiDaten);
+        netz::Fehler f = befehl(teile, tag, beiDaten, schritt);
+        if (!f) f = warte(tag, beiDaten);
+        literalgrenze_ = {};
+        return f;
     }
 
     void schliesse() { netz_.schliesse(); }
 
+    // The stream is left in the middle of a response: nothing more is worth saying.
+    void gibAuf() { heil_ = false; }
+
 private:
-    Abrufgrenzen grenzen_;
     netz::Verbindung netz_;
+    Literalgrenze literalgrenze_;
     int zaehler_ = 0;
     bool heil_ = true;
 
@@ -216,30 +237,31 @@ private:
     }
 
     // Untagged data goes to the caller; the server saying goodbye ends the exchange.
-    netz::Fehler beurteile(const Antwort& a, const std::function<void(const Antwort&)>& beiDaten) {
+    netz::Fehler beurteile(const Antwort& a, const BeiDaten& beiDaten) {
         if (a.art != Antwort::Art::unmarkiert) return std::nullopt;
         if (a.status == "BYE") {
             heil_ = false;
             return a.fehlertext();
         }
-        if (a.status.isEmpty() && beiDaten) beiDaten(a);
+        if (a.status.isEmpty() && beiDaten) return beiDaten(a);
         return std::nullopt;
     }
 
     // The data of a response may continue over literals: "... {n}" CRLF, n bytes,
     // then the rest of the response on the next line.
-    netz::Fehler liesDaten(QByteArray stueck, QList<Token>& tokens) {
+    netz::Fehler liesDaten(QByteArray stueck, QList<Token>& tokens, qint64 grenze) {
         for (;;) {
             qsizetype anfang = 0;
             const qint64 laenge = literalAmEnde(stueck, anfang);
             if (!zerlege(laenge < 0 ? stueck : stueck.left(anfang), tokens)) {
                 heil_ = false;
-                return QStringLiteral("protocol error: unlesbare Antwort des Servers");
+                return netz::protokollfehler(QStringLiteral("unreadable response"));
             }
             if (laenge < 0) return std::nullopt;
-            if (laenge > grenzen_.maxNachrichtBytes) {
-                if (auto f = ueberspringe(laenge)) return f;
-                tokens.append({Token::Art::verworfen, {}});
+            if (laenge > grenze) {
+                QByteArray erste;
+                if (auto f = ueberspringe(laenge, erste)) return f;
+                tokens.append({Token::Art::verworfen, erste, laenge});
             } else {
                 QByteArray bytes;
                 if (auto f = merke(netz_.leseBytes(laenge, bytes))) return f;
@@ -249,12 +271,13 @@ private:
         }
     }
 
-    netz::Fehler ueberspringe(qint64 laenge) {
+    netz::Fehler ueberspringe(qint64 laenge, QByteArray& erste) {
         constexpr qint64 happen = 1 << 20;
         while (laenge > 0) {
             QByteArray weg;
             const qint64 jetzt = std::min(laenge, happen);
             if (auto f = merke(netz_.leseBytes(jetzt, weg))) return f;
+            if (erste.isEmpty()) erste = weg.left(kAnfangBytes);
             laenge -= jetzt;
         }
         return std::nullopt;
@@ -292,8 +315,9 @@ QByteArray postfachname(const QString& ordner) {
 
 struct Nachricht {
     qint64 nummer = 0;
-    QByteArray bytes;
+    QByteArray bytes;  // the whole message, or its first bytes when it was read past
     bool zuGross = false;
+    qint64 laenge = 0;  // announced size
 };
 
 // Skips one value: an atom, a string, or a parenthesised list of any depth.
@@ -326,8 +350,11 @@ std::optional<Nachricht> rumpfAus(const Antwort& a) {
             const Token& wert = t[i + 1];
             Nachricht n;
             n.nummer = a.nummer;
-            if (wert.art == Token::Art::verworfen) n.zuGross = true;
-            if (wert.art == Token::Art::text) n.bytes = wert.wert;
+            n.zuGross = wert.art == Token::Art::verworfen;
+            if (wert.art == Token::Art::verworfen || wert.art == Token::Art::text) {
+                n.bytes = wert.wert;
+            }
+            n.laenge = n.zuGross ? wert.laenge : n.bytes.size();
             return n;
         }
         i = ueberspringeWert(t, i + 1);
@@ -337,15 +364,62 @@ std::optional<Nachricht> rumpfAus(const Antwort& a) {
 
 // ---- The exchange ----------------------------------------------------------------
 
+// What the fetch takes from the FETCH responses, message by message as they arrive,
+// so that no more than one whole message is held at a time.
+struct Ernte {
+    qint64 von = 0, bis = -1;  // the sequence numbers asked for
+    qint64 restBudget = 0;     // bytes the fetch may still keep
+    qint64 maxNachricht = 0;
+    const QSet<QString>* bekannt = nullptr;
+    QSet<qint64> gesehen;   // numbers taken, each only once
+    bool unlesbar = false;  // a message could not be parsed
+    Abrufergebnis ergebnis;
+
+    bool erbeten(qint64 nummer) const {
+        return nummer >= von && nummer <= bis && !gesehen.contains(nummer);
+    }
+
+    // Messages never asked for and repeats are read past without being kept.
+    qint64 grenzeFuer(const Antwort& a) const {
+        if (a.wort != "FETCH") return kKleinesLiteral;
+        if (!erbeten(a.nummer)) return 0;
+        return std::min(maxNachricht, restBudget);
+    }
+
+    netz::Fehler nimm(const Antwort& a) {
+        if (a.wort != "FETCH" || !erbeten(a.nummer)) return std::nullopt;
+        std::optional<Nachricht> n = rumpfAus(a);
+        if (!n) return std::nullopt;
+        gesehen.insert(n->nummer);
+        ++ergebnis.angesehen;
+        if (n->zuGross) {
+            const auto [absender, betreff] = absenderUndBetreff(n->bytes);
+            ergebnis.uebersprungen.append({n->nummer, n->laenge, absender, betreff});
+            return std::nullopt;
+        }
+        std::optional<QList<Fundstueck>> funde = zerlegeNachricht(n->bytes);
+        if (!funde) {
+            unlesbar = true;
+            return QStringLiteral("Nachricht %1 ist nicht lesbar").arg(n->nummer);
+        }
+        for (Fundstueck& f : *funde) {
+            if (bekannt->contains(f.fingerabdruck())) continue;
+            restBudget -= f.bytes.size();
+            ergebnis.funde.append(std::move(f));
+        }
+        return std::nullopt;
+    }
+};
+
 netz::Fehler tausche(Sitzung& s, const Postfachzugang& zugang, const QString& passwort,
-                     int maxNachrichten, QList<Nachricht>& nachrichten) {
+                     int maxNachrichten, Ernte& ernte) {
     if (auto f = s.verbinde(zugang.server, zugang.port)) return f;
 
     Antwort gruss;
     if (auto f = s.lies(gruss)) return f;
     if (gruss.status == "BYE") return gruss.fehlertext();
     if (gruss.status != "OK" && gruss.status != "PREAUTH") {
-        return QStringLiteral("protocol error: unerwartete Begrüßung des Servers");
+        return netz::protokollfehler(QStringLiteral("unexpected greeting"));
     }
 
     if (gruss.status != "PREAUTH") {
@@ -358,40 +432,50 @@ netz::Fehler tausche(Sitzung& s, const Postfachzugang& zugang, const QString& pa
     qint64 anzahl = 0;
     Teile select{{false, " SELECT"}};
     haengeAn(select, postfachname(zugang.ordner));
-    if (auto f = s.fuehreAus(select, [&](const Antwort& a) {
+    if (auto f = s.fuehreAus(select, [&](const Antwort& a) -> netz::Fehler {
             if (a.wort == "EXISTS" && a.nummer >= 0) anzahl = a.nummer;
+            return std::nullopt;
         })) {
         return f;
     }
     if (anzahl == 0) return std::nullopt;
 
-    const qint64 von = std::max<qint64>(std::min<qint64>(anzahl - maxNachrichten, anzahl), 1);
-    QMap<qint64, qsizetype> stelle;  // message number → index in `nachrichten`
-    const Teile fetch{{false, " FETCH " + QByteArray::number(von) + ':' +
+    ernte.von = std::max<qint64>(std::min<qint64>(anzahl - maxNachrichten, anzahl), 1);
+    ernte.bis = anzahl;
+    const Teile fetch{{false, " FETCH " + QByteArray::number(ernte.von) + ':' +
                                   QByteArray::number(anzahl) + " (BODY[])"}};
-    return s.fuehreAus(fetch, [&](const Antwort& a) {
-        if (a.wort != "FETCH") return;
-        std::optional<Nachricht> n = rumpfAus(a);
-        if (!n) return;
-        if (stelle.contains(n->nummer)) {
-            nachrichten[stelle[n->nummer]] = std::move(*n);
-        } else {
-            stelle[n->nummer] = nachrichten.size();
-            nachrichten.append(std::move(*n));
-        }
-    });
+    netz::Fehler f = s.fuehreAus(
+        fetch, [&](const Antwort& a) { return ernte.nimm(a); }, netz::Schritt::uebertragung,
+        [&](const Antwort& a) { return ernte.grenzeFuer(a); });
+    // A message we could not read ends the fetch in the middle of the reply.
+    if (ernte.unlesbar) s.gibAuf();
+    return f;
 }
 
 void meldeAb(Sitzung& s) {
     if (!s.heil()) return;  // a broken or timed-out line would only wait again
-    s.fuehreAus({{false, " LOGOUT"}}).reset();
+    s.fuehreAus({{false, " LOGOUT"}}, {}, netz::Schritt::abschied).reset();
+}
+
+// The password as the LOGIN command quoted it.
+QString zitiert(const QString& passwort) {
+    QString aus;
+    for (const QChar c : passwort) {
+        if (c == u'"' || c == u'\\') aus += u'\\';
+        aus += c;
+    }
+    return aus;
 }
 
 Abrufergebnis fehlschlag(QString fehlertext, const QString& passwort) {
-    // Should a server ever echo a command back, the password still stays off screen.
+    // Should a server ever echo a command back, the password still stays off screen,
+    // in the quoted form the command carried it in as well as plain.
     // (Very short passwords are left alone: they would blank out ordinary words.)
-    if (passwort.size() >= 4) fehlertext.replace(passwort, QStringLiteral("…"));
-    return Abrufergebnis{{}, 0, klartext(fehlertext)};
+    if (passwort.size() >= 4) {
+        fehlertext.replace(zitiert(passwort), QStringLiteral("…"));
+        fehlertext.replace(passwort, QStringLiteral("…"));
+    }
+    return Abrufergebnis{{}, 0, klartext(fehlertext), {}};
 }
 
 }  // namespace
@@ -400,34 +484,18 @@ Abrufergebnis holeBelege(const Postfachzugang& zugang, const QString& passwort, 
                          const QSet<QString>& bekannt, const Abrufgrenzen& grenzen) {
     if (!zugang.sicher) {
         return Abrufergebnis{
-            {}, 0, QStringLiteral("Ohne Verschlüsselung wird keine Verbindung aufgebaut.")};
+            {}, 0, QStringLiteral("Ohne Verschlüsselung wird keine Verbindung aufgebaut."), {}};
     }
     Sitzung sitzung(grenzen);
-    QList<Nachricht> nachrichten;
-    if (auto f = tausche(sitzung, zugang, passwort, maxNachrichten, nachrichten)) {
-        meldeAb(sitzung);
-        sitzung.schliesse();
-        return fehlschlag(*f, passwort);
-    }
-
-    Abrufergebnis ergebnis;
-    for (const Nachricht& n : nachrichten) {
-        if (n.zuGross) continue;
-        std::optional<QList<Fundstueck>> funde = zerlegeNachricht(n.bytes);
-        if (!funde) {
-            meldeAb(sitzung);
-            sitzung.schliesse();
-            return fehlschlag(QStringLiteral("Nachricht %1 ist nicht lesbar").arg(n.nummer),
-                              passwort);
-        }
-        for (Fundstueck& f : *funde) {
-            if (!bekannt.contains(f.fingerabdruck())) ergebnis.funde.append(std::move(f));
-        }
-    }
-    ergebnis.angesehen = int(nachrichten.size());
+    Ernte ernte;
+    ernte.restBudget = grenzen.maxAbrufBytes;
+    ernte.maxNachricht = grenzen.maxNachrichtBytes;
+    ernte.bekannt = &bekannt;
+    const netz::Fehler f = tausche(sitzung, zugang, passwort, maxNachrichten, ernte);
     meldeAb(sitzung);
     sitzung.schliesse();
-    return ergebnis;
+    if (f) return fehlschlag(*f, passwort);
+    return std::move(ernte.ergebnis);
 }
 
 }  // namespace postfach

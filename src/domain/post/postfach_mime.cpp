@@ -1,6 +1,7 @@
 // Picking the invoice attachments out of one fetched message, with GMime.
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -15,6 +16,14 @@ namespace {
 constexpr std::array<const char*, 11> stichwoerter{"rechnung",   "invoice",  "faktura",    "beleg",
                                                    "gutschrift", "quittung", "zahlung",    "rg-",
                                                    "rg_",        "re-",      "credit note"};
+
+// What one message may give at most. A mail with thousands of attachments or
+// header lines of megabytes must not turn into thousands of checked invoices or
+// texts of megabytes on screen: real invoice mails carry a handful.
+constexpr qsizetype kMaxFundeJeNachricht = 50;
+constexpr int kMaxGepruefteAnhaenge = 200;   // candidates read and checked
+constexpr qsizetype kMaxTextZeichen = 1000;  // subject, sender
+constexpr qsizetype kMaxNamenZeichen = 255;  // a longer file name is no file name
 
 template <typename T>
 struct GObjektLoeser {
@@ -79,16 +88,25 @@ bool nenntRechnung(const QString& betreff, const QString& dateiname) {
     return false;
 }
 
+QString begrenzt(const QString& text) { return text.left(kMaxTextZeichen); }
+
 struct Sammler {
     QString absender;
     QString betreff;
     QList<Fundstueck> funde;
+    int geprueft = 0;
+
+    bool voll() const {
+        return funde.size() >= kMaxFundeJeNachricht || geprueft >= kMaxGepruefteAnhaenge;
+    }
 
     void pruefe(GMimePart* teil) {
         const QString name = dateinameVon(GMIME_OBJECT(teil));
+        if (name.size() > kMaxNamenZeichen) return;
         const QString klein = name.toLower();
         if (!klein.endsWith(QLatin1String(".xml")) && !klein.endsWith(QLatin1String(".pdf")))
             return;
+        ++geprueft;
         const QByteArray bytes = inhaltVon(teil);
         if (bytes.isEmpty()) return;
         eingang::Eingangsergebnis ergebnis = eingang::liesEingang(bytes, name);
@@ -99,7 +117,7 @@ struct Sammler {
 
     // Depth first in the order of the message; attached messages are entered too.
     void durchlaufe(GMimeObject* objekt, int tiefe) {
-        if (!objekt || tiefe > 64) return;
+        if (!objekt || tiefe > 64 || voll()) return;
         if (GMIME_IS_MULTIPART(objekt)) {
             GMimeMultipart* mehrteilig = GMIME_MULTIPART(objekt);
             const int anzahl = g_mime_multipart_get_count(mehrteilig);
@@ -125,10 +143,28 @@ std::optional<QList<Fundstueck>> zerlegeNachricht(const QByteArray& nachricht) {
     GZeiger<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!msg) return std::nullopt;
     Sammler sammler;
-    sammler.absender = ersterAbsender(msg.get());
-    sammler.betreff = utf8(g_mime_message_get_subject(msg.get()));
+    sammler.absender = begrenzt(ersterAbsender(msg.get()));
+    sammler.betreff = begrenzt(utf8(g_mime_message_get_subject(msg.get())));
     sammler.durchlaufe(g_mime_message_get_mime_part(msg.get()), 0);
     return std::move(sammler.funde);
+}
+
+std::pair<QString, QString> absenderUndBetreff(const QByteArray& anfang) {
+    qsizetype ende = anfang.indexOf("\r\n\r\n");
+    if (ende < 0) ende = anfang.indexOf("\n\n");
+    // Without its end the header is cut inside a field; the last, partial line goes.
+    const QByteArray kopf = ende >= 0
+                                ? anfang.left(ende)
+                                : anfang.left(std::max<qsizetype>(anfang.lastIndexOf('\n'), 0));
+    if (kopf.trimmed().isEmpty()) return {};
+    const QByteArray nurKopf = kopf + "\r\n\r\n";
+    GZeiger<GMimeStream> strom(
+        g_mime_stream_mem_new_with_buffer(nurKopf.constData(), size_t(nurKopf.size())));
+    GZeiger<GMimeParser> parser(g_mime_parser_new_with_stream(strom.get()));
+    GZeiger<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!msg) return {};
+    return {begrenzt(ersterAbsender(msg.get())),
+            begrenzt(utf8(g_mime_message_get_subject(msg.get())))};
 }
 
 QList<Fundstueck> belegeAusNachricht(const QByteArray& nachricht) {

@@ -234,7 +234,7 @@ QString klartext(const QString& textform) {
         }
         if (trifft) return regel.meldung ? *regel.meldung : textA();
     }
-    return kNichtGeklappt + textform;
+    return kNichtGeklappt + netz::gekuerzt(textform);
 }
 
 }  // namespace versand

@@ -52,32 +52,49 @@ QByteArray alsDatenblock(const QByteArray& nachricht) {
     return block;
 }
 
+// Bounds of one reply. Real replies are a few lines of a few dozen bytes; a server
+// must not make us build a message of millions of characters.
+constexpr qsizetype kMaxZeile = 64 * 1024;
+constexpr qsizetype kMaxAntwort = 128 * 1024;
+constexpr int kMaxZeilen = 1000;
+
 class Sitzung {
 public:
     explicit Sitzung(netz::Zeitlimits limits) : verbindung(limits) {}
 
+    // A failure of the connection itself or a reply that breaks the protocol leaves
+    // nothing worth waiting for.
+    bool heil() const { return heil_; }
+
     Fehler lies(Antwort& antwort) {
         antwort = {};
-        for (int n = 0; n < 1000; ++n) {
+        qsizetype bytes = 0;
+        for (int n = 0; n < kMaxZeilen; ++n) {
             QByteArray zeile;
-            if (Fehler f = verbindung.leseZeile(zeile, 64 * 1024)) return f;
+            if (Fehler f = verbindung.leseZeile(zeile, kMaxZeile)) return gestoert(f);
             bool zahl = false;
             const int code = zeile.left(3).toInt(&zahl);
             if (zeile.size() < 3 || !zahl || code < 100 || code > 599 ||
                 (zeile.size() > 3 && zeile.at(3) != ' ' && zeile.at(3) != '-')) {
-                return QStringLiteral("protocol error: unexpected reply");
+                return gestoert(netz::protokollfehler(QStringLiteral("unexpected reply")));
             }
+            bytes += zeile.size();
+            if (bytes > kMaxAntwort) break;
             antwort.code = code;
             const QString text = QString::fromUtf8(zeile.mid(4));
             antwort.zeilen << (text.isEmpty() ? QString::number(code)
                                               : QString::number(code) + QLatin1Char(' ') + text);
             if (zeile.size() == 3 || zeile.at(3) == ' ') return std::nullopt;
         }
-        return QStringLiteral("protocol error: reply too long");
+        return gestoert(netz::protokollfehler(QStringLiteral("reply too long")));
     }
 
+    // Writes a piece of a step already begun (the mail's data).
+    Fehler schreibe(const QByteArray& daten) { return gestoert(verbindung.schreibe(daten)); }
+
     Fehler sende(const QByteArray& zeile, Antwort& antwort) {
-        if (Fehler f = verbindung.schreibe(zeile + "\r\n")) return f;
+        verbindung.beginneSchritt();
+        if (Fehler f = schreibe(zeile + "\r\n")) return f;
         return lies(antwort);
     }
 
@@ -89,17 +106,27 @@ public:
         return std::nullopt;
     }
 
-    // The server's reply and any error are of no interest any more; after a
-    // transport failure there is no point in waiting for one.
-    void verabschiede(bool warteAufAntwort) {
-        if (!verbindung.schreibe("QUIT\r\n") && warteAufAntwort) {
+    // The server's reply and any error are of no interest any more: its reply
+    // gets a few seconds, and a broken connection no wait at all.
+    void verabschiede() {
+        verbindung.beginneSchritt(netz::Schritt::abschied);
+        if (!verbindung.schreibe("QUIT\r\n") && heil_) {
             Antwort egal;
             (void)lies(egal);
         }
         verbindung.schliesse();
     }
 
+    // Marks the connection as broken when `f` is a failure; gives `f`.
+    Fehler gestoert(Fehler f) {
+        if (f) heil_ = false;
+        return f;
+    }
+
     netz::Verbindung verbindung;
+
+private:
+    bool heil_ = true;
 };
 
 // RFC 4616 first; servers that reject it (or break off) get RFC 4954's LOGIN.
@@ -122,20 +149,50 @@ Fehler melde(Sitzung& s, const QString& benutzer, const QString& passwort) {
 }
 
 // The text form after removing what must never reach a message: the password
-// and the encoded login data, should a server echo them.
-QString ohneGeheimnisse(QString text, const QString& benutzer, const QString& passwort) {
+// and the encoded login data, should a server echo them. A server may spread an
+// echo over several reply lines, so the lines' own texts (without their codes) are
+// searched as one run, and each hit is blanked in every line it touches.
+QString ohneGeheimnisse(const QString& textform, const QString& benutzer, const QString& passwort) {
     const QByteArray u = benutzer.toUtf8();
     const QByteArray p = passwort.toUtf8();
-    const QByteArray geheim[] = {
-        (QByteArray(1, '\0') + u + QByteArray(1, '\0') + p).toBase64(),
-        p.toBase64(),
-        u.toBase64(),
-    };
-    for (const QByteArray& g : geheim) {
-        if (!g.isEmpty()) text.replace(QString::fromLatin1(g), QStringLiteral("***"));
+    QStringList geheim{
+        QString::fromLatin1((QByteArray(1, '\0') + u + QByteArray(1, '\0') + p).toBase64()),
+        QString::fromLatin1(p.toBase64()), QString::fromLatin1(u.toBase64()), passwort};
+    geheim.removeAll(QString());
+
+    QStringList zeilen = textform.split(QLatin1Char('\n'));
+    QString lauf;                         // the lines' texts, one after the other
+    QList<std::pair<int, int>> herkunft;  // line and column of each character of `lauf`
+    for (int z = 0; z < zeilen.size(); ++z) {
+        const QString& zeile = zeilen[z];
+        const bool mitCode = zeile.size() >= 3 && zeile[0].isDigit() && zeile[1].isDigit() &&
+                             zeile[2].isDigit() && (zeile.size() == 3 || zeile[3] == u' ');
+        for (int i = mitCode ? std::min<int>(4, int(zeile.size())) : 0; i < zeile.size(); ++i) {
+            lauf += zeile[i];
+            herkunft.append({z, i});
+        }
     }
-    if (!passwort.isEmpty()) text.replace(passwort, QStringLiteral("***"));
-    return text;
+    QList<QList<bool>> maske;
+    for (const QString& zeile : zeilen) maske.append(QList<bool>(zeile.size(), false));
+    for (const QString& g : geheim) {
+        for (qsizetype at = lauf.indexOf(g); at >= 0; at = lauf.indexOf(g, at + 1)) {
+            for (qsizetype i = at; i < at + g.size(); ++i) {
+                maske[herkunft[i].first][herkunft[i].second] = true;
+            }
+        }
+    }
+    for (int z = 0; z < zeilen.size(); ++z) {
+        QString neu;
+        for (int i = 0; i < zeilen[z].size(); ++i) {
+            if (!maske[z][i]) {
+                neu += zeilen[z][i];
+            } else if (i == 0 || !maske[z][i - 1]) {
+                neu += QStringLiteral("***");
+            }
+        }
+        zeilen[z] = neu;
+    }
+    return zeilen.join(QLatin1Char('\n'));
 }
 
 using Aktion = std::function<Fehler(Sitzung&)>;
@@ -153,32 +210,27 @@ Versandergebnis mitVerbindung(const Sendezugang& zugang, const QString& passwort
     }
 
     Sitzung s(limits);
-    bool transportGestoert = false;
     bool verschluesselungVerweigert = false;
     auto ablauf = [&]() -> Fehler {
         const bool tls = zugang.art == Verbindungsart::tls;
-        auto transport = [&](Fehler f) {
-            transportGestoert = f.has_value();
-            return f;
-        };
-        if (Fehler f = transport(
+        if (Fehler f = s.gestoert(
                 s.verbindung.verbinde(zugang.server, zugang.port,
                                       tls ? netz::Sicherheit::tls : netz::Sicherheit::klar))) {
             return f;
         }
         Antwort gruss;
-        if (Fehler f = transport(s.lies(gruss))) return f;
+        if (Fehler f = s.lies(gruss)) return f;
         if (gruss.klasse() != 2) return gruss.textform();
         const QByteArray ehlo = "EHLO " + domain.toUtf8();
         if (Fehler f = s.erwarte(ehlo, 2)) return f;
         if (!tls) {
             Antwort antwort;
-            if (Fehler f = transport(s.sende("STARTTLS", antwort))) return f;
+            if (Fehler f = s.sende("STARTTLS", antwort)) return f;
             if (antwort.klasse() != 2) {
                 verschluesselungVerweigert = true;
                 return antwort.textform();
             }
-            if (Fehler f = transport(s.verbindung.starteTls())) return f;
+            if (Fehler f = s.gestoert(s.verbindung.starteTls())) return f;
             if (Fehler f = s.erwarte(ehlo, 2)) return f;
         }
         if (Fehler f = melde(s, zugang.benutzer, passwort)) return f;
@@ -187,19 +239,19 @@ Versandergebnis mitVerbindung(const Sendezugang& zugang, const QString& passwort
 
     const Fehler fehler = ablauf();
     if (verschluesselungVerweigert) {
-        s.verabschiede(true);
+        s.verabschiede();
         return fehlschlag(kKeineVerschluesselung);
     }
     if (!fehler) {
         const Versandergebnis erfolg{true, std::nullopt, plattform::uhr().jetzt()};
-        s.verabschiede(true);
+        s.verabschiede();
         return erfolg;
     }
-    const bool zeitUm = fehler->contains(QLatin1String("timed out"));
-    s.verabschiede(!transportGestoert && !zeitUm);
+    s.verabschiede();
     QString meldung = klartext(*fehler);
-    if (meldung == kNichtGeklappt + *fehler) {
-        meldung = kNichtGeklappt + ohneGeheimnisse(*fehler, zugang.benutzer, passwort);
+    if (meldung == kNichtGeklappt + netz::gekuerzt(*fehler)) {
+        meldung =
+            kNichtGeklappt + netz::gekuerzt(ohneGeheimnisse(*fehler, zugang.benutzer, passwort));
     }
     return fehlschlag(meldung);
 }
@@ -225,7 +277,8 @@ Versandergebnis sendeRechnung(const QByteArray& pdf, const QString& betreff,
         if (Fehler f = s.erwarte("DATA", 3)) return f;
         // Only the reply after the end of data says whether the server took the mail.
         Antwort antwort;
-        if (Fehler f = s.verbindung.schreibe(alsDatenblock(nachricht))) return f;
+        s.verbindung.beginneSchritt(netz::Schritt::uebertragung);
+        if (Fehler f = s.schreibe(alsDatenblock(nachricht))) return f;
         if (Fehler f = s.lies(antwort)) return f;
         if (antwort.klasse() != 2) return antwort.textform();
         return std::nullopt;

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -272,6 +273,46 @@ private Q_SLOTS:
         QVERIFY(!ergebnis.ok);
         QCOMPARE(ergebnis.text, buchhaltung_api::ergebnisFuerStatus(401).text);
         QCOMPARE(peer.anfragen.size(), 0);
+    }
+
+    // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
+
+    // Each of these ends with the "no connection" text within the injected limits,
+    // never as a success: the upload could not be confirmed. Only the dripping
+    // server gets a short overall deadline; the others must be ended by their own
+    // bound (silence, answer size, header time).
+    void feindlicheServerEndenOhneErfolg_data() {
+        QTest::addColumn<QString>("szenario");
+        QTest::addColumn<int>("gesamtMs");
+        QTest::newRow("liest und schweigt") << QStringLiteral("http-stumm") << 60000;
+        QTest::newRow("tröpfelt die Antwort") << QStringLiteral("http-tropfen") << 2000;
+        QTest::newRow("2 GiB Antwort") << QStringLiteral("http-riesig") << 60000;
+        QTest::newRow("Kopfzeile ohne Ende") << QStringLiteral("http-endloser-kopf") << 60000;
+    }
+
+    void feindlicheServerEndenOhneErfolg() {
+        QFETCH(QString, szenario);
+        QFETCH(int, gesamtMs);
+        testhilfe::FeindPeer peer(szenario);
+        QVERIFY(peer.port() > 0);
+        buchhaltung_api::Uebertragungsgrenzen grenzen;
+        grenzen.stillstandMs = 1000;
+        grenzen.antwortkopfMs = 1000;
+        grenzen.gesamtMs = gesamtMs;
+        const LexofficeAnbindung api(
+            QStringLiteral("k"), nullptr,
+            QUrl(QStringLiteral("http://127.0.0.1:%1/v1/files").arg(peer.port())), grenzen);
+        buchhaltung_api::UebertragungsErgebnis ergebnis;
+        QElapsedTimer uhr;
+        uhr.start();
+        const qint64 anstieg = testhilfe::speicherAnstiegMiB(
+            [&] { ergebnis = api.sendeBeleg(QStringLiteral("a.xml"), "x"); });
+        QVERIFY2(uhr.elapsed() < 20000, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(ergebnis, buchhaltung_api::ohneVerbindung());
+        QVERIFY(peer.gehoert().value(0).startsWith("POST /v1/files"));
+        // The large answers are neither held nor read to their end.
+        if (!testhilfe::mitSanitizer())
+            QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
     }
 
     void standardEndpunktIstHttpsDateienPfad() {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,6 +104,9 @@ int smtpPeerPort(const QString& listener) {
 
 constexpr netz::Zeitlimits kKurz{5000, 5000};
 
+const QString kZeileZuLang =
+    QStringLiteral("Der Server hat unverständlich geantwortet (line too long)");
+
 // Starts the one-shot STARTTLS peer (tests/werkzeuge/starttls_peer.py) with the
 // key pair `paar` of the test PKI; gives its port, 0 when it did not come up.
 int starteStarttlsPeer(QProcess& peer, const QString& paar) {
@@ -156,11 +160,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sendet");
         QTest::addColumn<bool>("schliesst");
         QTest::addColumn<QString>("fehler");
-        QTest::newRow("überlange Zeile")
-            << QByteArray(300, 'x') << false << QStringLiteral("protocol error: line too long");
-        QTest::newRow("überlange Zeile mit Ende")
-            << QByteArray(300, 'x') + "\r\n"
-            << false << QStringLiteral("protocol error: line too long");
+        QTest::newRow("überlange Zeile") << QByteArray(300, 'x') << false << kZeileZuLang;
+        QTest::newRow("überlange Zeile mit Ende") << QByteArray(300, 'x') + "\r\n"
+                                                  << false << kZeileZuLang;
         QTest::newRow("halbe Zeile, dann zu")
             << QByteArray("220 hal") << true
             << QStringLiteral("socket error: connection closed by the server");
@@ -240,7 +242,8 @@ private Q_SLOTS:
             v.verbinde(QStringLiteral("127.0.0.1"), smtpPeerPort(QStringLiteral("fremd_tls")),
                        Sicherheit::tls);
         QVERIFY(f);
-        QVERIFY2(f->startsWith(QStringLiteral("TLS-Handshake abgebrochen: ")), qPrintable(*f));
+        QVERIFY2(f->startsWith(QStringLiteral("TLS-Handshake abgebrochen (")), qPrintable(*f));
+        QVERIFY2(f->endsWith(QLatin1Char(')')), qPrintable(*f));
         QVERIFY(!f->contains(QString::number(smtpPeerPort(QStringLiteral("fremd_tls")))));
         QVERIFY(!v.verschluesselt());
     }
@@ -279,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(v.leseZeile(zeile), std::nullopt);
         const netz::Fehler f = v.starteTls();
         QVERIFY(f);
-        QVERIFY2(f->startsWith(QStringLiteral("TLS-Handshake abgebrochen: ")), qPrintable(*f));
+        QVERIFY2(f->startsWith(QStringLiteral("TLS-Handshake abgebrochen (")), qPrintable(*f));
         QVERIFY(!v.verschluesselt());
         QVERIFY(v.schreibe("QUIT\r\n"));
         v.schliesse();
@@ -302,6 +305,75 @@ private Q_SLOTS:
             v.schliesse();
         }
         QVERIFY(!empfangen.contains("QUIT"));
+    }
+
+    // A server that sends one byte now and then keeps the silence limit from ever
+    // running out; the step's overall deadline ends the wait all the same.
+    void troepfelnderServerLaeuftAufDieSchrittfrist() {
+        testhilfe::FeindPeer peer(QStringLiteral("smtp-tropfen"));
+        QVERIFY(peer.port() > 0);
+        netz::Zeitlimits limits;
+        limits.antwortMs = 1000;
+        limits.schrittMs = 800;
+        Verbindung v(limits);
+        QCOMPARE(v.verbinde(QStringLiteral("127.0.0.1"), peer.port(), Sicherheit::klar),
+                 std::nullopt);
+        QElapsedTimer uhr;
+        uhr.start();
+        QByteArray zeile;
+        QCOMPARE(v.leseZeile(zeile), QStringLiteral("timed out"));
+        // The peer would drip for minutes; only the deadline ends it this early.
+        QVERIFY2(uhr.elapsed() < 10000, qPrintable(QString::number(uhr.elapsed())));
+    }
+
+    // Each step may read only so many lines; the next step counts afresh.
+    void zeilenJeSchrittBegrenzt() {
+        Skriptpeer peer([](int fd) {
+            QByteArray zeilen;
+            for (int i = 0; i < 30; ++i) zeilen += "* OK geredet\r\n";
+            Skriptpeer::sende(fd, zeilen);
+            Skriptpeer::bisZumSchluss(fd);
+        });
+        netz::Zeitlimits limits = kKurz;
+        limits.maxZeilenJeSchritt = 10;
+        Verbindung v(limits);
+        QCOMPARE(v.verbinde(QStringLiteral("127.0.0.1"), peer.port(), Sicherheit::klar),
+                 std::nullopt);
+        QByteArray zeile;
+        for (int i = 0; i < 10; ++i) QCOMPARE(v.leseZeile(zeile), std::nullopt);
+        QCOMPARE(v.leseZeile(zeile), QStringLiteral("timed out (too many lines)"));
+        v.beginneSchritt();
+        for (int i = 0; i < 10; ++i) QCOMPARE(v.leseZeile(zeile), std::nullopt);
+        QCOMPARE(zeile, QByteArray("* OK geredet"));
+    }
+
+    // Nobody waits for the reply to a goodbye: a few seconds, not the reply limit.
+    void abschiedWartetNurKurz() {
+        Skriptpeer peer([](int fd) { Skriptpeer::bisZumSchluss(fd); });
+        Verbindung v({5000, 60000});
+        QCOMPARE(v.verbinde(QStringLiteral("127.0.0.1"), peer.port(), Sicherheit::klar),
+                 std::nullopt);
+        v.beginneSchritt(netz::Schritt::abschied);
+        QElapsedTimer uhr;
+        uhr.start();
+        QByteArray zeile;
+        QCOMPARE(v.leseZeile(zeile), QStringLiteral("timed out"));
+        QVERIFY2(uhr.elapsed() < 20000, qPrintable(QString::number(uhr.elapsed())));
+        v.schliesse();
+    }
+
+    void serverworteWerdenGekuerzt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("kurz bleibt") << QStringLiteral("554 nein") << QStringLiteral("554 nein");
+        QTest::newRow("genau die Grenze") << QString(300, u'a') << QString(300, u'a');
+        QTest::newRow("eins darüber") << QString(301, u'a') << QString(299, u'a') + QChar(u'…');
+    }
+
+    void serverworteWerdenGekuerzt() {
+        QFETCH(QString, text);
+        QFETCH(QString, erwartet);
+        QCOMPARE(netz::gekuerzt(text), erwartet);
     }
 
     void nichtVerbundenMeldetFehler() {

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "domain/grundlagen/speicher.h"
+#include "domain/post/netz.h"
 #include "domain/post/postfach.h"
 #include "testhilfe.h"
 
@@ -113,7 +115,8 @@ const QString passwortSonder = QStringLiteral("ge\"h\\eim ä{3}");
 void legeBenutzerAn() {
     QFile users(peerOrdner() + QStringLiteral("/users"));
     if (!users.open(QIODevice::Append)) qFatal("users nicht schreibbar");
-    for (const char* name : {"hundert", "zwoelf", "begrenzt", "leer", "fehl1", "fehl2", "gross"}) {
+    for (const char* name :
+         {"hundert", "zwoelf", "begrenzt", "leer", "fehl1", "fehl2", "gross", "budget"}) {
         users.write(QByteArray(name) + ":{PLAIN}geheim\n");
     }
     users.write(QStringLiteral("sonder:{PLAIN}%1\n").arg(passwortSonder).toUtf8());
@@ -236,6 +239,15 @@ private:
     };
     std::thread faden_;
 };
+
+// The account for a hostile peer of tests/werkzeuge/feind_peer.py.
+Postfachzugang feindZugang(const testhilfe::FeindPeer& peer) {
+    Postfachzugang z;
+    z.server = QStringLiteral("localhost");
+    z.port = peer.port();
+    z.benutzer = QStringLiteral("max");
+    return z;
+}
 
 QByteArray literal(const QByteArray& bytes) {
     return '{' + QByteArray::number(bytes.size()) + "}\r\n" + bytes;
@@ -731,6 +743,35 @@ Content-Transfer-Encoding: base64
         QCOMPARE(funde.first().betreff, QString());
     }
 
+    // A mail with thousands of invoice attachments gives a bounded number of finds.
+    void vieleAnhaengeGebenBegrenztVieleFunde() {
+        QByteArray nachricht =
+            "From: a@example.org\nSubject: Rechnungen\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=\"g\"\n\n";
+        const QByteArray teil =
+            "--g\nContent-Type: application/xml\n"
+            "Content-Disposition: attachment; filename=\"r.xml\"\n"
+            "Content-Transfer-Encoding: base64\n\n" +
+            base64(kleineUbl(QStringLiteral("1")));
+        for (int i = 0; i < 3000; ++i) nachricht += teil;
+        nachricht += "--g--\n";
+        const QList<Fundstueck> funde = postfach::belegeAusNachricht(nachricht);
+        QCOMPARE(funde.size(), 50);
+    }
+
+    // Header lines of megabytes do not become texts of megabytes; a file name that
+    // long is no file name.
+    void riesigeKopfzeilenWerdenGekuerzt() {
+        const QString betreff = QStringLiteral("Rechnung ") + QString(2000000, u'x');
+        QList<Fundstueck> funde =
+            postfach::belegeAusNachricht(nachrichtMit(betreff, "r.xml", kleineUbl("1")));
+        QCOMPARE(funde.size(), 1);
+        QCOMPARE(funde[0].betreff, betreff.left(1000));
+        funde = postfach::belegeAusNachricht(
+            nachrichtMit("Rechnung", QString(300, u'n') + QStringLiteral(".xml"), kleineUbl("1")));
+        QVERIFY(funde.isEmpty());
+    }
+
     // ---- The fetch against a real dovecot --------------------------------------------
 
     void hundertNachrichten_neuesteEinunddreissig() {
@@ -833,6 +874,33 @@ Content-Transfer-Encoding: base64
         QCOMPARE(e.fehler, std::nullopt);
         QCOMPARE(e.angesehen, 3);
         QCOMPARE(namenUndArten(e.funde), (QStringList{"klein1.xml:xmlUbl", "klein3.xml:xmlUbl"}));
+        QCOMPARE(e.uebersprungen.size(), 1);
+        QCOMPARE(e.uebersprungen[0].nummer, 2);
+        QVERIFY(e.uebersprungen[0].bytes > 8000);
+        QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("lieferant@example.org"));
+        QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung"));
+    }
+
+    // What the fetch keeps in all is bounded: a message larger than what is left of
+    // the budget is read past and named; a later one that fits is still taken.
+    void abrufBudgetUeberspringtUndNennt() {
+        Postfach p(QStringLiteral("budget"));
+        p.lege(1, nachrichtMit("Erste", "eins.xml", kleineUbl(QString(6000, 'a'))));
+        p.lege(2, nachrichtMit("Zweite", "zwei.xml", kleineUbl(QString(6000, 'b')),
+                               "zweiter@example.org"));
+        p.lege(3, nachrichtMit("Dritte", "drei.xml", kleineUbl("3")));
+        p.freigeben();
+        postfach::Abrufgrenzen grenzen;
+        grenzen.maxAbrufBytes = 12000;
+        const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("budget")),
+                                                     QStringLiteral("geheim"), 30, {}, grenzen);
+        QCOMPARE(e.fehler, std::nullopt);
+        QCOMPARE(e.angesehen, 3);
+        QCOMPARE(namenUndArten(e.funde), (QStringList{"eins.xml:xmlUbl", "drei.xml:xmlUbl"}));
+        QCOMPARE(e.uebersprungen.size(), 1);
+        QCOMPARE(e.uebersprungen[0].nummer, 2);
+        QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("zweiter@example.org"));
+        QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Zweite"));
     }
 
     // Last of the dovecot tests: after a failed login dovecot delays every further
@@ -1016,24 +1084,109 @@ Content-Transfer-Encoding: base64
         QVERIFY(!angemeldet);
     }
 
+    // A server that echoes the whole LOGIN line back in its refusal: the password
+    // stays off screen, also in the quoted form the command carried it in.
+    void fehlertextStammtNieAusUnsererBefehlszeile_data() {
+        QTest::addColumn<QString>("passwort");
+        QTest::addColumn<QString>("zitiert");  // as the LOGIN line carries it
+        QTest::newRow("schlicht") << QStringLiteral("Sehr-Geheim-77")
+                                  << QStringLiteral("Sehr-Geheim-77");
+        QTest::newRow("mit Anführungszeichen und Backslash")
+            << QStringLiteral("Ge\"heim\\77") << QStringLiteral("Ge\\\"heim\\\\77");
+    }
+
     void fehlertextStammtNieAusUnsererBefehlszeile() {
-        // A server that echoes the whole LOGIN line back in its refusal.
-        Skriptserver server([](QSslSocket& s) {
+        QFETCH(QString, passwort);
+        QFETCH(QString, zitiert);
+        QByteArray gehoert;
+        std::optional<Skriptserver> server;
+        server.emplace([&](QSslSocket& s) {
             Skriptserver::sende(s, "* OK bereit\r\n");
-            const QByteArray login = Skriptserver::zeile(s);
-            Skriptserver::sende(s, "k1 BAD Unverstanden: " + login + "\r\n");
+            gehoert = Skriptserver::zeile(s);
+            Skriptserver::sende(s, "k1 BAD Unverstanden: " + gehoert + "\r\n");
             Skriptserver::zeile(s);  // LOGOUT
             Skriptserver::sende(s, "k2 OK\r\n");
         });
         Postfachzugang z;
         z.server = QStringLiteral("localhost");
-        z.port = server.port;
+        z.port = server->port;
         z.benutzer = QStringLiteral("max");
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("Sehr-Geheim-77"));
+        const Abrufergebnis e = postfach::holeBelege(z, passwort);
+        server.reset();
+        QVERIFY(gehoert.contains(zitiert.toUtf8()));
         QVERIFY(e.fehler);
-        QVERIFY(e.fehler->startsWith(
-            QStringLiteral("Der Abruf hat nicht geklappt: BAD Unverstanden: ")));
-        QVERIFY(!e.fehler->contains(QStringLiteral("Sehr-Geheim-77")));
+        QCOMPARE(*e.fehler,
+                 QStringLiteral(
+                     "Der Abruf hat nicht geklappt: BAD Unverstanden: k1 LOGIN \"max\" \"…\""));
+        QVERIFY(!e.fehler->contains(passwort));
+        QVERIFY(!e.fehler->contains(zitiert));
+    }
+
+    // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
+
+    // After "1 EXISTS" the server streams messages never asked for: they are read
+    // past without being kept, and a repeat of message 1 does not replace it.
+    void fetchNimmtNurErbeteneNachrichten() {
+        testhilfe::FeindPeer peer(QStringLiteral("imap-flut"),
+                                  {QStringLiteral("8"), QStringLiteral("16")});
+        QVERIFY(peer.port() > 0);
+        Abrufergebnis e;
+        const qint64 anstieg = testhilfe::speicherAnstiegMiB(
+            [&] { e = postfach::holeBelege(feindZugang(peer), "x"); });
+        QCOMPARE(e.fehler, std::nullopt);
+        QCOMPARE(e.angesehen, 1);
+        QCOMPARE(namenUndArten(e.funde), QStringList{"ANGEFORDERT.xml:xmlUbl"});
+        QCOMPARE(e.uebersprungen, QList<postfach::UebersprungeneNachricht>{});
+        QCOMPARE(peer.gehoert().value(2), QByteArray("k3 FETCH 1:1 (BODY[])"));
+        // 128 MiB went by; under the sanitizer freed memory stays resident a while.
+        if (!testhilfe::mitSanitizer())
+            QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
+    }
+
+    // Endless untagged lines or continuations end at the cap of lines per command.
+    void endlosesGeredeEndet_data() {
+        QTest::addColumn<QString>("szenario");
+        QTest::newRow("* OK ohne Ende") << QStringLiteral("imap-geschwaetz");
+        QTest::newRow("+ ohne Ende") << QStringLiteral("imap-fortsetzung");
+    }
+
+    void endlosesGeredeEndet() {
+        QFETCH(QString, szenario);
+        testhilfe::FeindPeer peer(szenario);
+        QVERIFY(peer.port() > 0);
+        postfach::Abrufgrenzen grenzen;
+        grenzen.maxZeilenJeBefehl = 2000;
+        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
+        QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+        QCOMPARE(e.angesehen, 0);
+    }
+
+    // A greeting that comes one byte at a time ends at the step's deadline.
+    void troepfelnderGrussEndetAnDerFrist() {
+        testhilfe::FeindPeer peer(QStringLiteral("imap-tropfen"));
+        QVERIFY(peer.port() > 0);
+        postfach::Abrufgrenzen grenzen;
+        grenzen.antwortMs = 1000;
+        grenzen.schrittMs = 1000;
+        QElapsedTimer uhr;
+        uhr.start();
+        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
+        // The peer would drip for minutes; only the deadline ends it this early.
+        QVERIFY2(uhr.elapsed() < 15000, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+    }
+
+    // A refusal of a million characters becomes a message of a few hundred.
+    void langeAbsageWirdGekuerzt() {
+        testhilfe::FeindPeer peer(QStringLiteral("imap-langes-nein"));
+        QVERIFY(peer.port() > 0);
+        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x");
+        const QString anfang =
+            QStringLiteral("Der Abruf hat nicht geklappt: NO abgelehnt abgelehnt");
+        QVERIFY(e.fehler);
+        QVERIFY2(e.fehler->startsWith(anfang), qPrintable(e.fehler->left(400)));
+        QCOMPARE(e.fehler->size(), qsizetype(30) + netz::kMeldungZeichen);
+        QVERIFY(e.fehler->endsWith(QChar(u'…')));
     }
 };
 

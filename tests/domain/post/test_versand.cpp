@@ -1,6 +1,7 @@
 #include <gmime/gmime.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -811,6 +812,115 @@ private Q_SLOTS:
               (QByteArray(1, '\0') + "bob" + QByteArray(1, '\0') + pw).toBase64()}) {
             QVERIFY2(!r.fehler->contains(QString::fromLatin1(geheim)), qPrintable(*r.fehler));
         }
+    }
+
+    // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
+
+    // A reply that is none ends the exchange at once, with the German text of the
+    // class, even with the default limits: nobody waits a reply time-out for QUIT.
+    void muellAntwortWirdGleichGemeldet() {
+        testhilfe::FeindPeer peer(QStringLiteral("smtp-muell"));
+        QVERIFY(peer.port() > 0);
+        Sendezugang z = zugang(QStringLiteral("starttls"), Verbindungsart::starttls);
+        z.port = peer.port();
+        QElapsedTimer uhr;
+        uhr.start();
+        const Versandergebnis r = versand::pruefeVerbindung(kPasswort, z);
+        QVERIFY2(uhr.elapsed() < 10000, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(r, (Versandergebnis{
+                        false,
+                        versand::kNichtGeklappt + QStringLiteral("Der Server hat unverständlich "
+                                                                 "geantwortet (unexpected reply)"),
+                        std::nullopt}));
+    }
+
+    // QUIT still goes out after a refused STARTTLS, but its reply gets a few seconds.
+    void starttlsVerweigertUndQuitBleibtUnbeantwortet() {
+        testhilfe::FeindPeer peer(QStringLiteral("smtp-starttls-stumm"));
+        QVERIFY(peer.port() > 0);
+        Sendezugang z = zugang(QStringLiteral("starttls"), Verbindungsart::starttls);
+        z.port = peer.port();
+        QElapsedTimer uhr;
+        uhr.start();
+        const Versandergebnis r = versand::pruefeVerbindung(kPasswort, z);
+        QVERIFY2(uhr.elapsed() < 20000, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(r, (Versandergebnis{false, versand::kKeineVerschluesselung, std::nullopt}));
+        QCOMPARE(peer.gehoert(), (QByteArrayList{"EHLO beispiel.de", "STARTTLS", "QUIT"}));
+    }
+
+    // A greeting that comes one byte at a time never lets the silence limit run out;
+    // the step's overall deadline ends it with the "not reachable" text.
+    void troepfelnderGrussEndetAnDerFrist() {
+        testhilfe::FeindPeer peer(QStringLiteral("smtp-tropfen"));
+        QVERIFY(peer.port() > 0);
+        Sendezugang z = zugang(QStringLiteral("starttls"), Verbindungsart::starttls);
+        z.port = peer.port();
+        netz::Zeitlimits limits;
+        limits.antwortMs = 1000;
+        limits.schrittMs = 1000;
+        QElapsedTimer uhr;
+        uhr.start();
+        const Versandergebnis r = versand::pruefeVerbindung(kPasswort, z, limits);
+        QVERIFY2(uhr.elapsed() < 15000, qPrintable(QString::number(uhr.elapsed())));
+        QCOMPARE(r, (Versandergebnis{false, kNichtErreichbar, std::nullopt}));
+    }
+
+    // However long the server's reply, the message stays short.
+    void langeAntwortenWerdenBegrenzt_data() {
+        QTest::addColumn<QString>("szenario");
+        QTest::addColumn<QString>("anfang");
+        QTest::newRow("999 Zeilen zu 64000 Bytes")
+            << QStringLiteral("smtp-riesenantwort")
+            << versand::kNichtGeklappt +
+                   QStringLiteral("Der Server hat unverständlich geantwortet (reply too long)");
+        QTest::newRow("554 über drei lange Zeilen")
+            << QStringLiteral("smtp-lange-absage")
+            << versand::kNichtGeklappt + QStringLiteral("554 aaaa");
+    }
+
+    void langeAntwortenWerdenBegrenzt() {
+        QFETCH(QString, szenario);
+        QFETCH(QString, anfang);
+        testhilfe::FeindPeer peer(szenario);
+        QVERIFY(peer.port() > 0);
+        Sendezugang z = zugang(QStringLiteral("starttls"), Verbindungsart::starttls);
+        z.port = peer.port();
+        const Versandergebnis r = versand::pruefeVerbindung(kPasswort, z, kKurz);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.fehler->startsWith(anfang), qPrintable(r.fehler->left(400)));
+        QVERIFY2(r.fehler->size() <= versand::kNichtGeklappt.size() + netz::kMeldungZeichen,
+                 qPrintable(QString::number(r.fehler->size())));
+    }
+
+    // A server that echoes the login data split over two reply lines: each piece is
+    // masked, because the reply is searched as a whole.
+    void geteiltesEchoWirdMaskiert_data() {
+        QTest::addColumn<QString>("szenario");
+        QTest::addColumn<QByteArray>("geheim");  // what the server splits
+        const QByteArray pw = "Sehr-Geheim-42";
+        QTest::newRow("AUTH PLAIN")
+            << QStringLiteral("smtps-echo-plain")
+            << (QByteArray(1, '\0') + "bob" + QByteArray(1, '\0') + pw).toBase64();
+        QTest::newRow("AUTH LOGIN") << QStringLiteral("smtps-echo-login") << pw.toBase64();
+    }
+
+    void geteiltesEchoWirdMaskiert() {
+        QFETCH(QString, szenario);
+        QFETCH(QByteArray, geheim);
+        testhilfe::FeindPeer peer(szenario);
+        QVERIFY(peer.port() > 0);
+        Sendezugang z = zugang(QStringLiteral("tls"), Verbindungsart::tls);
+        z.server = QStringLiteral("localhost");
+        z.port = peer.port();
+        const Versandergebnis r =
+            versand::pruefeVerbindung(QStringLiteral("Sehr-Geheim-42"), z, kKurz);
+        QVERIFY(!r.ok);
+        QCOMPARE(*r.fehler,
+                 versand::kNichtGeklappt + QStringLiteral("504 Abgelehnt: ***\n504 ***"));
+        const QByteArray a = geheim.left(geheim.size() / 2), b = geheim.mid(geheim.size() / 2);
+        QVERIFY(peer.gehoert().join('\n').contains(geheim));  // the server did get it
+        QVERIFY(!r.fehler->contains(QString::fromLatin1(a)));
+        QVERIFY(!r.fehler->contains(QString::fromLatin1(b)));
     }
 
     void unvollstaendigOhneVerbindung() {
