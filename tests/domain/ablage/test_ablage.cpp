@@ -118,929 +118,981 @@ class TestAblage : public QObject {
     void stelleUhr(QDate tag) { uhr_->stelle(QDateTime(tag, QTime(10, 0))); }
 
 private Q_SLOTS:
-    void init() {
-        uhr_ = std::make_shared<plattform::FesteUhr>(QDateTime(QDate(2025, 3, 20), QTime(10, 0)));
-        plattform::setzeUhr(uhr_);
-    }
+    void init();
 
     void cleanup() { plattform::setzeUhr(nullptr); }
 
     // ---- The index file --------------------------------------------------------
 
-    void indexDateiExaktNachAusstellenMarkierenUndStornieren() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("rechnungen"))).isDir());
-        QVERIFY(!QFile::exists(ablage->index()));
+    void indexDateiExaktNachAusstellenMarkierenUndStornieren();
 
-        Rechnung r = entwurf();
-        const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
-        QVERIFY(a.ok());
-        QCOMPARE(r.nummer, QStringLiteral("RE-2025-0001"));
-        const QString xmlPfad = dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"));
-        QCOMPARE(testhilfe::lies(xmlPfad), a.xml);
-        const QString sha1 = sha(a.xml);
-        QCOMPARE(r.sha256, sha1);
-
-        const QByteArray satz1 =
-            QByteArray(R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG",)"
-                       R"("netto":20000,"ust":3800,"brutto":23800,"typ":"380",)");
-        const QByteArray rest1 = "\"sha256\":\"" + sha1.toLatin1() +
-                                 "\",\"datei\":\"RE-2025-0001.xml\",\"bauplan\":" + kBauplan1 + "}";
-        const QByteArray kopf =
-            R"({"nummernformat":{"muster":"RE-%jahr%-%nr%","stellen":4,"ersatzKuerzel":"AR"},)";
-        QCOMPARE(testhilfe::lies(ablage->index()),
-                 kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
-                     R"("kundennummer":"KD-0001",)" + rest1 + "]}");
-
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
-        QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
-                                          QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250))));
-        QCOMPARE(
-            testhilfe::lies(ablage->index()),
-            kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
-                R"("kundennummer":"KD-0001","bezahltAm":"2025-04-01","gesendetAm":"2025-03-15T09:30:05.250",)" +
-                rest1 + "]}");
-
-        // A cancellation in the next year is numbered from that year's counter.
-        stelleUhr(QDate(2026, 1, 5));
-        const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
-        QVERIFY(s.ok());
-        const QString sha2 = sha(s.xml);
-        QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("rechnungen/RE-2026-0001.xml"))),
-                 s.xml);
-        QByteArray bauplan2 = kBauplan1;
-        bauplan2.replace(R"("menge":2000)", R"("menge":-2000)");
-        bauplan2.replace(R"("datum":"2025-03-14")", R"("datum":"2026-01-05")");
-        const QByteArray satz2 =
-            QByteArray(
-                R"({"nummer":"RE-2026-0001","datum":"2026-01-05","kunde":"Kunde AG",)"
-                R"("netto":-20000,"ust":-3800,"brutto":-23800,"typ":"384","referenzAuf":"RE-2025-0001",)"
-                R"("kundennummer":"KD-0001",)") +
-            "\"sha256\":\"" + sha2.toLatin1() +
-            "\",\"datei\":\"RE-2026-0001.xml\",\"bauplan\":" + bauplan2 + "}";
-        QCOMPARE(
-            testhilfe::lies(ablage->index()),
-            kopf + R"("nummernstand":{"2025":1,"2026":1},"rechnungen":[)" + satz1 +
-                R"("storniertDurch":"RE-2026-0001","kundennummer":"KD-0001","bezahltAm":"2025-04-01",)"
-                R"("gesendetAm":"2025-03-15T09:30:05.250",)" +
-                rest1 + "," + satz2 + "]}");
-        QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
-
-        // Reopened, the archive holds the same records and range.
-        auto wieder = oeffne(dir.path());
-        QVERIFY(wieder);
-        QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
-        QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
-        QCOMPARE(wieder->rechnungen().first().gesendetAm,
-                 QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250)));
-    }
-
-    void zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung a = entwurf(QDate(2026, 1, 2));
-        Rechnung b = entwurf(QDate(2025, 12, 30));
-        QVERIFY(ablage->ausstellenUndAblegen(a).ok());
-        QVERIFY(ablage->ausstellenUndAblegen(b).ok());
-        QVERIFY(testhilfe::lies(ablage->index()).contains(R"("nummernstand":{"2026":1,"2025":1})"));
-
-        auto wieder = oeffne(dir.path());
-        Rechnung c = entwurf(QDate(2025, 12, 31));
-        QVERIFY(wieder->ausstellenUndAblegen(c).ok());
-        QCOMPARE(c.nummer, QStringLiteral("RE-2025-0002"));
-        QVERIFY(testhilfe::lies(wieder->index()).contains(R"("nummernstand":{"2026":1,"2025":2})"));
-    }
+    void zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs();
 
     // ---- Counters from the file names ------------------------------------------
 
-    void zaehlerAusDateinamen_data() {
-        QTest::addColumn<QByteArray>("index");  // empty: no index file
-        QTest::addColumn<QStringList>("dateien");
-        QTest::addColumn<QString>("naechste2025");
-        QTest::addColumn<QString>("naechste2024");
-        QTest::newRow("ohne Index")
-            << QByteArray() << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
-            << "RE-2024-0001";
-        QTest::newRow("Datei über dem Index") << QByteArray(R"({"nummernstand":{"2025":40}})")
-                                              << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
-                                              << "RE-2024-0001";
-        QTest::newRow("Index über der Datei") << QByteArray(R"({"nummernstand":{"2025":45}})")
-                                              << QStringList{"RE-2025-0041.xml"} << "RE-2025-0046"
-                                              << "RE-2024-0001";
-        QTest::newRow("andere Endungen und Muster zählen nicht")
-            << QByteArray()
-            << QStringList{"RE-2025-0090.XML", "RE-2025-0091.xml.tmp", "AB-2025-0092.xml",
-                           "RE-2025-93.xml",   "RE-2025-00094.xml",    "RE-2025-0003.xml"}
-            << "RE-2025-0004"
-            << "RE-2024-0001";
-        QTest::newRow("anderes Jahr zählt für sein Jahr")
-            << QByteArray() << QStringList{"RE-2024-0017.xml", "RE-2025-0002.xml"} << "RE-2025-0003"
-            << "RE-2024-0018";
-        QTest::newRow("Muster des Index gilt")
-            << QByteArray(R"({"nummernformat":{"muster":"%jahr%-%nr%"},"nummernstand":{}})")
-            << QStringList{"RE-2025-0041.xml", "2025-0007.xml"} << "2025-0008"
-            << "2024-0001";
-        QTest::newRow("Muster mit Kürzel")
-            << QByteArray(R"({"nummernformat":{"muster":"R-%kunde%-%jahr%-%nr%","stellen":3}})")
-            << QStringList{"R-MUE-2025-007.xml", "R-AR-2025-005.xml", "R-2025-009.xml"}
-            << "R-AR-2025-008"
-            << "R-AR-2024-001";
-    }
+    void zaehlerAusDateinamen_data();
 
-    void zaehlerAusDateinamen() {
-        QFETCH(QByteArray, index);
-        QFETCH(QStringList, dateien);
-        QFETCH(QString, naechste2025);
-        QFETCH(QString, naechste2024);
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("rechnungen")));
-        if (!index.isEmpty()) schreibe(dir.filePath(QStringLiteral("index.json")), index);
-        for (const QString& name : dateien)
-            schreibe(dir.filePath(QStringLiteral("rechnungen/") + name), "x");
+    void zaehlerAusDateinamen();
 
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        QVERIFY(ablage->rechnungen().isEmpty());
-        QCOMPARE(ablage->nummernkreis().vorschau(2025), naechste2025);
-        QCOMPARE(ablage->nummernkreis().vorschau(2024), naechste2024);
-    }
+    void verlorenerIndexKostetKeineNummer();
 
-    void verlorenerIndexKostetKeineNummer() {
-        QTemporaryDir dir;
-        {
-            auto ablage = oeffne(dir.path());
-            for (int i = 0; i < 3; ++i) {
-                Rechnung r = entwurf();
-                QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-            }
-        }
-        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("index.json"))));
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage->rechnungen().isEmpty());
-        Rechnung r = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        QCOMPARE(r.nummer, QStringLiteral("RE-2025-0004"));
-    }
-
-    void uebriggebliebenesTmpWirdIgnoriertUndErsetzt() {
-        QTemporaryDir dir;
-        {
-            auto ablage = oeffne(dir.path());
-            Rechnung r = entwurf();
-            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        }
-        const QByteArray vorher = testhilfe::lies(dir.filePath(QStringLiteral("index.json")));
-        schreibe(dir.filePath(QStringLiteral("index.json.tmp")),
-                 R"({"nummernstand":{"2025":9},"rechnungen":[{)");
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        QCOMPARE(ablage->rechnungen().size(), 1);
-        QCOMPARE(ablage->nummernkreis().stand().value(2025), 1);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
-        QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
-        QVERIFY(testhilfe::lies(ablage->index()).contains(R"("bezahltAm":"2025-04-02")"));
-    }
+    void uebriggebliebenesTmpWirdIgnoriertUndErsetzt();
 
     // ---- Down payments, cancellation and marks ---------------------------------
 
-    void anzahlungenWerdenVerrechnetUndBeimStornoWiederFrei() {
-        QTemporaryDir dir;
+    void anzahlungenWerdenVerrechnetUndBeimStornoWiederFrei();
+
+    void stornoEinerVerrechnetenAnzahlungLaesstDieVerrechnungStehen();
+
+    void stornoBehaeltLeitwegIdUndKaeuferreferenz();
+
+    void auchEinStornoLaesstSichStornieren();
+
+    void stornoOhneBauplanAendertNichts();
+
+    void markierenOhneSatzSchreibtNichts();
+
+    // ---- Refusals that protect what is archived --------------------------------
+
+    void datumOhneSpeicherformErreichtDenIndexNie();
+
+    void vorhandeneDateiWirdNieUeberschrieben();
+
+    void verknuepfungUnterDerNummerWirdNichtVerfolgt();
+
+    void ungueltigesFormatImIndexVerhindertDasAusstellen_data();
+
+    void ungueltigesFormatImIndexVerhindertDasAusstellen();
+
+    void schreibfehlerDerXmlLaesstIndexUndSaetzeUnberuehrt();
+
+    void schreibfehlerDesIndexHoltDerNaechsteSchreibvorgangNach();
+
+    void stornoSchreibtDenIndexNurEinmal();
+
+    // ---- Reading the index strictly --------------------------------------------
+
+    void satzLesen_data();
+
+    void satzLesen();
+
+    void kaputterIndexScheitert_data();
+
+    void kaputterIndexScheitert();
+
+    void kopieAendertNurWasGegebenIst();
+
+    // ---- Adopting a number range -----------------------------------------------
+
+    void nummernkreisUebernehmen();
+
+    void nummernkreisAufLeeremArchivSetztDenStand();
+
+    // ---- The blueprint ---------------------------------------------------------
+
+    void bauplanLaesstUngesetztesWeg();
+
+    void bauplanHinUndZurueck();
+
+    void bauplanLesen_data();
+
+    void bauplanLesen();
+
+    void leererBauplanIstNichtLesbar();
+
+    void wiederaufbauAusDemArchiv_data();
+
+    void wiederaufbauAusDemArchiv();
+};
+
+void TestAblage::init() {
+    uhr_ = std::make_shared<plattform::FesteUhr>(QDateTime(QDate(2025, 3, 20), QTime(10, 0)));
+    plattform::setzeUhr(uhr_);
+}
+
+void TestAblage::indexDateiExaktNachAusstellenMarkierenUndStornieren() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("rechnungen"))).isDir());
+    QVERIFY(!QFile::exists(ablage->index()));
+
+    Rechnung r = entwurf();
+    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+    QVERIFY(a.ok());
+    QCOMPARE(r.nummer, QStringLiteral("RE-2025-0001"));
+    const QString xmlPfad = dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"));
+    QCOMPARE(testhilfe::lies(xmlPfad), a.xml);
+    const QString sha1 = sha(a.xml);
+    QCOMPARE(r.sha256, sha1);
+
+    const QByteArray satz1 =
+        QByteArray(R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG",)"
+                   R"("netto":20000,"ust":3800,"brutto":23800,"typ":"380",)");
+    const QByteArray rest1 = "\"sha256\":\"" + sha1.toLatin1() +
+                             "\",\"datei\":\"RE-2025-0001.xml\",\"bauplan\":" + kBauplan1 + "}";
+    const QByteArray kopf =
+        R"({"nummernformat":{"muster":"RE-%jahr%-%nr%","stellen":4,"ersatzKuerzel":"AR"},)";
+    QCOMPARE(testhilfe::lies(ablage->index()),
+             kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
+                 R"("kundennummer":"KD-0001",)" + rest1 + "]}");
+
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
+    QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
+                                      QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250))));
+    QCOMPARE(
+        testhilfe::lies(ablage->index()),
+        kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
+            R"("kundennummer":"KD-0001","bezahltAm":"2025-04-01","gesendetAm":"2025-03-15T09:30:05.250",)" +
+            rest1 + "]}");
+
+    // A cancellation in the next year is numbered from that year's counter.
+    stelleUhr(QDate(2026, 1, 5));
+    const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
+    QVERIFY(s.ok());
+    const QString sha2 = sha(s.xml);
+    QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("rechnungen/RE-2026-0001.xml"))), s.xml);
+    QByteArray bauplan2 = kBauplan1;
+    bauplan2.replace(R"("menge":2000)", R"("menge":-2000)");
+    bauplan2.replace(R"("datum":"2025-03-14")", R"("datum":"2026-01-05")");
+    const QByteArray satz2 =
+        QByteArray(
+            R"({"nummer":"RE-2026-0001","datum":"2026-01-05","kunde":"Kunde AG",)"
+            R"("netto":-20000,"ust":-3800,"brutto":-23800,"typ":"384","referenzAuf":"RE-2025-0001",)"
+            R"("kundennummer":"KD-0001",)") +
+        "\"sha256\":\"" + sha2.toLatin1() +
+        "\",\"datei\":\"RE-2026-0001.xml\",\"bauplan\":" + bauplan2 + "}";
+    QCOMPARE(
+        testhilfe::lies(ablage->index()),
+        kopf + R"("nummernstand":{"2025":1,"2026":1},"rechnungen":[)" + satz1 +
+            R"("storniertDurch":"RE-2026-0001","kundennummer":"KD-0001","bezahltAm":"2025-04-01",)"
+            R"("gesendetAm":"2025-03-15T09:30:05.250",)" +
+            rest1 + "," + satz2 + "]}");
+    QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
+
+    // Reopened, the archive holds the same records and range.
+    auto wieder = oeffne(dir.path());
+    QVERIFY(wieder);
+    QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
+    QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
+    QCOMPARE(wieder->rechnungen().first().gesendetAm,
+             QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250)));
+}
+
+void TestAblage::zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung a = entwurf(QDate(2026, 1, 2));
+    Rechnung b = entwurf(QDate(2025, 12, 30));
+    QVERIFY(ablage->ausstellenUndAblegen(a).ok());
+    QVERIFY(ablage->ausstellenUndAblegen(b).ok());
+    QVERIFY(testhilfe::lies(ablage->index()).contains(R"("nummernstand":{"2026":1,"2025":1})"));
+
+    auto wieder = oeffne(dir.path());
+    Rechnung c = entwurf(QDate(2025, 12, 31));
+    QVERIFY(wieder->ausstellenUndAblegen(c).ok());
+    QCOMPARE(c.nummer, QStringLiteral("RE-2025-0002"));
+    QVERIFY(testhilfe::lies(wieder->index()).contains(R"("nummernstand":{"2026":1,"2025":2})"));
+}
+
+void TestAblage::zaehlerAusDateinamen_data() {
+    QTest::addColumn<QByteArray>("index");  // empty: no index file
+    QTest::addColumn<QStringList>("dateien");
+    QTest::addColumn<QString>("naechste2025");
+    QTest::addColumn<QString>("naechste2024");
+    QTest::newRow("ohne Index") << QByteArray() << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
+                                << "RE-2024-0001";
+    QTest::newRow("Datei über dem Index") << QByteArray(R"({"nummernstand":{"2025":40}})")
+                                          << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
+                                          << "RE-2024-0001";
+    QTest::newRow("Index über der Datei") << QByteArray(R"({"nummernstand":{"2025":45}})")
+                                          << QStringList{"RE-2025-0041.xml"} << "RE-2025-0046"
+                                          << "RE-2024-0001";
+    QTest::newRow("andere Endungen und Muster zählen nicht")
+        << QByteArray()
+        << QStringList{"RE-2025-0090.XML", "RE-2025-0091.xml.tmp", "AB-2025-0092.xml",
+                       "RE-2025-93.xml",   "RE-2025-00094.xml",    "RE-2025-0003.xml"}
+        << "RE-2025-0004"
+        << "RE-2024-0001";
+    QTest::newRow("anderes Jahr zählt für sein Jahr")
+        << QByteArray() << QStringList{"RE-2024-0017.xml", "RE-2025-0002.xml"} << "RE-2025-0003"
+        << "RE-2024-0018";
+    QTest::newRow("Muster des Index gilt")
+        << QByteArray(R"({"nummernformat":{"muster":"%jahr%-%nr%"},"nummernstand":{}})")
+        << QStringList{"RE-2025-0041.xml", "2025-0007.xml"} << "2025-0008"
+        << "2024-0001";
+    QTest::newRow("Muster mit Kürzel")
+        << QByteArray(R"({"nummernformat":{"muster":"R-%kunde%-%jahr%-%nr%","stellen":3}})")
+        << QStringList{"R-MUE-2025-007.xml", "R-AR-2025-005.xml", "R-2025-009.xml"}
+        << "R-AR-2025-008"
+        << "R-AR-2024-001";
+}
+
+void TestAblage::zaehlerAusDateinamen() {
+    QFETCH(QByteArray, index);
+    QFETCH(QStringList, dateien);
+    QFETCH(QString, naechste2025);
+    QFETCH(QString, naechste2024);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("rechnungen")));
+    if (!index.isEmpty()) schreibe(dir.filePath(QStringLiteral("index.json")), index);
+    for (const QString& name : dateien)
+        schreibe(dir.filePath(QStringLiteral("rechnungen/") + name), "x");
+
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    QVERIFY(ablage->rechnungen().isEmpty());
+    QCOMPARE(ablage->nummernkreis().vorschau(2025), naechste2025);
+    QCOMPARE(ablage->nummernkreis().vorschau(2024), naechste2024);
+}
+
+void TestAblage::verlorenerIndexKostetKeineNummer() {
+    QTemporaryDir dir;
+    {
         auto ablage = oeffne(dir.path());
-        Rechnung a1 = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
-        Rechnung a2 = entwurf(QDate(2025, 3, 2), QStringLiteral("386"));
-        Rechnung fremd =
-            entwurf(QDate(2025, 3, 3), QStringLiteral("386"), QStringLiteral("KD-0002"));
-        Rechnung a3 = entwurf(QDate(2025, 3, 4), QStringLiteral("386"));
-        for (Rechnung* r : {&a1, &a2, &fremd, &a3}) QVERIFY(ablage->ausstellenUndAblegen(*r).ok());
-        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[3]).ok());  // a3 cancelled
-
-        const auto nummern = [](const QList<AbgelegteRechnung>& liste) {
-            QStringList n;
-            for (const auto& r : liste) n << r.nummer;
-            return n;
-        };
-        QCOMPARE(nummern(ablage->offeneAnzahlungen(QStringLiteral("KD-0001"))),
-                 (QStringList{"RE-2025-0001", "RE-2025-0002"}));
-        QCOMPARE(nummern(ablage->offeneAnzahlungen(QStringLiteral("KD-0002"))),
-                 QStringList{"RE-2025-0003"});
-
-        // A final invoice deducting both, and one number the archive does not know.
-        Rechnung schluss = entwurf(QDate(2025, 4, 1));
-        schluss.anzahlungen = {{QStringLiteral("RE-2025-0001"), 20000, 3800, 23800},
-                               {QStringLiteral("RE-2025-0002"), 20000, 3800, 23800},
-                               {QStringLiteral("RE-2019-0001"), 100, 19, 119}};
-        schluss.setzePositionen(
-            {modell::Position{QStringLiteral("Projekt"), 1000, QStringLiteral("C62"), 100000, 1900,
-                              QStringLiteral("S")}});
-        QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
-        QCOMPARE(schluss.nummer, QStringLiteral("RE-2025-0006"));
-        const AbgelegteRechnung& satz = ablage->rechnungen().last();
-        QCOMPARE(satz.brutto, 119000);  // net + VAT, not the payable amount
-        QCOMPARE(satz.netto + satz.ust, satz.brutto);
-        QCOMPARE(ablage->rechnungen()[0].verrechnetIn, QStringLiteral("RE-2025-0006"));
-        QCOMPARE(ablage->rechnungen()[1].verrechnetIn, QStringLiteral("RE-2025-0006"));
-        QVERIFY(!ablage->rechnungen()[2].verrechnetIn);
-        QVERIFY(ablage->offeneAnzahlungen(QStringLiteral("KD-0001")).isEmpty());
-
-        const Ablage::Ausstellung s = ablage->storniereUndAblege(satz);
-        QVERIFY(s.ok());
-        auto wieder = oeffne(dir.path());
-        const QList<AbgelegteRechnung>& liste = wieder->rechnungen();
-        QCOMPARE(liste.size(), 7);
-        QVERIFY(!liste[0].verrechnetIn);
-        QVERIFY(!liste[1].verrechnetIn);
-        QCOMPARE(liste[5].storniertDurch, QStringLiteral("RE-2025-0007"));
-        QCOMPARE(liste[6].typ, QStringLiteral("384"));
-        QCOMPARE(liste[6].referenzAuf, QStringLiteral("RE-2025-0006"));
-        QCOMPARE(liste[6].brutto, -119000);
-        // The cancellation's negated down payments deduct nothing.
-        QCOMPARE(nummern(wieder->offeneAnzahlungen(QStringLiteral("KD-0001"))),
-                 (QStringList{"RE-2025-0001", "RE-2025-0002"}));
-        const Rechnung stornoNeu = ablage::rechnungAusBauplan(liste[6]);
-        QCOMPARE(stornoNeu.anzahlungen.size(), 3);
-        QCOMPARE(stornoNeu.anzahlungen[0].brutto, -23800);
+        for (int i = 0; i < 3; ++i) {
+            Rechnung r = entwurf();
+            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+        }
     }
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("index.json"))));
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage->rechnungen().isEmpty());
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, QStringLiteral("RE-2025-0004"));
+}
 
-    void stornoEinerVerrechnetenAnzahlungLaesstDieVerrechnungStehen() {
-        // Only cancelling the final invoice frees its down payments.
-        QTemporaryDir dir;
+void TestAblage::uebriggebliebenesTmpWirdIgnoriertUndErsetzt() {
+    QTemporaryDir dir;
+    {
         auto ablage = oeffne(dir.path());
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    }
+    const QByteArray vorher = testhilfe::lies(dir.filePath(QStringLiteral("index.json")));
+    schreibe(dir.filePath(QStringLiteral("index.json.tmp")),
+             R"({"nummernstand":{"2025":9},"rechnungen":[{)");
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    QCOMPARE(ablage->rechnungen().size(), 1);
+    QCOMPARE(ablage->nummernkreis().stand().value(2025), 1);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
+    QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
+    QVERIFY(testhilfe::lies(ablage->index()).contains(R"("bezahltAm":"2025-04-02")"));
+}
+
+void TestAblage::anzahlungenWerdenVerrechnetUndBeimStornoWiederFrei() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung a1 = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    Rechnung a2 = entwurf(QDate(2025, 3, 2), QStringLiteral("386"));
+    Rechnung fremd = entwurf(QDate(2025, 3, 3), QStringLiteral("386"), QStringLiteral("KD-0002"));
+    Rechnung a3 = entwurf(QDate(2025, 3, 4), QStringLiteral("386"));
+    for (Rechnung* r : {&a1, &a2, &fremd, &a3}) QVERIFY(ablage->ausstellenUndAblegen(*r).ok());
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[3]).ok());  // a3 cancelled
+
+    const auto nummern = [](const QList<AbgelegteRechnung>& liste) {
+        QStringList n;
+        for (const auto& r : liste) n << r.nummer;
+        return n;
+    };
+    QCOMPARE(nummern(ablage->offeneAnzahlungen(QStringLiteral("KD-0001"))),
+             (QStringList{"RE-2025-0001", "RE-2025-0002"}));
+    QCOMPARE(nummern(ablage->offeneAnzahlungen(QStringLiteral("KD-0002"))),
+             QStringList{"RE-2025-0003"});
+
+    // A final invoice deducting both, and one number the archive does not know.
+    Rechnung schluss = entwurf(QDate(2025, 4, 1));
+    schluss.anzahlungen = {{QStringLiteral("RE-2025-0001"), 20000, 3800, 23800},
+                           {QStringLiteral("RE-2025-0002"), 20000, 3800, 23800},
+                           {QStringLiteral("RE-2019-0001"), 100, 19, 119}};
+    schluss.setzePositionen(
+        {modell::Position{QStringLiteral("Projekt"), 1000, QStringLiteral("C62"), 100000, 1900,
+                          QStringLiteral("S")}});
+    QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
+    QCOMPARE(schluss.nummer, QStringLiteral("RE-2025-0006"));
+    const AbgelegteRechnung& satz = ablage->rechnungen().last();
+    QCOMPARE(satz.brutto, 119000);  // net + VAT, not the payable amount
+    QCOMPARE(satz.netto + satz.ust, satz.brutto);
+    QCOMPARE(ablage->rechnungen()[0].verrechnetIn, QStringLiteral("RE-2025-0006"));
+    QCOMPARE(ablage->rechnungen()[1].verrechnetIn, QStringLiteral("RE-2025-0006"));
+    QVERIFY(!ablage->rechnungen()[2].verrechnetIn);
+    QVERIFY(ablage->offeneAnzahlungen(QStringLiteral("KD-0001")).isEmpty());
+
+    const Ablage::Ausstellung s = ablage->storniereUndAblege(satz);
+    QVERIFY(s.ok());
+    auto wieder = oeffne(dir.path());
+    const QList<AbgelegteRechnung>& liste = wieder->rechnungen();
+    QCOMPARE(liste.size(), 7);
+    QVERIFY(!liste[0].verrechnetIn);
+    QVERIFY(!liste[1].verrechnetIn);
+    QCOMPARE(liste[5].storniertDurch, QStringLiteral("RE-2025-0007"));
+    QCOMPARE(liste[6].typ, QStringLiteral("384"));
+    QCOMPARE(liste[6].referenzAuf, QStringLiteral("RE-2025-0006"));
+    QCOMPARE(liste[6].brutto, -119000);
+    // The cancellation's negated down payments deduct nothing.
+    QCOMPARE(nummern(wieder->offeneAnzahlungen(QStringLiteral("KD-0001"))),
+             (QStringList{"RE-2025-0001", "RE-2025-0002"}));
+    const Rechnung stornoNeu = ablage::rechnungAusBauplan(liste[6]);
+    QCOMPARE(stornoNeu.anzahlungen.size(), 3);
+    QCOMPARE(stornoNeu.anzahlungen[0].brutto, -23800);
+}
+
+void TestAblage::stornoEinerVerrechnetenAnzahlungLaesstDieVerrechnungStehen() {
+    // Only cancelling the final invoice frees its down payments.
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
+    Rechnung schluss = entwurf(QDate(2025, 4, 1));
+    schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
+    QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
+    QCOMPARE(ablage->rechnungen()[0].storniertDurch, QStringLiteral("RE-2025-0003"));
+    QCOMPARE(ablage->rechnungen()[0].verrechnetIn, QStringLiteral("RE-2025-0002"));
+}
+
+void TestAblage::stornoBehaeltLeitwegIdUndKaeuferreferenz() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung mitLeitweg = entwurf();
+    mitLeitweg.leitwegId = QStringLiteral("991-12345-67");
+    mitLeitweg.kaeuferReferenz = QStringLiteral("Bestellung 4711");
+    // The editor keeps a public buyer's routing id in the buyer reference.
+    Rechnung mitReferenz = entwurf();
+    mitReferenz.kaeuferReferenz = QStringLiteral("04011000-12345-34");
+    QVERIFY(ablage->ausstellenUndAblegen(mitLeitweg).ok());
+    QVERIFY(ablage->ausstellenUndAblegen(mitReferenz).ok());
+
+    const Ablage::Ausstellung s1 = ablage->storniereUndAblege(ablage->rechnungen()[0]);
+    const Ablage::Ausstellung s2 = ablage->storniereUndAblege(ablage->rechnungen()[1]);
+    QVERIFY(s1.ok() && s2.ok());
+    const Rechnung storno1 = ablage::rechnungAusBauplan(ablage->rechnungen()[2]);
+    QCOMPARE(storno1.leitwegId, QStringLiteral("991-12345-67"));
+    QCOMPARE(storno1.kaeuferReferenz, QStringLiteral("Bestellung 4711"));
+    QVERIFY(s1.xml.contains("<cbc:BuyerReference>991-12345-67</cbc:BuyerReference>"));
+    QVERIFY(s2.xml.contains("<cbc:BuyerReference>04011000-12345-34</cbc:BuyerReference>"));
+}
+
+void TestAblage::auchEinStornoLaesstSichStornieren() {
+    // The archive refuses neither a second cancellation nor cancelling a
+    // cancellation; the invoices page offers neither.
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[1]).ok());
+    const QList<AbgelegteRechnung>& liste = ablage->rechnungen();
+    QCOMPARE(liste.size(), 4);
+    QCOMPARE(liste[0].storniertDurch, QStringLiteral("RE-2025-0003"));
+    QCOMPARE(liste[1].storniertDurch, QStringLiteral("RE-2025-0004"));
+    QCOMPARE(liste[3].referenzAuf, QStringLiteral("RE-2025-0002"));
+    QCOMPARE(liste[3].brutto, 23800);
+}
+
+void TestAblage::stornoOhneBauplanAendertNichts() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("rechnungen")));
+    schreibe(
+        dir.filePath(QStringLiteral("index.json")),
+        R"({"nummernstand":{"2025":1},"rechnungen":[{"nummer":"RE-2025-0001","datum":"2025-03-14",)"
+        R"("kunde":"Kunde AG","netto":100,"ust":19,"brutto":119,"typ":"380","sha256":"ab",)"
+        R"("datei":"RE-2025-0001.xml"}]})");
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+    const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
+    QVERIFY(!s.ok());
+    QCOMPARE(*s.fehler, QStringLiteral("Die Rechnung RE-2025-0001 lässt sich nicht stornieren, ihr "
+                                       "Bauplan ist nicht lesbar: Feld \"verkaeufer\" fehlt"));
+    QCOMPARE(ablage->nummernkreis().stand(), (QMap<int, qint64>{{2025, 1}}));
+    QCOMPARE(ablage->rechnungen().size(), 1);
+    QVERIFY(!ablage->rechnungen().first().storniertDurch);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+    QVERIFY(QDir(ablage->belegOrdner()).isEmpty());
+}
+
+void TestAblage::markierenOhneSatzSchreibtNichts() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
+    QVERIFY(
+        !ablage->markiereGesendet(QStringLiteral("RE-2025-0001"), QDateTime::currentDateTime()));
+    QVERIFY(!QFile::exists(ablage->index()));
+
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0099"), QDate(2025, 4, 1)));
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+
+    // Marking again overwrites the earlier day.
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 3)));
+    QCOMPARE(ablage->rechnungen().first().bezahltAm, std::optional<QDate>(QDate(2025, 4, 3)));
+}
+
+void TestAblage::datumOhneSpeicherformErreichtDenIndexNie() {
+    // An index holding a date it cannot read back would never open again.
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+
+    Rechnung ohneDatum = entwurf(QDate());
+    QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(ohneDatum); }),
+             QStringLiteral("Das Rechnungsdatum fehlt oder ist ungültig."));
+    QCOMPARE(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(10000, 1, 1)),
+             QStringLiteral("Das Zahlungsdatum ist ungültig."));
+    QCOMPARE(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate()),
+             QStringLiteral("Das Zahlungsdatum ist ungültig."));
+    QVERIFY(!ablage->rechnungen().first().bezahltAm);
+    QCOMPARE(ablage->rechnungen().size(), 1);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+
+    // The next write keeps the archive readable.
+    QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
+                                      QDateTime(QDate(2025, 3, 15), QTime(9, 0))));
+    QVERIFY(oeffne(dir.path()));
+}
+
+void TestAblage::vorhandeneDateiWirdNieUeberschrieben() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    // Placed after opening, so the counter does not know the number yet.
+    const QString pfad = dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"));
+    schreibe(pfad, "ursprünglich ausgestellt");
+
+    Rechnung r = entwurf();
+    QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }),
+             QStringLiteral("Die Rechnungsnummer RE-2025-0001 ist bereits vergeben."));
+    QCOMPARE(testhilfe::lies(pfad), QByteArray("ursprünglich ausgestellt"));
+    QVERIFY(ablage->rechnungen().isEmpty());
+    QVERIFY(!QFile::exists(ablage->index()));
+    QCOMPARE(ablage->nummernkreis().stand().value(2025), 1);  // stays raised
+
+    Rechnung weiter = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(weiter).ok());
+    QCOMPARE(weiter.nummer, QStringLiteral("RE-2025-0002"));
+    QVERIFY(testhilfe::lies(ablage->index()).contains(R"("nummernstand":{"2025":2})"));
+    QCOMPARE(testhilfe::lies(pfad), QByteArray("ursprünglich ausgestellt"));
+}
+
+void TestAblage::verknuepfungUnterDerNummerWirdNichtVerfolgt() {
+    QTemporaryDir dir;
+    QTemporaryDir draussen;
+    auto ablage = oeffne(dir.path());
+    const QString ziel = draussen.filePath(QStringLiteral("fremd.txt"));
+    schreibe(ziel, "fremd");
+    QVERIFY(QFile::link(ziel, dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"))));
+    const QString ins = draussen.filePath(QStringLiteral("fehlt.txt"));
+    QVERIFY(QFile::link(ins, dir.filePath(QStringLiteral("rechnungen/RE-2025-0002.xml"))));
+
+    Rechnung r = entwurf();
+    QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }),
+             QStringLiteral("Die Rechnungsnummer RE-2025-0001 ist bereits vergeben."));
+    Rechnung r2 = entwurf();
+    QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r2); }),
+             QStringLiteral("Die Rechnungsnummer RE-2025-0002 ist bereits vergeben."));
+    QCOMPARE(testhilfe::lies(ziel), QByteArray("fremd"));
+    QVERIFY(!QFile::exists(ins));
+}
+
+void TestAblage::ungueltigesFormatImIndexVerhindertDasAusstellen_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("Pfad") << QByteArray(R"({"muster":"../../x-%jahr%-%nr%"})")
+                          << "Das Nummernformat ist ungültig: Erlaubt sind Buchstaben, Ziffern, "
+                             "Bindestrich, Punkt und Unterstrich.";
+    QTest::newRow("ohne Jahr") << QByteArray(R"({"muster":"RE-%nr%"})")
+                               << "Das Nummernformat ist ungültig: Das Muster braucht %jahr%.";
+    QTest::newRow("zu viele Stellen") << QByteArray(R"({"stellen":40})")
+                                      << "Das Nummernformat ist ungültig: Stellen müssen "
+                                         "zwischen 1 und 9 liegen.";
+}
+
+void TestAblage::ungueltigesFormatImIndexVerhindertDasAusstellen() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, meldung);
+    QTemporaryDir dir;
+    schreibe(dir.filePath(QStringLiteral("index.json")),
+             R"({"nummernformat":)" + format + R"(,"nummernstand":{"2025":3}})");
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    Rechnung r = entwurf();
+    QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }), meldung);
+    QCOMPARE(ablage->nummernkreis().stand().value(2025), 3);
+    QVERIFY(QDir(ablage->belegOrdner()).isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"index.json"});
+}
+
+void TestAblage::schreibfehlerDerXmlLaesstIndexUndSaetzeUnberuehrt() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung erste = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+
+    // The invoices folder replaced by a plain file: creating the XML fails.
+    QVERIFY(QDir(ablage->belegOrdner()).removeRecursively());
+    schreibe(ablage->belegOrdner(), "kein Ordner");
+    Rechnung r = entwurf();
+    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+    QVERIFY(!a.ok());
+    QVERIFY(a.fehler->startsWith(
+        QStringLiteral("Die Rechnung RE-2025-0002 konnte nicht gespeichert werden: ")));
+    QVERIFY(a.xml.isEmpty());
+    QCOMPARE(ablage->rechnungen().size(), 1);
+    QCOMPARE(ablage->nummernkreis().stand().value(2025), 2);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+
+    // The next successful write keeps the raised counter.
+    QVERIFY(QFile::remove(ablage->belegOrdner()));
+    QVERIFY(QDir().mkpath(ablage->belegOrdner()));
+    Rechnung dritte = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(dritte).ok());
+    QCOMPARE(dritte.nummer, QStringLiteral("RE-2025-0003"));
+}
+
+void TestAblage::schreibfehlerDesIndexHoltDerNaechsteSchreibvorgangNach() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung erste = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+
+    // A folder in the temporary file's place makes every index write fail.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("index.json.tmp")));
+    Rechnung r = entwurf();
+    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+    QVERIFY(!a.ok());
+    QVERIFY(a.fehler->startsWith(
+        QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
+    QVERIFY(!a.xml.isEmpty());
+    QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QStringLiteral("/RE-2025-0002.xml")), a.xml);
+    QCOMPARE(ablage->rechnungen().size(), 2);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+    QVERIFY(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)).has_value());
+
+    QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("index.json.tmp")));
+    QVERIFY(
+        !ablage->markiereGesendet(QStringLiteral("RE-2025-0002"), QDateTime::currentDateTime()));
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->rechnungen().size(), 2);
+    QCOMPARE(wieder->rechnungen()[0].bezahltAm, std::optional<QDate>(QDate(2025, 4, 1)));
+    QVERIFY(wieder->rechnungen()[1].gesendetAm);
+}
+
+void TestAblage::stornoSchreibtDenIndexNurEinmal() {
+    // The whole cancellation goes to disk in one index write or not at all: an
+    // index on disk never holds the cancellation while the cancelled final
+    // invoice still looks open and its down payment still deducted.
+    QTemporaryDir dir;
+    {
+        auto ablage = oeffne(dir.path());
+        // Enough records that the index outgrows one invoice's XML.
+        for (int i = 0; i < 8; ++i) {
+            Rechnung r = entwurf();
+            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+        }
         Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
         QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
         Rechnung schluss = entwurf(QDate(2025, 4, 1));
         schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
         QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
-        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
-        QCOMPARE(ablage->rechnungen()[0].storniertDurch, QStringLiteral("RE-2025-0003"));
-        QCOMPARE(ablage->rechnungen()[0].verrechnetIn, QStringLiteral("RE-2025-0002"));
     }
+    const QString schlussNr = QStringLiteral("RE-2025-0010");
+    const QString stornoNr = QStringLiteral("RE-2025-0011");
 
-    void stornoBehaeltLeitwegIdUndKaeuferreferenz() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung mitLeitweg = entwurf();
-        mitLeitweg.leitwegId = QStringLiteral("991-12345-67");
-        mitLeitweg.kaeuferReferenz = QStringLiteral("Bestellung 4711");
-        // The editor keeps a public buyer's routing id in the buyer reference.
-        Rechnung mitReferenz = entwurf();
-        mitReferenz.kaeuferReferenz = QStringLiteral("04011000-12345-34");
-        QVERIFY(ablage->ausstellenUndAblegen(mitLeitweg).ok());
-        QVERIFY(ablage->ausstellenUndAblegen(mitReferenz).ok());
-
-        const Ablage::Ausstellung s1 = ablage->storniereUndAblege(ablage->rechnungen()[0]);
-        const Ablage::Ausstellung s2 = ablage->storniereUndAblege(ablage->rechnungen()[1]);
-        QVERIFY(s1.ok() && s2.ok());
-        const Rechnung storno1 = ablage::rechnungAusBauplan(ablage->rechnungen()[2]);
-        QCOMPARE(storno1.leitwegId, QStringLiteral("991-12345-67"));
-        QCOMPARE(storno1.kaeuferReferenz, QStringLiteral("Bestellung 4711"));
-        QVERIFY(s1.xml.contains("<cbc:BuyerReference>991-12345-67</cbc:BuyerReference>"));
-        QVERIFY(s2.xml.contains("<cbc:BuyerReference>04011000-12345-34</cbc:BuyerReference>"));
+    // A twin of the archive shows the size of the complete index afterwards.
+    QTemporaryDir zwilling;
+    kopiereArchiv(dir.path(), zwilling.path());
+    qint64 indexNachher = 0;
+    qint64 xmlGroesse = 0;
+    {
+        auto z = oeffne(zwilling.path());
+        QVERIFY(z);
+        const Ablage::Ausstellung s = z->storniereUndAblege(z->rechnungen()[9]);
+        QVERIFY(s.ok());
+        indexNachher = QFileInfo(z->index()).size();
+        xmlGroesse = s.xml.size();
     }
+    QVERIFY(xmlGroesse < indexNachher - 1);
 
-    void auchEinStornoLaesstSichStornieren() {
-        // The archive refuses neither a second cancellation nor cancelling a
-        // cancellation; the invoices page offers neither.
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung r = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
-        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[0]).ok());
-        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[1]).ok());
-        const QList<AbgelegteRechnung>& liste = ablage->rechnungen();
-        QCOMPARE(liste.size(), 4);
-        QCOMPARE(liste[0].storniertDurch, QStringLiteral("RE-2025-0003"));
-        QCOMPARE(liste[1].storniertDurch, QStringLiteral("RE-2025-0004"));
-        QCOMPARE(liste[3].referenzAuf, QStringLiteral("RE-2025-0002"));
-        QCOMPARE(liste[3].brutto, 23800);
+    // One byte short of the complete index: the XML fits, the final index does
+    // not, while an index without the cancellation marks would.
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+    Ablage::Ausstellung s;
+    {
+        Dateigrenze grenze(static_cast<rlim_t>(indexNachher - 1));
+        s = ablage->storniereUndAblege(ablage->rechnungen()[9]);
     }
+    QVERIFY(!s.ok());
+    QVERIFY(s.fehler->startsWith(
+        QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
+    QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + stornoNr +
+                             QStringLiteral(".xml")),
+             s.xml);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+    // In memory the cancellation is complete.
+    QCOMPARE(ablage->rechnungen().size(), 11);
+    QCOMPARE(ablage->rechnungen()[9].storniertDurch, stornoNr);
+    QVERIFY(!ablage->rechnungen()[8].verrechnetIn);
 
-    void stornoOhneBauplanAendertNichts() {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("rechnungen")));
-        schreibe(
-            dir.filePath(QStringLiteral("index.json")),
-            R"({"nummernstand":{"2025":1},"rechnungen":[{"nummer":"RE-2025-0001","datum":"2025-03-14",)"
-            R"("kunde":"Kunde AG","netto":100,"ust":19,"brutto":119,"typ":"380","sha256":"ab",)"
-            R"("datei":"RE-2025-0001.xml"}]})");
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-        const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
-        QVERIFY(!s.ok());
-        QCOMPARE(*s.fehler,
-                 QStringLiteral("Die Rechnung RE-2025-0001 lässt sich nicht stornieren, ihr "
-                                "Bauplan ist nicht lesbar: Feld \"verkaeufer\" fehlt"));
-        QCOMPARE(ablage->nummernkreis().stand(), (QMap<int, qint64>{{2025, 1}}));
-        QCOMPARE(ablage->rechnungen().size(), 1);
-        QVERIFY(!ablage->rechnungen().first().storniertDurch);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-        QVERIFY(QDir(ablage->belegOrdner()).isEmpty());
-    }
-
-    void markierenOhneSatzSchreibtNichts() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
-        QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
-                                          QDateTime::currentDateTime()));
-        QVERIFY(!QFile::exists(ablage->index()));
-
-        Rechnung r = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0099"), QDate(2025, 4, 1)));
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-
-        // Marking again overwrites the earlier day.
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 3)));
-        QCOMPARE(ablage->rechnungen().first().bezahltAm, std::optional<QDate>(QDate(2025, 4, 3)));
-    }
-
-    // ---- Refusals that protect what is archived --------------------------------
-
-    void datumOhneSpeicherformErreichtDenIndexNie() {
-        // An index holding a date it cannot read back would never open again.
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung r = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-
-        Rechnung ohneDatum = entwurf(QDate());
-        QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(ohneDatum); }),
-                 QStringLiteral("Das Rechnungsdatum fehlt oder ist ungültig."));
-        QCOMPARE(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(10000, 1, 1)),
-                 QStringLiteral("Das Zahlungsdatum ist ungültig."));
-        QCOMPARE(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate()),
-                 QStringLiteral("Das Zahlungsdatum ist ungültig."));
-        QVERIFY(!ablage->rechnungen().first().bezahltAm);
-        QCOMPARE(ablage->rechnungen().size(), 1);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-
-        // The next write keeps the archive readable.
-        QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
-                                          QDateTime(QDate(2025, 3, 15), QTime(9, 0))));
-        QVERIFY(oeffne(dir.path()));
-    }
-
-    void vorhandeneDateiWirdNieUeberschrieben() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        // Placed after opening, so the counter does not know the number yet.
-        const QString pfad = dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"));
-        schreibe(pfad, "ursprünglich ausgestellt");
-
-        Rechnung r = entwurf();
-        QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }),
-                 QStringLiteral("Die Rechnungsnummer RE-2025-0001 ist bereits vergeben."));
-        QCOMPARE(testhilfe::lies(pfad), QByteArray("ursprünglich ausgestellt"));
-        QVERIFY(ablage->rechnungen().isEmpty());
-        QVERIFY(!QFile::exists(ablage->index()));
-        QCOMPARE(ablage->nummernkreis().stand().value(2025), 1);  // stays raised
-
-        Rechnung weiter = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(weiter).ok());
-        QCOMPARE(weiter.nummer, QStringLiteral("RE-2025-0002"));
-        QVERIFY(testhilfe::lies(ablage->index()).contains(R"("nummernstand":{"2025":2})"));
-        QCOMPARE(testhilfe::lies(pfad), QByteArray("ursprünglich ausgestellt"));
-    }
-
-    void verknuepfungUnterDerNummerWirdNichtVerfolgt() {
-        QTemporaryDir dir;
-        QTemporaryDir draussen;
-        auto ablage = oeffne(dir.path());
-        const QString ziel = draussen.filePath(QStringLiteral("fremd.txt"));
-        schreibe(ziel, "fremd");
-        QVERIFY(QFile::link(ziel, dir.filePath(QStringLiteral("rechnungen/RE-2025-0001.xml"))));
-        const QString ins = draussen.filePath(QStringLiteral("fehlt.txt"));
-        QVERIFY(QFile::link(ins, dir.filePath(QStringLiteral("rechnungen/RE-2025-0002.xml"))));
-
-        Rechnung r = entwurf();
-        QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }),
-                 QStringLiteral("Die Rechnungsnummer RE-2025-0001 ist bereits vergeben."));
-        Rechnung r2 = entwurf();
-        QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r2); }),
-                 QStringLiteral("Die Rechnungsnummer RE-2025-0002 ist bereits vergeben."));
-        QCOMPARE(testhilfe::lies(ziel), QByteArray("fremd"));
-        QVERIFY(!QFile::exists(ins));
-    }
-
-    void ungueltigesFormatImIndexVerhindertDasAusstellen_data() {
-        QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<QString>("meldung");
-        QTest::newRow("Pfad")
-            << QByteArray(R"({"muster":"../../x-%jahr%-%nr%"})")
-            << "Das Nummernformat ist ungültig: Erlaubt sind Buchstaben, Ziffern, "
-               "Bindestrich, Punkt und Unterstrich.";
-        QTest::newRow("ohne Jahr") << QByteArray(R"({"muster":"RE-%nr%"})")
-                                   << "Das Nummernformat ist ungültig: Das Muster braucht %jahr%.";
-        QTest::newRow("zu viele Stellen") << QByteArray(R"({"stellen":40})")
-                                          << "Das Nummernformat ist ungültig: Stellen müssen "
-                                             "zwischen 1 und 9 liegen.";
-    }
-
-    void ungueltigesFormatImIndexVerhindertDasAusstellen() {
-        QFETCH(QByteArray, format);
-        QFETCH(QString, meldung);
-        QTemporaryDir dir;
-        schreibe(dir.filePath(QStringLiteral("index.json")),
-                 R"({"nummernformat":)" + format + R"(,"nummernstand":{"2025":3}})");
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        Rechnung r = entwurf();
-        QCOMPARE(festschreibungsfehler([&] { ablage->ausstellenUndAblegen(r); }), meldung);
-        QCOMPARE(ablage->nummernkreis().stand().value(2025), 3);
-        QVERIFY(QDir(ablage->belegOrdner()).isEmpty());
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"index.json"});
-    }
-
-    void schreibfehlerDerXmlLaesstIndexUndSaetzeUnberuehrt() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung erste = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-
-        // The invoices folder replaced by a plain file: creating the XML fails.
-        QVERIFY(QDir(ablage->belegOrdner()).removeRecursively());
-        schreibe(ablage->belegOrdner(), "kein Ordner");
-        Rechnung r = entwurf();
-        const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
-        QVERIFY(!a.ok());
-        QVERIFY(a.fehler->startsWith(
-            QStringLiteral("Die Rechnung RE-2025-0002 konnte nicht gespeichert werden: ")));
-        QVERIFY(a.xml.isEmpty());
-        QCOMPARE(ablage->rechnungen().size(), 1);
-        QCOMPARE(ablage->nummernkreis().stand().value(2025), 2);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-
-        // The next successful write keeps the raised counter.
-        QVERIFY(QFile::remove(ablage->belegOrdner()));
-        QVERIFY(QDir().mkpath(ablage->belegOrdner()));
-        Rechnung dritte = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(dritte).ok());
-        QCOMPARE(dritte.nummer, QStringLiteral("RE-2025-0003"));
-    }
-
-    void schreibfehlerDesIndexHoltDerNaechsteSchreibvorgangNach() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung erste = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-
-        // A folder in the temporary file's place makes every index write fail.
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("index.json.tmp")));
-        Rechnung r = entwurf();
-        const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
-        QVERIFY(!a.ok());
-        QVERIFY(a.fehler->startsWith(
-            QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
-        QVERIFY(!a.xml.isEmpty());
-        QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QStringLiteral("/RE-2025-0002.xml")),
-                 a.xml);
-        QCOMPARE(ablage->rechnungen().size(), 2);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-        QVERIFY(
-            ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)).has_value());
-
-        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("index.json.tmp")));
-        QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0002"),
-                                          QDateTime::currentDateTime()));
+    {
+        // On disk: the old state, the used number known from the file name.
         auto wieder = oeffne(dir.path());
-        QCOMPARE(wieder->rechnungen().size(), 2);
-        QCOMPARE(wieder->rechnungen()[0].bezahltAm, std::optional<QDate>(QDate(2025, 4, 1)));
-        QVERIFY(wieder->rechnungen()[1].gesendetAm);
+        QVERIFY(wieder);
+        QCOMPARE(wieder->rechnungen().size(), 10);
+        QVERIFY(!wieder->rechnungen()[9].storniertDurch);
+        QCOMPARE(wieder->rechnungen()[8].verrechnetIn, schlussNr);
+        QCOMPARE(wieder->nummernkreis().vorschau(2025), QStringLiteral("RE-2025-0012"));
     }
 
-    void stornoSchreibtDenIndexNurEinmal() {
-        // The whole cancellation goes to disk in one index write or not at all: an
-        // index on disk never holds the cancellation while the cancelled final
-        // invoice still looks open and its down payment still deducted.
-        QTemporaryDir dir;
-        {
-            auto ablage = oeffne(dir.path());
-            // Enough records that the index outgrows one invoice's XML.
-            for (int i = 0; i < 8; ++i) {
-                Rechnung r = entwurf();
-                QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-            }
-            Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
-            QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
-            Rechnung schluss = entwurf(QDate(2025, 4, 1));
-            schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
-            QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
-        }
-        const QString schlussNr = QStringLiteral("RE-2025-0010");
-        const QString stornoNr = QStringLiteral("RE-2025-0011");
+    // The next successful write stores the whole cancellation.
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->rechnungen().size(), 11);
+    QCOMPARE(wieder->rechnungen()[9].storniertDurch, stornoNr);
+    QVERIFY(!wieder->rechnungen()[8].verrechnetIn);
+    QCOMPARE(wieder->rechnungen()[10].referenzAuf, schlussNr);
+}
 
-        // A twin of the archive shows the size of the complete index afterwards.
-        QTemporaryDir zwilling;
-        kopiereArchiv(dir.path(), zwilling.path());
-        qint64 indexNachher = 0;
-        qint64 xmlGroesse = 0;
-        {
-            auto z = oeffne(zwilling.path());
-            QVERIFY(z);
-            const Ablage::Ausstellung s = z->storniereUndAblege(z->rechnungen()[9]);
-            QVERIFY(s.ok());
-            indexNachher = QFileInfo(z->index()).size();
-            xmlGroesse = s.xml.size();
-        }
-        QVERIFY(xmlGroesse < indexNachher - 1);
+void TestAblage::satzLesen_data() {
+    QTest::addColumn<QString>("zeiger");
+    QTest::addColumn<QByteArray>("wert");
+    QTest::addColumn<bool>("gelingt");
+    QTest::newRow("unverändert") << "/typ" << QByteArray(R"("380")") << true;
+    QTest::newRow("netto 1.0") << "/netto" << QByteArray("1.0") << false;
+    QTest::newRow("brutto als Text") << "/brutto" << QByteArray(R"("119")") << false;
+    QTest::newRow("ust fehlt") << "/ust" << QByteArray("entfernen") << false;
+    QTest::newRow("datum ungültig") << "/datum" << QByteArray(R"("2025-02-30")") << false;
+    QTest::newRow("bezahltAm ungültig") << "/bezahltAm" << QByteArray(R"("gestern")") << false;
+    QTest::newRow("bezahltAm gültig") << "/bezahltAm" << QByteArray(R"("2025-04-01")") << true;
+    QTest::newRow("gesendetAm unlesbar") << "/gesendetAm" << QByteArray(R"("irgendwann")") << true;
+    QTest::newRow("gesendetAm keine Zeichenkette") << "/gesendetAm" << QByteArray("5") << false;
+    QTest::newRow("referenzAuf als Zahl") << "/referenzAuf" << QByteArray("384") << false;
+    QTest::newRow("kundennummer null") << "/kundennummer" << QByteArray("null") << true;
+    QTest::newRow("sha256 fehlt") << "/sha256" << QByteArray("entfernen") << false;
+    QTest::newRow("bauplan als Liste") << "/bauplan" << QByteArray("[]") << false;
+    QTest::newRow("bauplan fehlt") << "/bauplan" << QByteArray("entfernen") << true;
+    QTest::newRow("unbekannter Schlüssel") << "/extra" << QByteArray("1") << true;
+    QTest::newRow("datei mit Elternordner")
+        << "/datei" << QByteArray(R"("../index.json")") << false;
+    QTest::newRow("datei absolut") << "/datei" << QByteArray(R"("/etc/passwd")") << false;
+    QTest::newRow("datei in Unterordner")
+        << "/datei" << QByteArray(R"("alt/RE-2025-0001.xml")") << false;
+    QTest::newRow("datei mit Rückstrich") << "/datei" << QByteArray(R"("..\\x.xml")") << false;
+    QTest::newRow("datei leer") << "/datei" << QByteArray(R"("")") << false;
+    QTest::newRow("datei ..") << "/datei" << QByteArray(R"("..")") << false;
+    QTest::newRow("datei anderer einfacher Name") << "/datei" << QByteArray(R"("alt.xml")") << true;
+}
 
-        // One byte short of the complete index: the XML fits, the final index does
-        // not, while an index without the cancellation marks would.
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage);
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-        Ablage::Ausstellung s;
-        {
-            Dateigrenze grenze(static_cast<rlim_t>(indexNachher - 1));
-            s = ablage->storniereUndAblege(ablage->rechnungen()[9]);
-        }
-        QVERIFY(!s.ok());
-        QVERIFY(s.fehler->startsWith(
-            QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
-        QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + stornoNr +
-                                 QStringLiteral(".xml")),
-                 s.xml);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-        // In memory the cancellation is complete.
-        QCOMPARE(ablage->rechnungen().size(), 11);
-        QCOMPARE(ablage->rechnungen()[9].storniertDurch, stornoNr);
-        QVERIFY(!ablage->rechnungen()[8].verrechnetIn);
+void TestAblage::satzLesen() {
+    QFETCH(QString, zeiger);
+    QFETCH(QByteArray, wert);
+    QFETCH(bool, gelingt);
+    Json satz =
+        Json::parse(R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG",)"
+                    R"("netto":100,"ust":19,"brutto":119,"typ":"380","referenzAuf":"RE-2024-0009",)"
+                    R"("kundennummer":"KD-0001","sha256":"ab","datei":"RE-2025-0001.xml",)"
+                    R"("bauplan":{"x":1}})");
+    satz = geaendert(satz, zeiger, wert);
 
-        {
-            // On disk: the old state, the used number known from the file name.
-            auto wieder = oeffne(dir.path());
-            QVERIFY(wieder);
-            QCOMPARE(wieder->rechnungen().size(), 10);
-            QVERIFY(!wieder->rechnungen()[9].storniertDurch);
-            QCOMPARE(wieder->rechnungen()[8].verrechnetIn, schlussNr);
-            QCOMPARE(wieder->nummernkreis().vorschau(2025), QStringLiteral("RE-2025-0012"));
-        }
-
-        // The next successful write stores the whole cancellation.
-        QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
-        auto wieder = oeffne(dir.path());
-        QCOMPARE(wieder->rechnungen().size(), 11);
-        QCOMPARE(wieder->rechnungen()[9].storniertDurch, stornoNr);
-        QVERIFY(!wieder->rechnungen()[8].verrechnetIn);
-        QCOMPARE(wieder->rechnungen()[10].referenzAuf, schlussNr);
+    QTemporaryDir dir;
+    Json wurzel = Json::object();
+    wurzel["rechnungen"] = Json::array({satz});
+    schreibe(dir.filePath(QStringLiteral("index.json")), speicher::kompakt(wurzel));
+    const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
+    QCOMPARE(o.ok(), gelingt);
+    if (!gelingt) {
+        QVERIFY(o.fehler.startsWith(
+            QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ")));
+        return;
     }
+    const AbgelegteRechnung& r = o.ablage->rechnungen().first();
+    QCOMPARE(r.netto, 100);
+    if (zeiger == QLatin1String("/gesendetAm")) QVERIFY(!r.gesendetAm);
+    if (zeiger == QLatin1String("/bauplan")) QVERIFY(r.bauplan.empty());
+    if (zeiger == QLatin1String("/kundennummer")) QVERIFY(!r.kundennummer);
+}
 
-    // ---- Reading the index strictly --------------------------------------------
+void TestAblage::kaputterIndexScheitert_data() {
+    QTest::addColumn<QByteArray>("index");
+    QTest::newRow("kein JSON") << QByteArray(R"({"rechnungen":[)");
+    QTest::newRow("kein Objekt") << QByteArray("[]");
+    QTest::newRow("rechnungen kein Liste") << QByteArray(R"({"rechnungen":{}})");
+    QTest::newRow("Stand kein Objekt") << QByteArray(R"({"nummernstand":[1]})");
+    QTest::newRow("Stand als Text") << QByteArray(R"({"nummernstand":{"2025":"4"}})");
+    QTest::newRow("Jahr keine Zahl") << QByteArray(R"({"nummernstand":{"neu":4}})");
+    QTest::newRow("Format kein Objekt") << QByteArray(R"({"nummernformat":"RE"})");
+    QTest::newRow("Stellen als Text") << QByteArray(R"({"nummernformat":{"stellen":"4"}})");
+}
 
-    void satzLesen_data() {
-        QTest::addColumn<QString>("zeiger");
-        QTest::addColumn<QByteArray>("wert");
-        QTest::addColumn<bool>("gelingt");
-        QTest::newRow("unverändert") << "/typ" << QByteArray(R"("380")") << true;
-        QTest::newRow("netto 1.0") << "/netto" << QByteArray("1.0") << false;
-        QTest::newRow("brutto als Text") << "/brutto" << QByteArray(R"("119")") << false;
-        QTest::newRow("ust fehlt") << "/ust" << QByteArray("entfernen") << false;
-        QTest::newRow("datum ungültig") << "/datum" << QByteArray(R"("2025-02-30")") << false;
-        QTest::newRow("bezahltAm ungültig") << "/bezahltAm" << QByteArray(R"("gestern")") << false;
-        QTest::newRow("bezahltAm gültig") << "/bezahltAm" << QByteArray(R"("2025-04-01")") << true;
-        QTest::newRow("gesendetAm unlesbar")
-            << "/gesendetAm" << QByteArray(R"("irgendwann")") << true;
-        QTest::newRow("gesendetAm keine Zeichenkette") << "/gesendetAm" << QByteArray("5") << false;
-        QTest::newRow("referenzAuf als Zahl") << "/referenzAuf" << QByteArray("384") << false;
-        QTest::newRow("kundennummer null") << "/kundennummer" << QByteArray("null") << true;
-        QTest::newRow("sha256 fehlt") << "/sha256" << QByteArray("entfernen") << false;
-        QTest::newRow("bauplan als Liste") << "/bauplan" << QByteArray("[]") << false;
-        QTest::newRow("bauplan fehlt") << "/bauplan" << QByteArray("entfernen") << true;
-        QTest::newRow("unbekannter Schlüssel") << "/extra" << QByteArray("1") << true;
-        QTest::newRow("datei mit Elternordner")
-            << "/datei" << QByteArray(R"("../index.json")") << false;
-        QTest::newRow("datei absolut") << "/datei" << QByteArray(R"("/etc/passwd")") << false;
-        QTest::newRow("datei in Unterordner")
-            << "/datei" << QByteArray(R"("alt/RE-2025-0001.xml")") << false;
-        QTest::newRow("datei mit Rückstrich") << "/datei" << QByteArray(R"("..\\x.xml")") << false;
-        QTest::newRow("datei leer") << "/datei" << QByteArray(R"("")") << false;
-        QTest::newRow("datei ..") << "/datei" << QByteArray(R"("..")") << false;
-        QTest::newRow("datei anderer einfacher Name")
-            << "/datei" << QByteArray(R"("alt.xml")") << true;
+void TestAblage::kaputterIndexScheitert() {
+    QFETCH(QByteArray, index);
+    QTemporaryDir dir;
+    schreibe(dir.filePath(QStringLiteral("index.json")), index);
+    const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
+    QVERIFY(!o.ok());
+    QVERIFY(!o.fehler.isEmpty());
+    QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))), index);
+}
+
+void TestAblage::kopieAendertNurWasGegebenIst() {
+    AbgelegteRechnung r;
+    r.nummer = QStringLiteral("RE-2025-0001");
+    r.verrechnetIn = QStringLiteral("RE-2025-0009");
+    r.bezahltAm = QDate(2025, 1, 1);
+    const AbgelegteRechnung gleich = r.kopie({});
+    QCOMPARE(gleich, r);
+    const AbgelegteRechnung k = r.kopie({.gesendetAm = QDateTime(QDate(2025, 2, 1), QTime(8, 0)),
+                                         .verrechnetIn = QStringLiteral("RE-2025-0010"),
+                                         .verrechnungLoeschen = true});
+    QVERIFY(!k.verrechnetIn);
+    QCOMPARE(k.bezahltAm, r.bezahltAm);
+    QCOMPARE(k.gesendetAm, QDateTime(QDate(2025, 2, 1), QTime(8, 0)));
+    QCOMPARE(r.kopie({.verrechnetIn = QStringLiteral("RE-2025-0010")}).verrechnetIn,
+             QStringLiteral("RE-2025-0010"));
+}
+
+void TestAblage::nummernkreisUebernehmen() {
+    QTemporaryDir dir;
+    schreibe(dir.filePath(QStringLiteral("index.json")),
+             R"({"nummernstand":{"2024":12,"2025":800}})");
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage->formatAenderbar());
+
+    modell::Nummernformat kaputt;
+    kaputt.muster = QStringLiteral("RE-%jahr%");
+    QCOMPARE(ablage->uebernimmNummernkreis(kaputt, 2025, 500),
+             QStringLiteral("Das Muster braucht %nr%."));
+    QCOMPARE(ablage->nummernkreis().nummernformat(), modell::Nummernformat{});
+
+    modell::Nummernformat neu;
+    neu.muster = QStringLiteral("AR%jahr%_%nr%");
+    neu.stellen = 5;
+    QVERIFY(!ablage->uebernimmNummernkreis(neu, 2025, 500));  // lower: 800 stays
+    QCOMPARE(ablage->nummernkreis().vorschau(2025), QStringLiteral("AR2025_00801"));
+    QVERIFY(!ablage->uebernimmNummernkreis(neu, 2026, 500));
+    QCOMPARE(ablage->nummernkreis().vorschau(2026), QStringLiteral("AR2026_00501"));
+    QCOMPARE(ablage->nummernkreis().vorschau(2024), QStringLiteral("AR2024_00013"));
+    QCOMPARE(testhilfe::lies(ablage->index()),
+             QByteArray(
+                 R"({"nummernformat":{"muster":"AR%jahr%_%nr%","stellen":5,"ersatzKuerzel":"AR"},)"
+                 R"("nummernstand":{"2024":12,"2025":800,"2026":500},"rechnungen":[]})"));
+
+    stelleUhr(QDate(2026, 2, 1));
+    Rechnung r = entwurf(QDate(2026, 2, 1));
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, QStringLiteral("AR2026_00501"));
+    QVERIFY(!ablage->formatAenderbar());
+    const QByteArray vorher = testhilfe::lies(ablage->index());
+    QCOMPARE(ablage->uebernimmNummernkreis(modell::Nummernformat{}, 2026, 900),
+             QStringLiteral("Der Nummernkreis läuft bereits — Format steht fest."));
+    QCOMPARE(ablage->nummernkreis().nummernformat(), neu);
+    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
+
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
+}
+
+void TestAblage::nummernkreisAufLeeremArchivSetztDenStand() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    QVERIFY(!ablage->uebernimmNummernkreis(modell::Nummernformat{}, 2025, 500));
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, QStringLiteral("RE-2025-0501"));
+}
+
+void TestAblage::bauplanLaesstUngesetztesWeg() {
+    const Rechnung r = entwurf();
+    QCOMPARE(speicher::kompakt(ablage::bauplanVon(r)), QByteArray(kBauplan1));
+    const Rechnung zurueck = ablage::rechnungAusBauplanDaten(ablage::bauplanVon(r));
+    QCOMPARE(zurueck.steuerfall, modell::Steuerfall::inland);
+    QCOMPARE(zurueck.sprache, QStringLiteral("de"));
+    QVERIFY(zurueck.anzahlungen.isEmpty());
+    QCOMPARE(zurueck.leistungsdatum, std::optional<QDate>(QDate(2025, 3, 14)));
+    QCOMPARE(zurueck.typ, QStringLiteral("380"));
+    QCOMPARE(zurueck.status, modell::Status::entwurf);
+    QVERIFY(!zurueck.nummer);
+    QVERIFY(!zurueck.sha256);
+}
+
+void TestAblage::bauplanHinUndZurueck() {
+    Rechnung r = entwurf(QDate(2025, 6, 30), QStringLiteral("384"));
+    r.kaeufer.kuerzel = QStringLiteral("MUE");
+    r.kaeufer.ustId = QStringLiteral("ATU12345678");
+    r.kaeufer.land = QStringLiteral("AT");
+    r.verkaeufer.steuernummer = QStringLiteral("30/123/45678");
+    r.verkaeufer.email = QStringLiteral("info@muster.de");
+    r.verkaeufer.telefon = QStringLiteral("+49 30 1");
+    r.fuegePositionHinzu(modell::Position{QStringLiteral("Lizenz"), 1500, QStringLiteral("C62"),
+                                          999, 0, QStringLiteral("AE")});
+    r.leitwegId = QStringLiteral("991-1-2");
+    r.kaeuferReferenz = QStringLiteral("PO-7");
+    r.kleinunternehmer = true;
+    r.waehrung = QStringLiteral("USD");
+    r.zahlungszielTage = 30;
+    r.steuerfall = modell::Steuerfall::euRc;
+    r.sprache = QStringLiteral("en");
+    r.zweisprachig = true;
+    r.skontoTage = 7;
+    r.skontoProzentBp = 250;
+    r.leistungVon = QDate(2025, 6, 1);
+    r.leistungBis = QDate(2025, 6, 30);
+    r.anzahlungen = {{QStringLiteral("RE-2025-0001"), 10000, 1900, 11900},
+                     {QStringLiteral("RE-2025-0002"), 500, 95, 595}};
+    r.nummer = QStringLiteral("RE-2025-0010");
+    r.referenzAuf = QStringLiteral("RE-2025-0009");
+
+    const ablage::Bauplan plan = ablage::bauplanVon(r);
+    QCOMPARE(QByteArray::fromStdString(plan.at("steuerfall").get<std::string>()),
+             QByteArray("euRc"));
+    QVERIFY(!plan.contains("typ") && !plan.contains("nummer") && !plan.contains("zweisprachig"));
+    QVERIFY(!plan.contains("leistungVon") && !plan.at("kaeufer").contains("kuerzel"));
+
+    const Rechnung z = ablage::rechnungAusBauplanDaten(plan);
+    modell::Partei kaeuferOhneKuerzel = r.kaeufer;
+    kaeuferOhneKuerzel.kuerzel.reset();
+    QCOMPARE(z.verkaeufer, r.verkaeufer);
+    QCOMPARE(z.kaeufer, kaeuferOhneKuerzel);
+    QCOMPARE(z.positionen(), r.positionen());
+    QCOMPARE(z.datum, r.datum);
+    QCOMPARE(z.leitwegId, r.leitwegId);
+    QCOMPARE(z.kaeuferReferenz, r.kaeuferReferenz);
+    QCOMPARE(z.kleinunternehmer, true);
+    QCOMPARE(z.waehrung, r.waehrung);
+    QCOMPARE(z.zahlungszielTage, 30);
+    QCOMPARE(z.iban, r.iban);
+    QCOMPARE(z.steuerfall, r.steuerfall);
+    QCOMPARE(z.sprache, r.sprache);
+    QCOMPARE(z.skontoTage, r.skontoTage);
+    QCOMPARE(z.skontoProzentBp, r.skontoProzentBp);
+    QCOMPARE(z.anzahlungen, r.anzahlungen);
+    QCOMPARE(z.ustGruppen(), r.ustGruppen());
+    QCOMPARE(z.zahlbetragCent(), r.zahlbetragCent());
+    // The period is not kept: the issue date takes the place of the delivery date.
+    QCOMPARE(z.leistungsdatum, std::optional<QDate>(QDate(2025, 6, 30)));
+    QVERIFY(!z.leistungVon && !z.leistungBis);
+    QVERIFY(!z.zweisprachig);
+    QCOMPARE(z.typ, QStringLiteral("380"));
+    QVERIFY(!z.nummer && !z.referenzAuf);
+
+    const Rechnung mitZeitraum =
+        ablage::rechnungAusBauplanDaten(plan, {.datum = QDate(2025, 8, 1),
+                                               .leistungVon = QDate(2025, 7, 1),
+                                               .leistungBis = QDate(2025, 7, 31)});
+    QCOMPARE(mitZeitraum.datum, QDate(2025, 8, 1));
+    QVERIFY(!mitZeitraum.leistungsdatum);
+    QCOMPARE(mitZeitraum.leistungVon, std::optional<QDate>(QDate(2025, 7, 1)));
+    QCOMPARE(mitZeitraum.leistungBis, std::optional<QDate>(QDate(2025, 7, 31)));
+}
+
+void TestAblage::bauplanLesen_data() {
+    QTest::addColumn<QString>("zeiger");
+    QTest::addColumn<QByteArray>("wert");
+    QTest::addColumn<bool>("gelingt");
+    QTest::newRow("menge 1.0") << "/positionen/0/menge" << QByteArray("1.0") << false;
+    QTest::newRow("preis als Text") << "/positionen/0/preis" << QByteArray(R"("100")") << false;
+    QTest::newRow("satz zu groß") << "/positionen/0/satz" << QByteArray("4294967296") << false;
+    QTest::newRow("bez fehlt") << "/positionen/0/bez" << QByteArray("entfernen") << false;
+    QTest::newRow("kat fehlt") << "/positionen/0/kat" << QByteArray("entfernen") << true;
+    QTest::newRow("Zeile kein Objekt") << "/positionen/0" << QByteArray("3") << false;
+    QTest::newRow("positionen fehlt") << "/positionen" << QByteArray("entfernen") << false;
+    QTest::newRow("positionen kein Liste") << "/positionen" << QByteArray("{}") << false;
+    QTest::newRow("verkaeufer fehlt") << "/verkaeufer" << QByteArray("entfernen") << false;
+    QTest::newRow("name fehlt") << "/kaeufer/name" << QByteArray("entfernen") << false;
+    QTest::newRow("land fehlt") << "/kaeufer/land" << QByteArray("entfernen") << true;
+    QTest::newRow("strasse fehlt") << "/kaeufer/strasse" << QByteArray("entfernen") << true;
+    QTest::newRow("ustId als Zahl") << "/kaeufer/ustId" << QByteArray("7") << false;
+    QTest::newRow("datum ungültig") << "/datum" << QByteArray(R"("14.03.2025")") << false;
+    QTest::newRow("datum fehlt") << "/datum" << QByteArray("entfernen") << false;
+    QTest::newRow("leistungsdatum fehlt") << "/leistungsdatum" << QByteArray("entfernen") << false;
+    QTest::newRow("kleinunternehmer als Zahl") << "/kleinunternehmer" << QByteArray("0") << false;
+    QTest::newRow("kleinunternehmer fehlt")
+        << "/kleinunternehmer" << QByteArray("entfernen") << true;
+    QTest::newRow("zahlungszielTage 14.0") << "/zahlungszielTage" << QByteArray("14.0") << false;
+    QTest::newRow("zahlungszielTage fehlt")
+        << "/zahlungszielTage" << QByteArray("entfernen") << true;
+    QTest::newRow("steuerfall unbekannt") << "/steuerfall" << QByteArray(R"("mond")") << true;
+    QTest::newRow("steuerfall als Zahl") << "/steuerfall" << QByteArray("1") << false;
+    QTest::newRow("anzahlungen kein Liste") << "/anzahlungen" << QByteArray("{}") << false;
+    QTest::newRow("anzahlung ohne brutto")
+        << "/anzahlungen" << QByteArray(R"([{"nummer":"A","netto":1,"ust":0}])") << false;
+    QTest::newRow("unbekannter Schlüssel") << "/farbe" << QByteArray(R"("grün")") << true;
+}
+
+void TestAblage::bauplanLesen() {
+    QFETCH(QString, zeiger);
+    QFETCH(QByteArray, wert);
+    QFETCH(bool, gelingt);
+    const Json plan = geaendert(Json::parse(kBauplan1), zeiger, wert);
+    bool gelungen = false;
+    modell::Rechnung r;
+    try {
+        r = ablage::rechnungAusBauplanDaten(plan);
+        gelungen = true;
+    } catch (const speicher::Lesefehler&) {
     }
+    QCOMPARE(gelungen, gelingt);
+    if (!gelungen) return;
+    // Defaults of absent keys.
+    if (zeiger == QLatin1String("/positionen/0/kat"))
+        QCOMPARE(r.positionen()[0].kat, QStringLiteral("S"));
+    if (zeiger == QLatin1String("/kaeufer/land")) QCOMPARE(r.kaeufer.land, QStringLiteral("DE"));
+    if (zeiger == QLatin1String("/kaeufer/strasse")) QCOMPARE(r.kaeufer.strasse, QString());
+    if (zeiger == QLatin1String("/zahlungszielTage")) QCOMPARE(r.zahlungszielTage, 14);
+    if (zeiger == QLatin1String("/steuerfall")) QCOMPARE(r.steuerfall, modell::Steuerfall::inland);
+}
 
-    void satzLesen() {
-        QFETCH(QString, zeiger);
-        QFETCH(QByteArray, wert);
-        QFETCH(bool, gelingt);
-        Json satz = Json::parse(
-            R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG",)"
-            R"("netto":100,"ust":19,"brutto":119,"typ":"380","referenzAuf":"RE-2024-0009",)"
-            R"("kundennummer":"KD-0001","sha256":"ab","datei":"RE-2025-0001.xml",)"
-            R"("bauplan":{"x":1}})");
-        satz = geaendert(satz, zeiger, wert);
+void TestAblage::leererBauplanIstNichtLesbar() {
+    QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, ablage::rechnungAusBauplanDaten(Json::object()));
+    AbgelegteRechnung ohne;
+    ohne.nummer = QStringLiteral("RE-2025-0001");
+    QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, ablage::rechnungAusBauplan(ohne));
+}
 
-        QTemporaryDir dir;
-        Json wurzel = Json::object();
-        wurzel["rechnungen"] = Json::array({satz});
-        schreibe(dir.filePath(QStringLiteral("index.json")), speicher::kompakt(wurzel));
-        const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
-        QCOMPARE(o.ok(), gelingt);
-        if (!gelingt) {
-            QVERIFY(o.fehler.startsWith(
-                QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ")));
-            return;
-        }
-        const AbgelegteRechnung& r = o.ablage->rechnungen().first();
-        QCOMPARE(r.netto, 100);
-        if (zeiger == QLatin1String("/gesendetAm")) QVERIFY(!r.gesendetAm);
-        if (zeiger == QLatin1String("/bauplan")) QVERIFY(r.bauplan.empty());
-        if (zeiger == QLatin1String("/kundennummer")) QVERIFY(!r.kundennummer);
+void TestAblage::wiederaufbauAusDemArchiv_data() {
+    QTest::addColumn<QString>("typ");
+    QTest::newRow("Rechnung") << "380";
+    QTest::newRow("Anzahlung") << "386";
+    QTest::newRow("Storno") << "384";
+}
+
+void TestAblage::wiederaufbauAusDemArchiv() {
+    QFETCH(QString, typ);
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung r =
+        entwurf(QDate(2025, 3, 14), typ == QLatin1String("384") ? QStringLiteral("380") : typ);
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    if (typ == QLatin1String("384")) {
+        QVERIFY(ablage->storniereUndAblege(ablage->rechnungen().first()).ok());
     }
+    const AbgelegteRechnung& satz = ablage->rechnungen().last();
+    const QByteArray archiviert =
+        testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + satz.datei);
 
-    void kaputterIndexScheitert_data() {
-        QTest::addColumn<QByteArray>("index");
-        QTest::newRow("kein JSON") << QByteArray(R"({"rechnungen":[)");
-        QTest::newRow("kein Objekt") << QByteArray("[]");
-        QTest::newRow("rechnungen kein Liste") << QByteArray(R"({"rechnungen":{}})");
-        QTest::newRow("Stand kein Objekt") << QByteArray(R"({"nummernstand":[1]})");
-        QTest::newRow("Stand als Text") << QByteArray(R"({"nummernstand":{"2025":"4"}})");
-        QTest::newRow("Jahr keine Zahl") << QByteArray(R"({"nummernstand":{"neu":4}})");
-        QTest::newRow("Format kein Objekt") << QByteArray(R"({"nummernformat":"RE"})");
-        QTest::newRow("Stellen als Text") << QByteArray(R"({"nummernformat":{"stellen":"4"}})");
-    }
-
-    void kaputterIndexScheitert() {
-        QFETCH(QByteArray, index);
-        QTemporaryDir dir;
-        schreibe(dir.filePath(QStringLiteral("index.json")), index);
-        const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
-        QVERIFY(!o.ok());
-        QVERIFY(!o.fehler.isEmpty());
-        QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))), index);
-    }
-
-    void kopieAendertNurWasGegebenIst() {
-        AbgelegteRechnung r;
-        r.nummer = QStringLiteral("RE-2025-0001");
-        r.verrechnetIn = QStringLiteral("RE-2025-0009");
-        r.bezahltAm = QDate(2025, 1, 1);
-        const AbgelegteRechnung gleich = r.kopie({});
-        QCOMPARE(gleich, r);
-        const AbgelegteRechnung k =
-            r.kopie({.gesendetAm = QDateTime(QDate(2025, 2, 1), QTime(8, 0)),
-                     .verrechnetIn = QStringLiteral("RE-2025-0010"),
-                     .verrechnungLoeschen = true});
-        QVERIFY(!k.verrechnetIn);
-        QCOMPARE(k.bezahltAm, r.bezahltAm);
-        QCOMPARE(k.gesendetAm, QDateTime(QDate(2025, 2, 1), QTime(8, 0)));
-        QCOMPARE(r.kopie({.verrechnetIn = QStringLiteral("RE-2025-0010")}).verrechnetIn,
-                 QStringLiteral("RE-2025-0010"));
-    }
-
-    // ---- Adopting a number range -----------------------------------------------
-
-    void nummernkreisUebernehmen() {
-        QTemporaryDir dir;
-        schreibe(dir.filePath(QStringLiteral("index.json")),
-                 R"({"nummernstand":{"2024":12,"2025":800}})");
-        auto ablage = oeffne(dir.path());
-        QVERIFY(ablage->formatAenderbar());
-
-        modell::Nummernformat kaputt;
-        kaputt.muster = QStringLiteral("RE-%jahr%");
-        QCOMPARE(ablage->uebernimmNummernkreis(kaputt, 2025, 500),
-                 QStringLiteral("Das Muster braucht %nr%."));
-        QCOMPARE(ablage->nummernkreis().nummernformat(), modell::Nummernformat{});
-
-        modell::Nummernformat neu;
-        neu.muster = QStringLiteral("AR%jahr%_%nr%");
-        neu.stellen = 5;
-        QVERIFY(!ablage->uebernimmNummernkreis(neu, 2025, 500));  // lower: 800 stays
-        QCOMPARE(ablage->nummernkreis().vorschau(2025), QStringLiteral("AR2025_00801"));
-        QVERIFY(!ablage->uebernimmNummernkreis(neu, 2026, 500));
-        QCOMPARE(ablage->nummernkreis().vorschau(2026), QStringLiteral("AR2026_00501"));
-        QCOMPARE(ablage->nummernkreis().vorschau(2024), QStringLiteral("AR2024_00013"));
-        QCOMPARE(
-            testhilfe::lies(ablage->index()),
-            QByteArray(
-                R"({"nummernformat":{"muster":"AR%jahr%_%nr%","stellen":5,"ersatzKuerzel":"AR"},)"
-                R"("nummernstand":{"2024":12,"2025":800,"2026":500},"rechnungen":[]})"));
-
-        stelleUhr(QDate(2026, 2, 1));
-        Rechnung r = entwurf(QDate(2026, 2, 1));
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        QCOMPARE(r.nummer, QStringLiteral("AR2026_00501"));
-        QVERIFY(!ablage->formatAenderbar());
-        const QByteArray vorher = testhilfe::lies(ablage->index());
-        QCOMPARE(ablage->uebernimmNummernkreis(modell::Nummernformat{}, 2026, 900),
-                 QStringLiteral("Der Nummernkreis läuft bereits — Format steht fest."));
-        QCOMPARE(ablage->nummernkreis().nummernformat(), neu);
-        QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-
-        auto wieder = oeffne(dir.path());
-        QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
-    }
-
-    void nummernkreisAufLeeremArchivSetztDenStand() {
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        QVERIFY(!ablage->uebernimmNummernkreis(modell::Nummernformat{}, 2025, 500));
-        Rechnung r = entwurf();
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        QCOMPARE(r.nummer, QStringLiteral("RE-2025-0501"));
-    }
-
-    // ---- The blueprint ---------------------------------------------------------
-
-    void bauplanLaesstUngesetztesWeg() {
-        const Rechnung r = entwurf();
-        QCOMPARE(speicher::kompakt(ablage::bauplanVon(r)), QByteArray(kBauplan1));
-        const Rechnung zurueck = ablage::rechnungAusBauplanDaten(ablage::bauplanVon(r));
-        QCOMPARE(zurueck.steuerfall, modell::Steuerfall::inland);
-        QCOMPARE(zurueck.sprache, QStringLiteral("de"));
-        QVERIFY(zurueck.anzahlungen.isEmpty());
-        QCOMPARE(zurueck.leistungsdatum, std::optional<QDate>(QDate(2025, 3, 14)));
-        QCOMPARE(zurueck.typ, QStringLiteral("380"));
-        QCOMPARE(zurueck.status, modell::Status::entwurf);
-        QVERIFY(!zurueck.nummer);
-        QVERIFY(!zurueck.sha256);
-    }
-
-    void bauplanHinUndZurueck() {
-        Rechnung r = entwurf(QDate(2025, 6, 30), QStringLiteral("384"));
-        r.kaeufer.kuerzel = QStringLiteral("MUE");
-        r.kaeufer.ustId = QStringLiteral("ATU12345678");
-        r.kaeufer.land = QStringLiteral("AT");
-        r.verkaeufer.steuernummer = QStringLiteral("30/123/45678");
-        r.verkaeufer.email = QStringLiteral("info@muster.de");
-        r.verkaeufer.telefon = QStringLiteral("+49 30 1");
-        r.fuegePositionHinzu(modell::Position{QStringLiteral("Lizenz"), 1500, QStringLiteral("C62"),
-                                              999, 0, QStringLiteral("AE")});
-        r.leitwegId = QStringLiteral("991-1-2");
-        r.kaeuferReferenz = QStringLiteral("PO-7");
-        r.kleinunternehmer = true;
-        r.waehrung = QStringLiteral("USD");
-        r.zahlungszielTage = 30;
-        r.steuerfall = modell::Steuerfall::euRc;
-        r.sprache = QStringLiteral("en");
-        r.zweisprachig = true;
-        r.skontoTage = 7;
-        r.skontoProzentBp = 250;
-        r.leistungVon = QDate(2025, 6, 1);
-        r.leistungBis = QDate(2025, 6, 30);
-        r.anzahlungen = {{QStringLiteral("RE-2025-0001"), 10000, 1900, 11900},
-                         {QStringLiteral("RE-2025-0002"), 500, 95, 595}};
-        r.nummer = QStringLiteral("RE-2025-0010");
-        r.referenzAuf = QStringLiteral("RE-2025-0009");
-
-        const ablage::Bauplan plan = ablage::bauplanVon(r);
-        QCOMPARE(QByteArray::fromStdString(plan.at("steuerfall").get<std::string>()),
-                 QByteArray("euRc"));
-        QVERIFY(!plan.contains("typ") && !plan.contains("nummer") &&
-                !plan.contains("zweisprachig"));
-        QVERIFY(!plan.contains("leistungVon") && !plan.at("kaeufer").contains("kuerzel"));
-
-        const Rechnung z = ablage::rechnungAusBauplanDaten(plan);
-        modell::Partei kaeuferOhneKuerzel = r.kaeufer;
-        kaeuferOhneKuerzel.kuerzel.reset();
-        QCOMPARE(z.verkaeufer, r.verkaeufer);
-        QCOMPARE(z.kaeufer, kaeuferOhneKuerzel);
-        QCOMPARE(z.positionen(), r.positionen());
-        QCOMPARE(z.datum, r.datum);
-        QCOMPARE(z.leitwegId, r.leitwegId);
-        QCOMPARE(z.kaeuferReferenz, r.kaeuferReferenz);
-        QCOMPARE(z.kleinunternehmer, true);
-        QCOMPARE(z.waehrung, r.waehrung);
-        QCOMPARE(z.zahlungszielTage, 30);
-        QCOMPARE(z.iban, r.iban);
-        QCOMPARE(z.steuerfall, r.steuerfall);
-        QCOMPARE(z.sprache, r.sprache);
-        QCOMPARE(z.skontoTage, r.skontoTage);
-        QCOMPARE(z.skontoProzentBp, r.skontoProzentBp);
-        QCOMPARE(z.anzahlungen, r.anzahlungen);
-        QCOMPARE(z.ustGruppen(), r.ustGruppen());
-        QCOMPARE(z.zahlbetragCent(), r.zahlbetragCent());
-        // The period is not kept: the issue date takes the place of the delivery date.
-        QCOMPARE(z.leistungsdatum, std::optional<QDate>(QDate(2025, 6, 30)));
-        QVERIFY(!z.leistungVon && !z.leistungBis);
-        QVERIFY(!z.zweisprachig);
-        QCOMPARE(z.typ, QStringLiteral("380"));
-        QVERIFY(!z.nummer && !z.referenzAuf);
-
-        const Rechnung mitZeitraum =
-            ablage::rechnungAusBauplanDaten(plan, {.datum = QDate(2025, 8, 1),
-                                                   .leistungVon = QDate(2025, 7, 1),
-                                                   .leistungBis = QDate(2025, 7, 31)});
-        QCOMPARE(mitZeitraum.datum, QDate(2025, 8, 1));
-        QVERIFY(!mitZeitraum.leistungsdatum);
-        QCOMPARE(mitZeitraum.leistungVon, std::optional<QDate>(QDate(2025, 7, 1)));
-        QCOMPARE(mitZeitraum.leistungBis, std::optional<QDate>(QDate(2025, 7, 31)));
-    }
-
-    void bauplanLesen_data() {
-        QTest::addColumn<QString>("zeiger");
-        QTest::addColumn<QByteArray>("wert");
-        QTest::addColumn<bool>("gelingt");
-        QTest::newRow("menge 1.0") << "/positionen/0/menge" << QByteArray("1.0") << false;
-        QTest::newRow("preis als Text") << "/positionen/0/preis" << QByteArray(R"("100")") << false;
-        QTest::newRow("satz zu groß") << "/positionen/0/satz" << QByteArray("4294967296") << false;
-        QTest::newRow("bez fehlt") << "/positionen/0/bez" << QByteArray("entfernen") << false;
-        QTest::newRow("kat fehlt") << "/positionen/0/kat" << QByteArray("entfernen") << true;
-        QTest::newRow("Zeile kein Objekt") << "/positionen/0" << QByteArray("3") << false;
-        QTest::newRow("positionen fehlt") << "/positionen" << QByteArray("entfernen") << false;
-        QTest::newRow("positionen kein Liste") << "/positionen" << QByteArray("{}") << false;
-        QTest::newRow("verkaeufer fehlt") << "/verkaeufer" << QByteArray("entfernen") << false;
-        QTest::newRow("name fehlt") << "/kaeufer/name" << QByteArray("entfernen") << false;
-        QTest::newRow("land fehlt") << "/kaeufer/land" << QByteArray("entfernen") << true;
-        QTest::newRow("strasse fehlt") << "/kaeufer/strasse" << QByteArray("entfernen") << true;
-        QTest::newRow("ustId als Zahl") << "/kaeufer/ustId" << QByteArray("7") << false;
-        QTest::newRow("datum ungültig") << "/datum" << QByteArray(R"("14.03.2025")") << false;
-        QTest::newRow("datum fehlt") << "/datum" << QByteArray("entfernen") << false;
-        QTest::newRow("leistungsdatum fehlt")
-            << "/leistungsdatum" << QByteArray("entfernen") << false;
-        QTest::newRow("kleinunternehmer als Zahl")
-            << "/kleinunternehmer" << QByteArray("0") << false;
-        QTest::newRow("kleinunternehmer fehlt")
-            << "/kleinunternehmer" << QByteArray("entfernen") << true;
-        QTest::newRow("zahlungszielTage 14.0")
-            << "/zahlungszielTage" << QByteArray("14.0") << false;
-        QTest::newRow("zahlungszielTage fehlt")
-            << "/zahlungszielTage" << QByteArray("entfernen") << true;
-        QTest::newRow("steuerfall unbekannt") << "/steuerfall" << QByteArray(R"("mond")") << true;
-        QTest::newRow("steuerfall als Zahl") << "/steuerfall" << QByteArray("1") << false;
-        QTest::newRow("anzahlungen kein Liste") << "/anzahlungen" << QByteArray("{}") << false;
-        QTest::newRow("anzahlung ohne brutto")
-            << "/anzahlungen" << QByteArray(R"([{"nummer":"A","netto":1,"ust":0}])") << false;
-        QTest::newRow("unbekannter Schlüssel") << "/farbe" << QByteArray(R"("grün")") << true;
-    }
-
-    void bauplanLesen() {
-        QFETCH(QString, zeiger);
-        QFETCH(QByteArray, wert);
-        QFETCH(bool, gelingt);
-        const Json plan = geaendert(Json::parse(kBauplan1), zeiger, wert);
-        bool gelungen = false;
-        modell::Rechnung r;
-        try {
-            r = ablage::rechnungAusBauplanDaten(plan);
-            gelungen = true;
-        } catch (const speicher::Lesefehler&) {
-        }
-        QCOMPARE(gelungen, gelingt);
-        if (!gelungen) return;
-        // Defaults of absent keys.
-        if (zeiger == QLatin1String("/positionen/0/kat"))
-            QCOMPARE(r.positionen()[0].kat, QStringLiteral("S"));
-        if (zeiger == QLatin1String("/kaeufer/land"))
-            QCOMPARE(r.kaeufer.land, QStringLiteral("DE"));
-        if (zeiger == QLatin1String("/kaeufer/strasse")) QCOMPARE(r.kaeufer.strasse, QString());
-        if (zeiger == QLatin1String("/zahlungszielTage")) QCOMPARE(r.zahlungszielTage, 14);
-        if (zeiger == QLatin1String("/steuerfall"))
-            QCOMPARE(r.steuerfall, modell::Steuerfall::inland);
-    }
-
-    void leererBauplanIstNichtLesbar() {
-        QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler,
-                                 ablage::rechnungAusBauplanDaten(Json::object()));
-        AbgelegteRechnung ohne;
-        ohne.nummer = QStringLiteral("RE-2025-0001");
-        QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, ablage::rechnungAusBauplan(ohne));
-    }
-
-    void wiederaufbauAusDemArchiv_data() {
-        QTest::addColumn<QString>("typ");
-        QTest::newRow("Rechnung") << "380";
-        QTest::newRow("Anzahlung") << "386";
-        QTest::newRow("Storno") << "384";
-    }
-
-    void wiederaufbauAusDemArchiv() {
-        QFETCH(QString, typ);
-        QTemporaryDir dir;
-        auto ablage = oeffne(dir.path());
-        Rechnung r =
-            entwurf(QDate(2025, 3, 14), typ == QLatin1String("384") ? QStringLiteral("380") : typ);
-        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        if (typ == QLatin1String("384")) {
-            QVERIFY(ablage->storniereUndAblege(ablage->rechnungen().first()).ok());
-        }
-        const AbgelegteRechnung& satz = ablage->rechnungen().last();
-        const QByteArray archiviert =
-            testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + satz.datei);
-
-        const Rechnung neu = ablage::rechnungAusBauplan(satz);
-        QCOMPARE(neu.typ, typ);
-        QCOMPARE(neu.nummer, satz.nummer);
-        QCOMPARE(neu.sha256, sha(archiviert));
-        QCOMPARE(neu.referenzAuf, satz.referenzAuf);
-        QCOMPARE(neu.status, modell::Status::ausgestellt);
-        if (typ == QLatin1String("384")) QCOMPARE(neu.referenzAuf, QStringLiteral("RE-2025-0001"));
-        // Without period, bilingual text or short code the rebuilt invoice writes
-        // the archived document byte for byte.
-        QCOMPARE(generator_ubl::erzeugeUbl(neu), archiviert);
-    }
-};
+    const Rechnung neu = ablage::rechnungAusBauplan(satz);
+    QCOMPARE(neu.typ, typ);
+    QCOMPARE(neu.nummer, satz.nummer);
+    QCOMPARE(neu.sha256, sha(archiviert));
+    QCOMPARE(neu.referenzAuf, satz.referenzAuf);
+    QCOMPARE(neu.status, modell::Status::ausgestellt);
+    if (typ == QLatin1String("384")) QCOMPARE(neu.referenzAuf, QStringLiteral("RE-2025-0001"));
+    // Without period, bilingual text or short code the rebuilt invoice writes
+    // the archived document byte for byte.
+    QCOMPARE(generator_ubl::erzeugeUbl(neu), archiviert);
+}
 
 KONTIVO_TEST_MAIN(TestAblage)
 #include "test_ablage.moc"

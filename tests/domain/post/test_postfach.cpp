@@ -259,220 +259,311 @@ class TestPostfach : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY2(!peerOrdner().isEmpty(), "läuft nur unter tests/werkzeuge/dovecot-peer.sh");
-        legeBenutzerAn();
-    }
+    void initTestCase();
 
     // ---- Account, fingerprints, presets, texts -----------------------------------
 
-    void zugangJson_data() {
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<bool>("lesbar");
-        QTest::addColumn<QByteArray>("zurueck");  // toJson of what was read
-        QTest::newRow("vollständig")
-            << QByteArray(
-                   R"({"server":"imap.x.de","port":143,"benutzer":"a@x.de","ordner":"Belege","sicher":false})")
-            << true
-            << QByteArray(
-                   R"({"server":"imap.x.de","port":143,"benutzer":"a@x.de","ordner":"Belege","sicher":false})");
-        QTest::newRow("leer nimmt die Vorgaben")
-            << QByteArray("{}") << true
-            << QByteArray(
-                   R"({"server":"","port":993,"benutzer":"","ordner":"INBOX","sicher":true})");
-        QTest::newRow("Schlüsselfolge egal")
-            << QByteArray(R"({"sicher":true,"benutzer":"b","server":"s"})") << true
-            << QByteArray(
-                   R"({"server":"s","port":993,"benutzer":"b","ordner":"INBOX","sicher":true})");
-        QTest::newRow("Port als Text") << QByteArray(R"({"port":"993"})") << false << QByteArray();
-        QTest::newRow("sicher als Zahl") << QByteArray(R"({"sicher":1})") << false << QByteArray();
-        QTest::newRow("Server als Zahl") << QByteArray(R"({"server":5})") << false << QByteArray();
-        QTest::newRow("Port zu groß")
-            << QByteArray(R"({"port":99999999999})") << false << QByteArray();
-        QTest::newRow("kein Objekt") << QByteArray(R"(["s"])") << false << QByteArray();
-    }
+    void zugangJson_data();
 
-    void zugangJson() {
-        QFETCH(QByteArray, json);
-        QFETCH(bool, lesbar);
-        QFETCH(QByteArray, zurueck);
-        try {
-            const auto z = Postfachzugang::vonJson(speicher::Json::parse(json.toStdString()));
-            QVERIFY(lesbar);
-            QCOMPARE(speicher::kompakt(z.toJson()), zurueck);
-            QCOMPARE(Postfachzugang::vonJson(z.toJson()), z);
-        } catch (const speicher::Lesefehler&) {
-            QVERIFY(!lesbar);
-        }
-    }
+    void zugangJson();
 
-    void vollstaendig_data() {
-        QTest::addColumn<QString>("server");
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("benutzer");
-        QTest::addColumn<bool>("erwartet");
-        QTest::newRow("alles da") << "imap.x.de" << 993 << "a@x.de" << true;
-        QTest::newRow("Server nur Leerzeichen") << "  " << 993 << "a@x.de" << false;
-        QTest::newRow("Benutzer leer") << "imap.x.de" << 993 << "" << false;
-        QTest::newRow("Port 0") << "imap.x.de" << 0 << "a@x.de" << false;
-        QTest::newRow("Port negativ") << "imap.x.de" << -1 << "a@x.de" << false;
-    }
+    void vollstaendig_data();
 
-    void vollstaendig() {
-        QFETCH(QString, server);
-        QFETCH(int, port);
-        QFETCH(QString, benutzer);
-        QFETCH(bool, erwartet);
-        Postfachzugang z;
-        z.server = server;
-        z.port = port;
-        z.benutzer = benutzer;
-        z.ordner = QString();  // folder and encryption play no part
-        z.sicher = false;
-        QCOMPARE(z.vollstaendig(), erwartet);
-    }
+    void vollstaendig();
 
-    void fingerabdrueckeJson_data() {
-        QTest::addColumn<std::optional<QString>>("json");
-        QTest::addColumn<QStringList>("erwartet");
-        QTest::newRow("keiner") << std::optional<QString>() << QStringList();
-        QTest::newRow("leer") << std::optional<QString>(QString()) << QStringList();
-        QTest::newRow("kaputt") << std::optional<QString>("[\"a\"") << QStringList();
-        QTest::newRow("kein Array") << std::optional<QString>("{\"a\":1}") << QStringList();
-        QTest::newRow("Zahl dazwischen")
-            << std::optional<QString>("[\"a\",5,\"b\"]") << QStringList();
-        QTest::newRow("Reihenfolge bleibt")
-            << std::optional<QString>("[\"c\",\"a\",\"b\"]") << QStringList{"c", "a", "b"};
-        QTest::newRow("doppelt einmal")
-            << std::optional<QString>("[\"a\",\"b\",\"a\"]") << QStringList{"a", "b"};
-    }
+    void fingerabdrueckeJson_data();
 
-    void fingerabdrueckeJson() {
-        QFETCH(std::optional<QString>, json);
-        QFETCH(QStringList, erwartet);
-        QCOMPARE(postfach::fingerabdrueckeAusJson(json), erwartet);
-    }
+    void fingerabdrueckeJson();
 
-    void fingerabdrueckeSchreiben() {
-        const QStringList liste{"ff01", "00aa"};
-        QCOMPARE(postfach::fingerabdrueckeAlsJson(liste), QStringLiteral(R"(["ff01","00aa"])"));
-        QCOMPARE(postfach::fingerabdrueckeAusJson(postfach::fingerabdrueckeAlsJson(liste)), liste);
-        QCOMPARE(postfach::fingerabdrueckeAlsJson({}), QStringLiteral("[]"));
-    }
+    void fingerabdrueckeSchreiben();
 
-    void fingerabdruckIstSha256Hex() {
-        Fundstueck f;
-        f.bytes = "abc";
-        QCOMPARE(
-            f.fingerabdruck(),
-            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    }
+    void fingerabdruckIstSha256Hex();
 
-    void vorlagen_data() {
-        QTest::addColumn<QString>("adresse");
-        QTest::addColumn<QString>("server");  // empty: no preset
-        QTest::newRow("Gmail") << "max@gmail.com"
-                               << "imap.gmail.com";
-        QTest::newRow("Googlemail teilt den Server") << "max@googlemail.com"
-                                                     << "imap.gmail.com";
-        QTest::newRow("GMX .de") << "max@gmx.de"
-                                 << "imap.gmx.net";
-        QTest::newRow("GMX .net") << "max@gmx.net"
-                                  << "imap.gmx.net";
-        QTest::newRow("iCloud") << "max@icloud.com"
-                                << "imap.mail.me.com";
-        QTest::newRow("me.com") << "max@me.com"
-                                << "imap.mail.me.com";
-        QTest::newRow("WEB.DE") << "max@web.de"
-                                << "imap.web.de";
-        QTest::newRow("Posteo") << "max@posteo.de"
-                                << "posteo.de";
-        QTest::newRow("T-Online") << "max@t-online.de"
-                                  << "secureimap.t-online.de";
-        QTest::newRow("Outlook") << "max@outlook.com"
-                                 << "outlook.office365.com";
-        QTest::newRow("Outlook .de") << "max@outlook.de"
-                                     << "outlook.office365.com";
-        QTest::newRow("Hotmail") << "max@hotmail.com"
-                                 << "outlook.office365.com";
-        QTest::newRow("Live") << "max@live.com"
-                              << "outlook.office365.com";
-        QTest::newRow("groß und mit Leerzeichen") << "Max@GMAIL.COM  "
-                                                  << "imap.gmail.com";
-        QTest::newRow("letztes @ zählt") << "a@b@web.de"
-                                         << "imap.web.de";
-        QTest::newRow("ohne @") << "gmail.com"
-                                << "";
-        QTest::newRow("unbekannt") << "max@firma.de"
-                                   << "";
-        QTest::newRow("nur ähnlich") << "max@gmail.co"
-                                     << "";
-    }
+    void vorlagen_data();
 
-    void vorlagen() {
-        QFETCH(QString, adresse);
-        QFETCH(QString, server);
-        const auto v = postfach::vorlageFuer(adresse);
-        if (server.isEmpty()) {
-            QVERIFY(!v);
-        } else {
-            QVERIFY(v);
-            QCOMPARE(*v, (postfach::Vorlage{993, server}));
-        }
-    }
+    void vorlagen();
 
-    void klartexte_data() {
-        QTest::addColumn<QString>("fehler");
-        QTest::addColumn<QString>("meldung");
-        QTest::newRow("AUTHENTICATIONFAILED")
-            << "NO [AUTHENTICATIONFAILED] Authentication failed." << textAnmeldung;
-        QTest::newRow("login und fail") << "NO LOGIN failed" << textAnmeldung;
-        QTest::newRow("invalid credentials") << "NO [AUTH] Invalid credentials" << textAnmeldung;
-        QTest::newRow("Socket") << "socket error: Connection refused" << textErreichbar;
-        QTest::newRow("Namensauflösung") << "failed host lookup" << textErreichbar;
-        QTest::newRow("timed out") << "timed out" << textErreichbar;
-        QTest::newRow("timeout") << "NO [UNAVAILABLE] Timeout" << textErreichbar;
-        QTest::newRow("Mailbox") << "NO Mailbox doesn't exist: Belege" << textOrdner;
-        QTest::newRow("SELECT") << "NO select refused" << textOrdner;
-        QTest::newRow("Anmeldung vor Ordner") << "NO login to mailbox failed" << textAnmeldung;
-        QTest::newRow("sonst mit Originaltext")
-            << "TLS-Handshake abgebrochen: Zertifikat"
-            << "Der Abruf hat nicht geklappt: TLS-Handshake abgebrochen: Zertifikat";
-    }
+    void klartexte_data();
 
-    void klartexte() {
-        QFETCH(QString, fehler);
-        QFETCH(QString, meldung);
-        QCOMPARE(postfach::klartext(fehler), meldung);
-    }
+    void klartexte();
 
-    void ordnerInModifiziertemUtf7_data() {
-        QTest::addColumn<QString>("ordner");
-        QTest::addColumn<QByteArray>("utf7");
-        QTest::newRow("ASCII bleibt")
-            << "INBOX/Rechnungen 2025" << QByteArray("INBOX/Rechnungen 2025");
-        QTest::newRow("Umlaut") << "Eingänge" << QByteArray("Eing&AOQ-nge");
-        QTest::newRow("kaufmännisches Und") << "A&B" << QByteArray("A&-B");
-        QTest::newRow("Lauf aus mehreren") << "Größe" << QByteArray("Gr&APYA3w-e");
-        // RFC 3501's own example: "~peter/mail/台北/日本語".
-        QTest::newRow("RFC-Beispiel")
-            << QString::fromUtf8("~peter/mail/\u53f0\u5317/\u65e5\u672c\u8a9e")
-            << QByteArray("~peter/mail/&U,BTFw-/&ZeVnLIqe-");
-    }
+    void ordnerInModifiziertemUtf7_data();
 
-    void ordnerInModifiziertemUtf7() {
-        QFETCH(QString, ordner);
-        QFETCH(QByteArray, utf7);
-        QCOMPARE(postfach::ordnerAlsUtf7(ordner), utf7);
-    }
+    void ordnerInModifiziertemUtf7();
 
     // ---- Attachments of one message -------------------------------------------------
 
-    void anhaenge_data() {
-        QTest::addColumn<QByteArray>("nachricht");
-        QTest::addColumn<QStringList>("erwartet");  // "<dateiname>:<Quelle>" in order
+    void anhaenge_data();
 
-        QTest::newRow("Anhang oben") << fuelle(R"(From: a@example.org
+    void anhaenge();
+
+    void fundTraegtAbsenderBetreffUndUnveraenderteBytes();
+
+    void ohneAbsenderUndBetreffLeer();
+
+    void vieleAnhaengeGebenBegrenztVieleFunde();
+
+    void riesigeKopfzeilenWerdenGekuerzt();
+
+    // ---- The fetch against a real dovecot --------------------------------------------
+
+    void hundertNachrichten_neuesteEinunddreissig();
+
+    void zwoelfNachrichten_alleUndBekannteFallenWeg();
+
+    void maxNachrichtenBegrenztDenBereich();
+
+    void leererOrdner();
+
+    void passwortMitSonderzeichenUndOrdnerMitUmlaut();
+
+    void zuGrosseNachrichtWirdUeberlesen();
+
+    void abrufBudgetUeberspringtUndNennt();
+
+    void fehlschlaege_data();
+
+    void fehlschlaege();
+
+    void unverschluesseltWirdNichtVerbunden();
+
+    void niemandLauscht();
+
+    // ---- Replies dovecot would not give -----------------------------------------------
+
+    void fetchPostenInBeliebigerReihenfolgeUndDazwischenGeredet();
+
+    void leererOrdnerSendetKeinFetch();
+
+    void serverSchweigtNachDemVerbinden();
+
+    void tlsAntwortBleibtAus();
+
+    void fremdesZertifikatWirdAbgelehnt_data();
+
+    void fremdesZertifikatWirdAbgelehnt();
+
+    void fehlertextStammtNieAusUnsererBefehlszeile_data();
+
+    void fehlertextStammtNieAusUnsererBefehlszeile();
+
+    // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
+
+    void fetchNimmtNurErbeteneNachrichten();
+
+    void endlosesGeredeEndet_data();
+
+    void endlosesGeredeEndet();
+
+    void troepfelnderGrussEndetAnDerFrist();
+
+    void langeAbsageWirdGekuerzt();
+};
+
+void TestPostfach::initTestCase() {
+    QVERIFY2(!peerOrdner().isEmpty(), "läuft nur unter tests/werkzeuge/dovecot-peer.sh");
+    legeBenutzerAn();
+}
+
+void TestPostfach::zugangJson_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("lesbar");
+    QTest::addColumn<QByteArray>("zurueck");  // toJson of what was read
+    QTest::newRow("vollständig")
+        << QByteArray(
+               R"({"server":"imap.x.de","port":143,"benutzer":"a@x.de","ordner":"Belege","sicher":false})")
+        << true
+        << QByteArray(
+               R"({"server":"imap.x.de","port":143,"benutzer":"a@x.de","ordner":"Belege","sicher":false})");
+    QTest::newRow("leer nimmt die Vorgaben")
+        << QByteArray("{}") << true
+        << QByteArray(R"({"server":"","port":993,"benutzer":"","ordner":"INBOX","sicher":true})");
+    QTest::newRow("Schlüsselfolge egal")
+        << QByteArray(R"({"sicher":true,"benutzer":"b","server":"s"})") << true
+        << QByteArray(R"({"server":"s","port":993,"benutzer":"b","ordner":"INBOX","sicher":true})");
+    QTest::newRow("Port als Text") << QByteArray(R"({"port":"993"})") << false << QByteArray();
+    QTest::newRow("sicher als Zahl") << QByteArray(R"({"sicher":1})") << false << QByteArray();
+    QTest::newRow("Server als Zahl") << QByteArray(R"({"server":5})") << false << QByteArray();
+    QTest::newRow("Port zu groß") << QByteArray(R"({"port":99999999999})") << false << QByteArray();
+    QTest::newRow("kein Objekt") << QByteArray(R"(["s"])") << false << QByteArray();
+}
+
+void TestPostfach::zugangJson() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, lesbar);
+    QFETCH(QByteArray, zurueck);
+    try {
+        const auto z = Postfachzugang::vonJson(speicher::Json::parse(json.toStdString()));
+        QVERIFY(lesbar);
+        QCOMPARE(speicher::kompakt(z.toJson()), zurueck);
+        QCOMPARE(Postfachzugang::vonJson(z.toJson()), z);
+    } catch (const speicher::Lesefehler&) {
+        QVERIFY(!lesbar);
+    }
+}
+
+void TestPostfach::vollstaendig_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("benutzer");
+    QTest::addColumn<bool>("erwartet");
+    QTest::newRow("alles da") << "imap.x.de" << 993 << "a@x.de" << true;
+    QTest::newRow("Server nur Leerzeichen") << "  " << 993 << "a@x.de" << false;
+    QTest::newRow("Benutzer leer") << "imap.x.de" << 993 << "" << false;
+    QTest::newRow("Port 0") << "imap.x.de" << 0 << "a@x.de" << false;
+    QTest::newRow("Port negativ") << "imap.x.de" << -1 << "a@x.de" << false;
+}
+
+void TestPostfach::vollstaendig() {
+    QFETCH(QString, server);
+    QFETCH(int, port);
+    QFETCH(QString, benutzer);
+    QFETCH(bool, erwartet);
+    Postfachzugang z;
+    z.server = server;
+    z.port = port;
+    z.benutzer = benutzer;
+    z.ordner = QString();  // folder and encryption play no part
+    z.sicher = false;
+    QCOMPARE(z.vollstaendig(), erwartet);
+}
+
+void TestPostfach::fingerabdrueckeJson_data() {
+    QTest::addColumn<std::optional<QString>>("json");
+    QTest::addColumn<QStringList>("erwartet");
+    QTest::newRow("keiner") << std::optional<QString>() << QStringList();
+    QTest::newRow("leer") << std::optional<QString>(QString()) << QStringList();
+    QTest::newRow("kaputt") << std::optional<QString>("[\"a\"") << QStringList();
+    QTest::newRow("kein Array") << std::optional<QString>("{\"a\":1}") << QStringList();
+    QTest::newRow("Zahl dazwischen") << std::optional<QString>("[\"a\",5,\"b\"]") << QStringList();
+    QTest::newRow("Reihenfolge bleibt")
+        << std::optional<QString>("[\"c\",\"a\",\"b\"]") << QStringList{"c", "a", "b"};
+    QTest::newRow("doppelt einmal")
+        << std::optional<QString>("[\"a\",\"b\",\"a\"]") << QStringList{"a", "b"};
+}
+
+void TestPostfach::fingerabdrueckeJson() {
+    QFETCH(std::optional<QString>, json);
+    QFETCH(QStringList, erwartet);
+    QCOMPARE(postfach::fingerabdrueckeAusJson(json), erwartet);
+}
+
+void TestPostfach::fingerabdrueckeSchreiben() {
+    const QStringList liste{"ff01", "00aa"};
+    QCOMPARE(postfach::fingerabdrueckeAlsJson(liste), QStringLiteral(R"(["ff01","00aa"])"));
+    QCOMPARE(postfach::fingerabdrueckeAusJson(postfach::fingerabdrueckeAlsJson(liste)), liste);
+    QCOMPARE(postfach::fingerabdrueckeAlsJson({}), QStringLiteral("[]"));
+}
+
+void TestPostfach::fingerabdruckIstSha256Hex() {
+    Fundstueck f;
+    f.bytes = "abc";
+    QCOMPARE(f.fingerabdruck(),
+             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+void TestPostfach::vorlagen_data() {
+    QTest::addColumn<QString>("adresse");
+    QTest::addColumn<QString>("server");  // empty: no preset
+    QTest::newRow("Gmail") << "max@gmail.com"
+                           << "imap.gmail.com";
+    QTest::newRow("Googlemail teilt den Server") << "max@googlemail.com"
+                                                 << "imap.gmail.com";
+    QTest::newRow("GMX .de") << "max@gmx.de"
+                             << "imap.gmx.net";
+    QTest::newRow("GMX .net") << "max@gmx.net"
+                              << "imap.gmx.net";
+    QTest::newRow("iCloud") << "max@icloud.com"
+                            << "imap.mail.me.com";
+    QTest::newRow("me.com") << "max@me.com"
+                            << "imap.mail.me.com";
+    QTest::newRow("WEB.DE") << "max@web.de"
+                            << "imap.web.de";
+    QTest::newRow("Posteo") << "max@posteo.de"
+                            << "posteo.de";
+    QTest::newRow("T-Online") << "max@t-online.de"
+                              << "secureimap.t-online.de";
+    QTest::newRow("Outlook") << "max@outlook.com"
+                             << "outlook.office365.com";
+    QTest::newRow("Outlook .de") << "max@outlook.de"
+                                 << "outlook.office365.com";
+    QTest::newRow("Hotmail") << "max@hotmail.com"
+                             << "outlook.office365.com";
+    QTest::newRow("Live") << "max@live.com"
+                          << "outlook.office365.com";
+    QTest::newRow("groß und mit Leerzeichen") << "Max@GMAIL.COM  "
+                                              << "imap.gmail.com";
+    QTest::newRow("letztes @ zählt") << "a@b@web.de"
+                                     << "imap.web.de";
+    QTest::newRow("ohne @") << "gmail.com"
+                            << "";
+    QTest::newRow("unbekannt") << "max@firma.de"
+                               << "";
+    QTest::newRow("nur ähnlich") << "max@gmail.co"
+                                 << "";
+}
+
+void TestPostfach::vorlagen() {
+    QFETCH(QString, adresse);
+    QFETCH(QString, server);
+    const auto v = postfach::vorlageFuer(adresse);
+    if (server.isEmpty()) {
+        QVERIFY(!v);
+    } else {
+        QVERIFY(v);
+        QCOMPARE(*v, (postfach::Vorlage{993, server}));
+    }
+}
+
+void TestPostfach::klartexte_data() {
+    QTest::addColumn<QString>("fehler");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("AUTHENTICATIONFAILED")
+        << "NO [AUTHENTICATIONFAILED] Authentication failed." << textAnmeldung;
+    QTest::newRow("login und fail") << "NO LOGIN failed" << textAnmeldung;
+    QTest::newRow("invalid credentials") << "NO [AUTH] Invalid credentials" << textAnmeldung;
+    QTest::newRow("Socket") << "socket error: Connection refused" << textErreichbar;
+    QTest::newRow("Namensauflösung") << "failed host lookup" << textErreichbar;
+    QTest::newRow("timed out") << "timed out" << textErreichbar;
+    QTest::newRow("timeout") << "NO [UNAVAILABLE] Timeout" << textErreichbar;
+    QTest::newRow("Mailbox") << "NO Mailbox doesn't exist: Belege" << textOrdner;
+    QTest::newRow("SELECT") << "NO select refused" << textOrdner;
+    QTest::newRow("Anmeldung vor Ordner") << "NO login to mailbox failed" << textAnmeldung;
+    QTest::newRow("sonst mit Originaltext")
+        << "TLS-Handshake abgebrochen: Zertifikat"
+        << "Der Abruf hat nicht geklappt: TLS-Handshake abgebrochen: Zertifikat";
+}
+
+void TestPostfach::klartexte() {
+    QFETCH(QString, fehler);
+    QFETCH(QString, meldung);
+    QCOMPARE(postfach::klartext(fehler), meldung);
+}
+
+void TestPostfach::ordnerInModifiziertemUtf7_data() {
+    QTest::addColumn<QString>("ordner");
+    QTest::addColumn<QByteArray>("utf7");
+    QTest::newRow("ASCII bleibt") << "INBOX/Rechnungen 2025" << QByteArray("INBOX/Rechnungen 2025");
+    QTest::newRow("Umlaut") << "Eingänge" << QByteArray("Eing&AOQ-nge");
+    QTest::newRow("kaufmännisches Und") << "A&B" << QByteArray("A&-B");
+    QTest::newRow("Lauf aus mehreren") << "Größe" << QByteArray("Gr&APYA3w-e");
+    // RFC 3501's own example: "~peter/mail/台北/日本語".
+    QTest::newRow("RFC-Beispiel") << QString::fromUtf8(
+                                         "~peter/mail/\u53f0\u5317/\u65e5\u672c\u8a9e")
+                                  << QByteArray("~peter/mail/&U,BTFw-/&ZeVnLIqe-");
+}
+
+void TestPostfach::ordnerInModifiziertemUtf7() {
+    QFETCH(QString, ordner);
+    QFETCH(QByteArray, utf7);
+    QCOMPARE(postfach::ordnerAlsUtf7(ordner), utf7);
+}
+
+void TestPostfach::anhaenge_data() {
+    QTest::addColumn<QByteArray>("nachricht");
+    QTest::addColumn<QStringList>("erwartet");  // "<dateiname>:<Quelle>" in order
+
+    QTest::newRow("Anhang oben") << fuelle(R"(From: a@example.org
 Subject: Rechnung
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -490,8 +581,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{"rechnung.xml:xmlUbl"};
 
-        QTest::newRow("tief verschachtelt und angehängte Nachricht")
-            << fuelle(R"(From: a@example.org
+    QTest::newRow("tief verschachtelt und angehängte Nachricht") << fuelle(R"(From: a@example.org
 Subject: Weitergeleitet
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="aussen"
@@ -537,7 +627,7 @@ Content-Transfer-Encoding: base64
 --aussen--
 )") << QStringList{"tief.xml:xmlUbl", "aus-der-mail.xml:xmlCii"};
 
-        QTest::newRow("inline und ohne Disposition nicht") << fuelle(R"(From: a@example.org
+    QTest::newRow("inline und ohne Disposition nicht") << fuelle(R"(From: a@example.org
 Subject: Ihre Rechnung
 MIME-Version: 1.0
 Content-Type: multipart/related; boundary="g"
@@ -556,7 +646,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{};
 
-        QTest::newRow("RFC 2231") << fuelle(R"(From: a@example.org
+    QTest::newRow("RFC 2231") << fuelle(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -578,7 +668,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{"Rechnung Müller.xml:xmlUbl", "Rechnung Müller€.pdf:pdfZugferd"};
 
-        QTest::newRow("RFC 2047 und Name im Content-Type") << fuelle(R"(From: a@example.org
+    QTest::newRow("RFC 2047 und Name im Content-Type") << fuelle(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -598,7 +688,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{"Grüße.xml:xmlUbl", "Grüße Rechnung.PDF:pdfZugferd"};
 
-        QTest::newRow("Endungen in Kleinschrift verglichen") << fuelle(R"(From: a@example.org
+    QTest::newRow("Endungen in Kleinschrift verglichen") << fuelle(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -630,23 +720,22 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{"RECHNUNG_4711.PDF:pdfZugferd"};
 
-        QTest::newRow("schlichtes PDF, Stichwort im Betreff")
-            << nachrichtMit("Ihre Rechnung Nr. 5", "scan.pdf", schlichtesPdf())
-            << QStringList{"scan.pdf:pdfOhne"};
-        QTest::newRow("schlichtes PDF ohne Stichwort")
-            << nachrichtMit("Fotos", "scan.pdf", schlichtesPdf()) << QStringList{};
-        QTest::newRow("schlichtes PDF, Stichwort im Namen")
-            << nachrichtMit("Fotos", "Pre-Order.pdf", schlichtesPdf())
-            << QStringList{"Pre-Order.pdf:pdfOhne"};
-        QTest::newRow("Stichwort im kodierten Betreff")
-            << nachrichtMit("=?UTF-8?Q?Ihre_Gutschrift_f=C3=BCr_M=C3=A4rz?=", "scan.pdf",
-                            schlichtesPdf())
-            << QStringList{"scan.pdf:pdfOhne"};
-        QTest::newRow("Dateiendung PDF, Inhalt kein PDF")
-            << nachrichtMit("Rechnung", "rechnung.pdf", "Hallo Welt") << QStringList{};
+    QTest::newRow("schlichtes PDF, Stichwort im Betreff")
+        << nachrichtMit("Ihre Rechnung Nr. 5", "scan.pdf", schlichtesPdf())
+        << QStringList{"scan.pdf:pdfOhne"};
+    QTest::newRow("schlichtes PDF ohne Stichwort")
+        << nachrichtMit("Fotos", "scan.pdf", schlichtesPdf()) << QStringList{};
+    QTest::newRow("schlichtes PDF, Stichwort im Namen")
+        << nachrichtMit("Fotos", "Pre-Order.pdf", schlichtesPdf())
+        << QStringList{"Pre-Order.pdf:pdfOhne"};
+    QTest::newRow("Stichwort im kodierten Betreff")
+        << nachrichtMit("=?UTF-8?Q?Ihre_Gutschrift_f=C3=BCr_M=C3=A4rz?=", "scan.pdf",
+                        schlichtesPdf())
+        << QStringList{"scan.pdf:pdfOhne"};
+    QTest::newRow("Dateiendung PDF, Inhalt kein PDF")
+        << nachrichtMit("Rechnung", "rechnung.pdf", "Hallo Welt") << QStringList{};
 
-        QTest::newRow("fremdes XML fällt weg, rote Rechnung bleibt")
-            << fuelle(R"(From: a@example.org
+    QTest::newRow("fremdes XML fällt weg, rote Rechnung bleibt") << fuelle(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -666,7 +755,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{"rot.xml:xmlUbl"};
 
-        QTest::newRow("leerer Anhang") << QByteArray(R"(From: a@example.org
+    QTest::newRow("leerer Anhang") << QByteArray(R"(From: a@example.org
 Subject: Rechnung
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -679,7 +768,7 @@ Content-Transfer-Encoding: base64
 --g--
 )") << QStringList{};
 
-        QTest::newRow("quoted-printable") << QByteArray(R"(From: a@example.org
+    QTest::newRow("quoted-printable") << QByteArray(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: multipart/mixed; boundary="g"
@@ -694,7 +783,7 @@ hema:xsd:Invoice-2"><ID>=C3=84-1</ID></Invoice>
 --g--
 )") << QStringList{"qp.xml:xmlUbl"};
 
-        QTest::newRow("die ganze Nachricht ist der Anhang") << fuelle(R"(From: a@example.org
+    QTest::newRow("die ganze Nachricht ist der Anhang") << fuelle(R"(From: a@example.org
 Subject: x
 MIME-Version: 1.0
 Content-Type: application/xml
@@ -703,492 +792,482 @@ Content-Transfer-Encoding: base64
 
 @UBL@)") << QStringList{"einzeln.xml:xmlUbl"};
 
-        QTest::newRow("keine Nachricht") << QByteArray() << QStringList{};
-        QTest::newRow("Kauderwelsch") << QByteArray("\x01\x02\xff\n\n\xfe--", 9) << QStringList{};
+    QTest::newRow("keine Nachricht") << QByteArray() << QStringList{};
+    QTest::newRow("Kauderwelsch") << QByteArray("\x01\x02\xff\n\n\xfe--", 9) << QStringList{};
+}
+
+void TestPostfach::anhaenge() {
+    QFETCH(QByteArray, nachricht);
+    QFETCH(QStringList, erwartet);
+    QCOMPARE(namenUndArten(postfach::belegeAusNachricht(nachricht)), erwartet);
+    // CR LF line ends, as the server sends them, give the same.
+    QCOMPARE(namenUndArten(postfach::belegeAusNachricht(nachricht.replace("\n", "\r\n"))),
+             erwartet);
+}
+
+void TestPostfach::fundTraegtAbsenderBetreffUndUnveraenderteBytes() {
+    const QByteArray rot = kleineUbl(QStringLiteral("ROT-1"));
+    const QList<Fundstueck> funde = postfach::belegeAusNachricht(nachrichtMit(
+        QStringLiteral("=?UTF-8?Q?Ihre_Rechnung_f=C3=BCr_M=C3=A4rz?="), "Beleg.xml", rot,
+        "\"Buchhaltung, Lieferant\" <Rechnung@Lieferant.example>, zweite@example.org"));
+    QCOMPARE(funde.size(), 1);
+    const Fundstueck& f = funde.first();
+    QCOMPARE(f.absender, QStringLiteral("Rechnung@Lieferant.example"));
+    QCOMPARE(f.betreff, QStringLiteral("Ihre Rechnung für März"));
+    QCOMPARE(f.dateiname, QStringLiteral("Beleg.xml"));
+    QCOMPARE(f.bytes, rot);
+    QCOMPARE(f.ergebnis.bytes, rot);
+    QCOMPARE(f.ergebnis.name, QStringLiteral("Beleg.xml"));
+    QCOMPARE(f.ergebnis.quelle, eingang::Quelle::xmlUbl);
+    QCOMPARE(f.ergebnis.ampel, pruefkern::Ampel::rot);  // red invoices are offered too
+}
+
+void TestPostfach::ohneAbsenderUndBetreffLeer() {
+    const QList<Fundstueck> funde = postfach::belegeAusNachricht(
+        "MIME-Version: 1.0\nContent-Type: application/xml\n"
+        "Content-Disposition: attachment; filename=\"a.xml\"\n\n" +
+        kleineUbl(QStringLiteral("1")));
+    QCOMPARE(funde.size(), 1);
+    QCOMPARE(funde.first().absender, QString());
+    QCOMPARE(funde.first().betreff, QString());
+}
+
+// A mail with thousands of invoice attachments gives a bounded number of finds.
+void TestPostfach::vieleAnhaengeGebenBegrenztVieleFunde() {
+    QByteArray nachricht =
+        "From: a@example.org\nSubject: Rechnungen\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"g\"\n\n";
+    const QByteArray teil =
+        "--g\nContent-Type: application/xml\n"
+        "Content-Disposition: attachment; filename=\"r.xml\"\n"
+        "Content-Transfer-Encoding: base64\n\n" +
+        base64(kleineUbl(QStringLiteral("1")));
+    for (int i = 0; i < 3000; ++i) nachricht += teil;
+    nachricht += "--g--\n";
+    const QList<Fundstueck> funde = postfach::belegeAusNachricht(nachricht);
+    QCOMPARE(funde.size(), 50);
+}
+
+// Header lines of megabytes do not become texts of megabytes; a file name that
+// long is no file name.
+void TestPostfach::riesigeKopfzeilenWerdenGekuerzt() {
+    const QString betreff = QStringLiteral("Rechnung ") + QString(2000000, u'x');
+    QList<Fundstueck> funde =
+        postfach::belegeAusNachricht(nachrichtMit(betreff, "r.xml", kleineUbl("1")));
+    QCOMPARE(funde.size(), 1);
+    QCOMPARE(funde[0].betreff, betreff.left(1000));
+    funde = postfach::belegeAusNachricht(
+        nachrichtMit("Rechnung", QString(300, u'n') + QStringLiteral(".xml"), kleineUbl("1")));
+    QVERIFY(funde.isEmpty());
+}
+
+void TestPostfach::hundertNachrichten_neuesteEinunddreissig() {
+    Postfach p(QStringLiteral("hundert"));
+    for (int i = 1; i <= 100; ++i) {
+        p.lege(i,
+               nachrichtMit(QStringLiteral("Nachricht %1").arg(i), QStringLiteral("r%1.xml").arg(i),
+                            kleineUbl(QStringLiteral("R-%1").arg(i))));
     }
+    p.freigeben();
+    const Abrufergebnis e =
+        postfach::holeBelege(zugangFuer(QStringLiteral("hundert")), QStringLiteral("geheim"));
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 31);
+    QStringList betreffe, erwartet;
+    for (const Fundstueck& f : e.funde) betreffe << f.betreff;
+    for (int i = 70; i <= 100; ++i) erwartet << QStringLiteral("Nachricht %1").arg(i);
+    QCOMPARE(betreffe, erwartet);
+    QList<int> gesehen;
+    for (int i = 70; i <= 100; ++i) gesehen << i;
+    QCOMPARE(p.gesehen(), gesehen);
+}
 
-    void anhaenge() {
-        QFETCH(QByteArray, nachricht);
-        QFETCH(QStringList, erwartet);
-        QCOMPARE(namenUndArten(postfach::belegeAusNachricht(nachricht)), erwartet);
-        // CR LF line ends, as the server sends them, give the same.
-        QCOMPARE(namenUndArten(postfach::belegeAusNachricht(nachricht.replace("\n", "\r\n"))),
-                 erwartet);
-    }
-
-    void fundTraegtAbsenderBetreffUndUnveraenderteBytes() {
-        const QByteArray rot = kleineUbl(QStringLiteral("ROT-1"));
-        const QList<Fundstueck> funde = postfach::belegeAusNachricht(nachrichtMit(
-            QStringLiteral("=?UTF-8?Q?Ihre_Rechnung_f=C3=BCr_M=C3=A4rz?="), "Beleg.xml", rot,
-            "\"Buchhaltung, Lieferant\" <Rechnung@Lieferant.example>, zweite@example.org"));
-        QCOMPARE(funde.size(), 1);
-        const Fundstueck& f = funde.first();
-        QCOMPARE(f.absender, QStringLiteral("Rechnung@Lieferant.example"));
-        QCOMPARE(f.betreff, QStringLiteral("Ihre Rechnung für März"));
-        QCOMPARE(f.dateiname, QStringLiteral("Beleg.xml"));
-        QCOMPARE(f.bytes, rot);
-        QCOMPARE(f.ergebnis.bytes, rot);
-        QCOMPARE(f.ergebnis.name, QStringLiteral("Beleg.xml"));
-        QCOMPARE(f.ergebnis.quelle, eingang::Quelle::xmlUbl);
-        QCOMPARE(f.ergebnis.ampel, pruefkern::Ampel::rot);  // red invoices are offered too
-    }
-
-    void ohneAbsenderUndBetreffLeer() {
-        const QList<Fundstueck> funde = postfach::belegeAusNachricht(
-            "MIME-Version: 1.0\nContent-Type: application/xml\n"
-            "Content-Disposition: attachment; filename=\"a.xml\"\n\n" +
-            kleineUbl(QStringLiteral("1")));
-        QCOMPARE(funde.size(), 1);
-        QCOMPARE(funde.first().absender, QString());
-        QCOMPARE(funde.first().betreff, QString());
-    }
-
-    // A mail with thousands of invoice attachments gives a bounded number of finds.
-    void vieleAnhaengeGebenBegrenztVieleFunde() {
-        QByteArray nachricht =
-            "From: a@example.org\nSubject: Rechnungen\nMIME-Version: 1.0\n"
-            "Content-Type: multipart/mixed; boundary=\"g\"\n\n";
-        const QByteArray teil =
-            "--g\nContent-Type: application/xml\n"
-            "Content-Disposition: attachment; filename=\"r.xml\"\n"
-            "Content-Transfer-Encoding: base64\n\n" +
-            base64(kleineUbl(QStringLiteral("1")));
-        for (int i = 0; i < 3000; ++i) nachricht += teil;
-        nachricht += "--g--\n";
-        const QList<Fundstueck> funde = postfach::belegeAusNachricht(nachricht);
-        QCOMPARE(funde.size(), 50);
-    }
-
-    // Header lines of megabytes do not become texts of megabytes; a file name that
-    // long is no file name.
-    void riesigeKopfzeilenWerdenGekuerzt() {
-        const QString betreff = QStringLiteral("Rechnung ") + QString(2000000, u'x');
-        QList<Fundstueck> funde =
-            postfach::belegeAusNachricht(nachrichtMit(betreff, "r.xml", kleineUbl("1")));
-        QCOMPARE(funde.size(), 1);
-        QCOMPARE(funde[0].betreff, betreff.left(1000));
-        funde = postfach::belegeAusNachricht(
-            nachrichtMit("Rechnung", QString(300, u'n') + QStringLiteral(".xml"), kleineUbl("1")));
-        QVERIFY(funde.isEmpty());
-    }
-
-    // ---- The fetch against a real dovecot --------------------------------------------
-
-    void hundertNachrichten_neuesteEinunddreissig() {
-        Postfach p(QStringLiteral("hundert"));
-        for (int i = 1; i <= 100; ++i) {
-            p.lege(i, nachrichtMit(QStringLiteral("Nachricht %1").arg(i),
-                                   QStringLiteral("r%1.xml").arg(i),
-                                   kleineUbl(QStringLiteral("R-%1").arg(i))));
+void TestPostfach::zwoelfNachrichten_alleUndBekannteFallenWeg() {
+    Postfach p(QStringLiteral("zwoelf"));
+    const QByteArray bekannteBytes = kleineUbl(QStringLiteral("BEKANNT"));
+    const QByteArray doppelteBytes = kleineUbl(QStringLiteral("DOPPELT"));
+    for (int i = 1; i <= 12; ++i) {
+        QByteArray inhalt = kleineUbl(QStringLiteral("R-%1").arg(i));
+        QString name = QStringLiteral("r%1.xml").arg(i);
+        if (i == 5) inhalt = bekannteBytes;
+        if (i == 7) {  // the known attachment again, under another name
+            inhalt = bekannteBytes;
+            name = QStringLiteral("anders.xml");
         }
-        p.freigeben();
-        const Abrufergebnis e =
-            postfach::holeBelege(zugangFuer(QStringLiteral("hundert")), QStringLiteral("geheim"));
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 31);
-        QStringList betreffe, erwartet;
-        for (const Fundstueck& f : e.funde) betreffe << f.betreff;
-        for (int i = 70; i <= 100; ++i) erwartet << QStringLiteral("Nachricht %1").arg(i);
-        QCOMPARE(betreffe, erwartet);
-        QList<int> gesehen;
-        for (int i = 70; i <= 100; ++i) gesehen << i;
-        QCOMPARE(p.gesehen(), gesehen);
+        if (i == 8 || i == 9) inhalt = doppelteBytes;  // new, in two messages
+        p.lege(i, nachrichtMit(QStringLiteral("N%1").arg(i), name, inhalt));
     }
+    p.freigeben();
+    Fundstueck bekannt;
+    bekannt.bytes = bekannteBytes;
+    const Abrufergebnis e =
+        postfach::holeBelege(zugangFuer(QStringLiteral("zwoelf")), QStringLiteral("geheim"), 30,
+                             {bekannt.fingerabdruck()});
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 12);
+    QStringList namen;
+    for (const Fundstueck& f : e.funde) namen << f.dateiname;
+    QCOMPARE(namen, (QStringList{"r1.xml", "r2.xml", "r3.xml", "r4.xml", "r6.xml", "r8.xml",
+                                 "r9.xml", "r10.xml", "r11.xml", "r12.xml"}));
+    QCOMPARE(p.gesehen().size(), 12);
+}
 
-    void zwoelfNachrichten_alleUndBekannteFallenWeg() {
-        Postfach p(QStringLiteral("zwoelf"));
-        const QByteArray bekannteBytes = kleineUbl(QStringLiteral("BEKANNT"));
-        const QByteArray doppelteBytes = kleineUbl(QStringLiteral("DOPPELT"));
-        for (int i = 1; i <= 12; ++i) {
-            QByteArray inhalt = kleineUbl(QStringLiteral("R-%1").arg(i));
-            QString name = QStringLiteral("r%1.xml").arg(i);
-            if (i == 5) inhalt = bekannteBytes;
-            if (i == 7) {  // the known attachment again, under another name
-                inhalt = bekannteBytes;
-                name = QStringLiteral("anders.xml");
-            }
-            if (i == 8 || i == 9) inhalt = doppelteBytes;  // new, in two messages
-            p.lege(i, nachrichtMit(QStringLiteral("N%1").arg(i), name, inhalt));
-        }
-        p.freigeben();
-        Fundstueck bekannt;
-        bekannt.bytes = bekannteBytes;
-        const Abrufergebnis e =
-            postfach::holeBelege(zugangFuer(QStringLiteral("zwoelf")), QStringLiteral("geheim"), 30,
-                                 {bekannt.fingerabdruck()});
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 12);
-        QStringList namen;
-        for (const Fundstueck& f : e.funde) namen << f.dateiname;
-        QCOMPARE(namen, (QStringList{"r1.xml", "r2.xml", "r3.xml", "r4.xml", "r6.xml", "r8.xml",
-                                     "r9.xml", "r10.xml", "r11.xml", "r12.xml"}));
-        QCOMPARE(p.gesehen().size(), 12);
+void TestPostfach::maxNachrichtenBegrenztDenBereich() {
+    Postfach p(QStringLiteral("begrenzt"));
+    for (int i = 1; i <= 5; ++i) {
+        p.lege(i, nachrichtMit(QStringLiteral("N%1").arg(i), QStringLiteral("r%1.xml").arg(i),
+                               kleineUbl(QString::number(i))));
     }
+    p.freigeben();
+    const Abrufergebnis e =
+        postfach::holeBelege(zugangFuer(QStringLiteral("begrenzt")), QStringLiteral("geheim"), 2);
+    QCOMPARE(e.angesehen, 3);
+    QCOMPARE(p.gesehen(), (QList<int>{3, 4, 5}));
+}
 
-    void maxNachrichtenBegrenztDenBereich() {
-        Postfach p(QStringLiteral("begrenzt"));
-        for (int i = 1; i <= 5; ++i) {
-            p.lege(i, nachrichtMit(QStringLiteral("N%1").arg(i), QStringLiteral("r%1.xml").arg(i),
-                                   kleineUbl(QString::number(i))));
-        }
-        p.freigeben();
-        const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("begrenzt")),
-                                                     QStringLiteral("geheim"), 2);
-        QCOMPARE(e.angesehen, 3);
-        QCOMPARE(p.gesehen(), (QList<int>{3, 4, 5}));
-    }
+void TestPostfach::leererOrdner() {
+    Postfach p(QStringLiteral("leer"));
+    p.freigeben();
+    const Abrufergebnis e =
+        postfach::holeBelege(zugangFuer(QStringLiteral("leer")), QStringLiteral("geheim"));
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 0);
+    QVERIFY(e.funde.isEmpty());
+}
 
-    void leererOrdner() {
-        Postfach p(QStringLiteral("leer"));
-        p.freigeben();
-        const Abrufergebnis e =
-            postfach::holeBelege(zugangFuer(QStringLiteral("leer")), QStringLiteral("geheim"));
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 0);
-        QVERIFY(e.funde.isEmpty());
-    }
+void TestPostfach::passwortMitSonderzeichenUndOrdnerMitUmlaut() {
+    const QString passwort = passwortSonder;
+    Postfach p(QStringLiteral("sonder"));
+    p.lege(1, nachrichtMit("Rechnung", "eingang.xml", kleineUbl("1")), QStringLiteral("Eingänge"));
+    p.freigeben();
+    const Abrufergebnis e = postfach::holeBelege(
+        zugangFuer(QStringLiteral("sonder"), QStringLiteral("Eingänge")), passwort);
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 1);
+    QCOMPARE(e.funde.value(0).dateiname, QStringLiteral("eingang.xml"));
+}
 
-    void passwortMitSonderzeichenUndOrdnerMitUmlaut() {
-        const QString passwort = passwortSonder;
-        Postfach p(QStringLiteral("sonder"));
-        p.lege(1, nachrichtMit("Rechnung", "eingang.xml", kleineUbl("1")),
-               QStringLiteral("Eingänge"));
-        p.freigeben();
-        const Abrufergebnis e = postfach::holeBelege(
-            zugangFuer(QStringLiteral("sonder"), QStringLiteral("Eingänge")), passwort);
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 1);
-        QCOMPARE(e.funde.value(0).dateiname, QStringLiteral("eingang.xml"));
-    }
+void TestPostfach::zuGrosseNachrichtWirdUeberlesen() {
+    Postfach p(QStringLiteral("gross"));
+    p.lege(1, nachrichtMit("Rechnung", "klein1.xml", kleineUbl("1")));
+    p.lege(2, nachrichtMit("Rechnung", "gross.xml", kleineUbl(QString(20000, 'x'))));
+    p.lege(3, nachrichtMit("Rechnung", "klein3.xml", kleineUbl("3")));
+    p.freigeben();
+    postfach::Abrufgrenzen grenzen;
+    grenzen.maxNachrichtBytes = 8000;
+    const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("gross")),
+                                                 QStringLiteral("geheim"), 30, {}, grenzen);
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 3);
+    QCOMPARE(namenUndArten(e.funde), (QStringList{"klein1.xml:xmlUbl", "klein3.xml:xmlUbl"}));
+    QCOMPARE(e.uebersprungen.size(), 1);
+    QCOMPARE(e.uebersprungen[0].nummer, 2);
+    QVERIFY(e.uebersprungen[0].bytes > 8000);
+    QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("lieferant@example.org"));
+    QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung"));
+}
 
-    void zuGrosseNachrichtWirdUeberlesen() {
-        Postfach p(QStringLiteral("gross"));
-        p.lege(1, nachrichtMit("Rechnung", "klein1.xml", kleineUbl("1")));
-        p.lege(2, nachrichtMit("Rechnung", "gross.xml", kleineUbl(QString(20000, 'x'))));
-        p.lege(3, nachrichtMit("Rechnung", "klein3.xml", kleineUbl("3")));
-        p.freigeben();
-        postfach::Abrufgrenzen grenzen;
-        grenzen.maxNachrichtBytes = 8000;
-        const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("gross")),
-                                                     QStringLiteral("geheim"), 30, {}, grenzen);
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 3);
-        QCOMPARE(namenUndArten(e.funde), (QStringList{"klein1.xml:xmlUbl", "klein3.xml:xmlUbl"}));
-        QCOMPARE(e.uebersprungen.size(), 1);
-        QCOMPARE(e.uebersprungen[0].nummer, 2);
-        QVERIFY(e.uebersprungen[0].bytes > 8000);
-        QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("lieferant@example.org"));
-        QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung"));
-    }
+// What the fetch keeps in all is bounded: a message larger than what is left of
+// the budget is read past and named; a later one that fits is still taken.
+void TestPostfach::abrufBudgetUeberspringtUndNennt() {
+    Postfach p(QStringLiteral("budget"));
+    p.lege(1, nachrichtMit("Erste", "eins.xml", kleineUbl(QString(6000, 'a'))));
+    p.lege(2, nachrichtMit("Zweite", "zwei.xml", kleineUbl(QString(6000, 'b')),
+                           "zweiter@example.org"));
+    p.lege(3, nachrichtMit("Dritte", "drei.xml", kleineUbl("3")));
+    p.freigeben();
+    postfach::Abrufgrenzen grenzen;
+    grenzen.maxAbrufBytes = 12000;
+    const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("budget")),
+                                                 QStringLiteral("geheim"), 30, {}, grenzen);
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 3);
+    QCOMPARE(namenUndArten(e.funde), (QStringList{"eins.xml:xmlUbl", "drei.xml:xmlUbl"}));
+    QCOMPARE(e.uebersprungen.size(), 1);
+    QCOMPARE(e.uebersprungen[0].nummer, 2);
+    QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("zweiter@example.org"));
+    QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Zweite"));
+}
 
-    // What the fetch keeps in all is bounded: a message larger than what is left of
-    // the budget is read past and named; a later one that fits is still taken.
-    void abrufBudgetUeberspringtUndNennt() {
-        Postfach p(QStringLiteral("budget"));
-        p.lege(1, nachrichtMit("Erste", "eins.xml", kleineUbl(QString(6000, 'a'))));
-        p.lege(2, nachrichtMit("Zweite", "zwei.xml", kleineUbl(QString(6000, 'b')),
-                               "zweiter@example.org"));
-        p.lege(3, nachrichtMit("Dritte", "drei.xml", kleineUbl("3")));
-        p.freigeben();
-        postfach::Abrufgrenzen grenzen;
-        grenzen.maxAbrufBytes = 12000;
-        const Abrufergebnis e = postfach::holeBelege(zugangFuer(QStringLiteral("budget")),
-                                                     QStringLiteral("geheim"), 30, {}, grenzen);
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 3);
-        QCOMPARE(namenUndArten(e.funde), (QStringList{"eins.xml:xmlUbl", "drei.xml:xmlUbl"}));
-        QCOMPARE(e.uebersprungen.size(), 1);
-        QCOMPARE(e.uebersprungen[0].nummer, 2);
-        QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("zweiter@example.org"));
-        QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Zweite"));
-    }
+// Last of the dovecot tests: after a failed login dovecot delays every further
+// login from the same address by a few seconds.
+void TestPostfach::fehlschlaege_data() {
+    QTest::addColumn<QString>("passwort");
+    QTest::addColumn<QString>("ordner");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("Ordner fehlt") << "geheim"
+                                  << "Gibt es nicht" << textOrdner;
+    QTest::newRow("falsches Passwort") << "Falsch-Passwort-42"
+                                       << "INBOX" << textAnmeldung;
+}
 
-    // Last of the dovecot tests: after a failed login dovecot delays every further
-    // login from the same address by a few seconds.
-    void fehlschlaege_data() {
-        QTest::addColumn<QString>("passwort");
-        QTest::addColumn<QString>("ordner");
-        QTest::addColumn<QString>("meldung");
-        QTest::newRow("Ordner fehlt") << "geheim"
-                                      << "Gibt es nicht" << textOrdner;
-        QTest::newRow("falsches Passwort") << "Falsch-Passwort-42"
-                                           << "INBOX" << textAnmeldung;
-    }
+void TestPostfach::fehlschlaege() {
+    QFETCH(QString, passwort);
+    QFETCH(QString, ordner);
+    QFETCH(QString, meldung);
+    static int n = 0;
+    const QString benutzer = QStringLiteral("fehl%1").arg(++n);
+    Postfach p(benutzer);
+    p.lege(1, nachrichtMit("Rechnung", "r.xml", kleineUbl("1")));
+    p.freigeben();
+    const Abrufergebnis e = postfach::holeBelege(zugangFuer(benutzer, ordner), passwort);
+    QCOMPARE(e.fehler, std::optional<QString>(meldung));
+    QCOMPARE(e.angesehen, 0);
+    QVERIFY(e.funde.isEmpty());
+    QVERIFY(!e.fehler->contains(passwort));
+    QVERIFY(p.gesehen().isEmpty());
+}
 
-    void fehlschlaege() {
-        QFETCH(QString, passwort);
-        QFETCH(QString, ordner);
-        QFETCH(QString, meldung);
-        static int n = 0;
-        const QString benutzer = QStringLiteral("fehl%1").arg(++n);
-        Postfach p(benutzer);
-        p.lege(1, nachrichtMit("Rechnung", "r.xml", kleineUbl("1")));
-        p.freigeben();
-        const Abrufergebnis e = postfach::holeBelege(zugangFuer(benutzer, ordner), passwort);
-        QCOMPARE(e.fehler, std::optional<QString>(meldung));
-        QCOMPARE(e.angesehen, 0);
-        QVERIFY(e.funde.isEmpty());
-        QVERIFY(!e.fehler->contains(passwort));
-        QVERIFY(p.gesehen().isEmpty());
-    }
+void TestPostfach::unverschluesseltWirdNichtVerbunden() {
+    QTcpServer lauscher;
+    QVERIFY(lauscher.listen(QHostAddress::LocalHost, 0));
+    Postfachzugang z;
+    z.server = QStringLiteral("127.0.0.1");
+    z.port = lauscher.serverPort();
+    z.benutzer = QStringLiteral("a");
+    z.sicher = false;
+    const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("geheim"));
+    QCOMPARE(e.fehler, std::optional<QString>(QStringLiteral(
+                           "Ohne Verschlüsselung wird keine Verbindung aufgebaut.")));
+    QCOMPARE(e.angesehen, 0);
+    QVERIFY(!lauscher.waitForNewConnection(0));
+}
 
-    void unverschluesseltWirdNichtVerbunden() {
-        QTcpServer lauscher;
-        QVERIFY(lauscher.listen(QHostAddress::LocalHost, 0));
-        Postfachzugang z;
-        z.server = QStringLiteral("127.0.0.1");
-        z.port = lauscher.serverPort();
-        z.benutzer = QStringLiteral("a");
-        z.sicher = false;
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("geheim"));
-        QCOMPARE(e.fehler, std::optional<QString>(QStringLiteral(
-                               "Ohne Verschlüsselung wird keine Verbindung aufgebaut.")));
-        QCOMPARE(e.angesehen, 0);
-        QVERIFY(!lauscher.waitForNewConnection(0));
-    }
+void TestPostfach::niemandLauscht() {
+    QTcpServer belegt;
+    QVERIFY(belegt.listen(QHostAddress::LocalHost, 0));
+    Postfachzugang z;
+    z.server = QStringLiteral("127.0.0.1");
+    z.port = belegt.serverPort();
+    z.benutzer = QStringLiteral("a");
+    belegt.close();
+    QCOMPARE(postfach::holeBelege(z, QStringLiteral("x")).fehler,
+             std::optional<QString>(textErreichbar));
+}
 
-    void niemandLauscht() {
-        QTcpServer belegt;
-        QVERIFY(belegt.listen(QHostAddress::LocalHost, 0));
-        Postfachzugang z;
-        z.server = QStringLiteral("127.0.0.1");
-        z.port = belegt.serverPort();
-        z.benutzer = QStringLiteral("a");
-        belegt.close();
-        QCOMPARE(postfach::holeBelege(z, QStringLiteral("x")).fehler,
-                 std::optional<QString>(textErreichbar));
-    }
+void TestPostfach::fetchPostenInBeliebigerReihenfolgeUndDazwischenGeredet() {
+    const QByteArray m1 = nachrichtMit("Erste", "eins.xml", kleineUbl("1"));
+    const QByteArray m2 = nachrichtMit("Zweite", "zwei.xml", kleineUbl("2"));
+    const QByteArray m3 = nachrichtMit("Dritte", "drei.xml", kleineUbl("3"));
+    QByteArrayList gehoert;
+    std::optional<Skriptserver> server;
+    server.emplace([&](QSslSocket& s) {
+        Skriptserver::sende(s, "* OK [CAPABILITY IMAP4rev1] bereit\r\n");
+        gehoert << Skriptserver::zeile(s);  // LOGIN
+        Skriptserver::sende(s, "* CAPABILITY IMAP4rev1\r\nk1 OK angemeldet\r\n");
+        gehoert << Skriptserver::zeile(s);  // SELECT
+        Skriptserver::sende(s,
+                            "* FLAGS (\\Seen \\Answered)\r\n* 3 EXISTS\r\n* 0 RECENT\r\n"
+                            "* OK [UIDVALIDITY 7] ok\r\nk2 OK [READ-WRITE] gewählt\r\n");
+        gehoert << Skriptserver::zeile(s);  // FETCH
+        Skriptserver::sende(
+            s, "* 1 FETCH (UID 11 FLAGS (\\Seen) BODY[] " + literal(m1) +
+                   " RFC822.SIZE 99)\r\n"
+                   "* 4 EXISTS\r\n* 2 FETCH (FLAGS (\\Seen \\Recent))\r\n"
+                   "* 2 FETCH (BODY[] " +
+                   literal(m2) +
+                   " INTERNALDATE \"17-Jul-1996 02:44:25 -0700\")\r\n"
+                   "* OK [ALERT] zwischendurch {5}\r\n"
+                   "* 3 FETCH (ENVELOPE (\"Mon, 7 Feb 1994\" \"Klammer ) und \\\" drin\" NIL "
+                   "((NIL NIL \"a\" \"b.de\")) NIL) BODY[HEADER.FIELDS (SUBJECT)] {11}\r\n"
+                   "Subject: \r\n BODY[]<0> " +
+                   literal(m3) +
+                   ")\r\n"
+                   "k3 OK erledigt\r\n");
+        gehoert << Skriptserver::zeile(s);  // LOGOUT
+        Skriptserver::sende(s, "* BYE tschüss\r\nk4 OK abgemeldet\r\n");
+    });
+    Postfachzugang z;
+    z.server = QStringLiteral("localhost");
+    z.port = server->port;
+    z.benutzer = QStringLiteral("max@firma.example");
+    z.ordner = QStringLiteral("Belege & Co");
+    const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("a\"b\\c"));
+    server.reset();  // the script has run to its end
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 3);
+    QCOMPARE(namenUndArten(e.funde),
+             (QStringList{"eins.xml:xmlUbl", "zwei.xml:xmlUbl", "drei.xml:xmlUbl"}));
+    QCOMPARE(gehoert,
+             (QByteArrayList{"k1 LOGIN \"max@firma.example\" \"a\\\"b\\\\c\"",
+                             "k2 SELECT \"Belege &- Co\"", "k3 FETCH 1:3 (BODY[])", "k4 LOGOUT"}));
+}
 
-    // ---- Replies dovecot would not give -----------------------------------------------
+void TestPostfach::leererOrdnerSendetKeinFetch() {
+    QByteArrayList gehoert;
+    std::optional<Skriptserver> server;
+    server.emplace([&](QSslSocket& s) {
+        Skriptserver::sende(s, "* PREAUTH schon angemeldet\r\n");
+        gehoert << Skriptserver::zeile(s);
+        Skriptserver::sende(s, "* 0 EXISTS\r\nk1 OK gewählt\r\n");
+        gehoert << Skriptserver::zeile(s);
+        Skriptserver::sende(s, "k2 OK abgemeldet\r\n");
+    });
+    Postfachzugang z;
+    z.server = QStringLiteral("localhost");
+    z.port = server->port;
+    z.benutzer = QStringLiteral("max");
+    z.ordner = QStringLiteral("inbox");
+    const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("x"));
+    server.reset();
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 0);
+    QCOMPARE(gehoert, (QByteArrayList{"k1 SELECT \"INBOX\"", "k2 LOGOUT"}));
+}
 
-    void fetchPostenInBeliebigerReihenfolgeUndDazwischenGeredet() {
-        const QByteArray m1 = nachrichtMit("Erste", "eins.xml", kleineUbl("1"));
-        const QByteArray m2 = nachrichtMit("Zweite", "zwei.xml", kleineUbl("2"));
-        const QByteArray m3 = nachrichtMit("Dritte", "drei.xml", kleineUbl("3"));
-        QByteArrayList gehoert;
-        std::optional<Skriptserver> server;
-        server.emplace([&](QSslSocket& s) {
-            Skriptserver::sende(s, "* OK [CAPABILITY IMAP4rev1] bereit\r\n");
-            gehoert << Skriptserver::zeile(s);  // LOGIN
-            Skriptserver::sende(s, "* CAPABILITY IMAP4rev1\r\nk1 OK angemeldet\r\n");
-            gehoert << Skriptserver::zeile(s);  // SELECT
-            Skriptserver::sende(s,
-                                "* FLAGS (\\Seen \\Answered)\r\n* 3 EXISTS\r\n* 0 RECENT\r\n"
-                                "* OK [UIDVALIDITY 7] ok\r\nk2 OK [READ-WRITE] gewählt\r\n");
-            gehoert << Skriptserver::zeile(s);  // FETCH
-            Skriptserver::sende(
-                s, "* 1 FETCH (UID 11 FLAGS (\\Seen) BODY[] " + literal(m1) +
-                       " RFC822.SIZE 99)\r\n"
-                       "* 4 EXISTS\r\n* 2 FETCH (FLAGS (\\Seen \\Recent))\r\n"
-                       "* 2 FETCH (BODY[] " +
-                       literal(m2) +
-                       " INTERNALDATE \"17-Jul-1996 02:44:25 -0700\")\r\n"
-                       "* OK [ALERT] zwischendurch {5}\r\n"
-                       "* 3 FETCH (ENVELOPE (\"Mon, 7 Feb 1994\" \"Klammer ) und \\\" drin\" NIL "
-                       "((NIL NIL \"a\" \"b.de\")) NIL) BODY[HEADER.FIELDS (SUBJECT)] {11}\r\n"
-                       "Subject: \r\n BODY[]<0> " +
-                       literal(m3) +
-                       ")\r\n"
-                       "k3 OK erledigt\r\n");
-            gehoert << Skriptserver::zeile(s);  // LOGOUT
-            Skriptserver::sende(s, "* BYE tschüss\r\nk4 OK abgemeldet\r\n");
-        });
-        Postfachzugang z;
-        z.server = QStringLiteral("localhost");
-        z.port = server->port;
-        z.benutzer = QStringLiteral("max@firma.example");
-        z.ordner = QStringLiteral("Belege & Co");
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("a\"b\\c"));
-        server.reset();  // the script has run to its end
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 3);
-        QCOMPARE(namenUndArten(e.funde),
-                 (QStringList{"eins.xml:xmlUbl", "zwei.xml:xmlUbl", "drei.xml:xmlUbl"}));
-        QCOMPARE(gehoert, (QByteArrayList{"k1 LOGIN \"max@firma.example\" \"a\\\"b\\\\c\"",
-                                          "k2 SELECT \"Belege &- Co\"", "k3 FETCH 1:3 (BODY[])",
-                                          "k4 LOGOUT"}));
-    }
+void TestPostfach::serverSchweigtNachDemVerbinden() {
+    Skriptserver server([](QSslSocket& s) { s.waitForDisconnected(20000); });
+    Postfachzugang z;
+    z.server = QStringLiteral("127.0.0.1");
+    z.port = server.port;
+    z.benutzer = QStringLiteral("a");
+    postfach::Abrufgrenzen grenzen;
+    grenzen.antwortMs = 300;
+    const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("x"), 30, {}, grenzen);
+    QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+}
 
-    void leererOrdnerSendetKeinFetch() {
-        QByteArrayList gehoert;
-        std::optional<Skriptserver> server;
-        server.emplace([&](QSslSocket& s) {
-            Skriptserver::sende(s, "* PREAUTH schon angemeldet\r\n");
-            gehoert << Skriptserver::zeile(s);
-            Skriptserver::sende(s, "* 0 EXISTS\r\nk1 OK gewählt\r\n");
-            gehoert << Skriptserver::zeile(s);
-            Skriptserver::sende(s, "k2 OK abgemeldet\r\n");
-        });
-        Postfachzugang z;
-        z.server = QStringLiteral("localhost");
-        z.port = server->port;
-        z.benutzer = QStringLiteral("max");
-        z.ordner = QStringLiteral("inbox");
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("x"));
-        server.reset();
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 0);
-        QCOMPARE(gehoert, (QByteArrayList{"k1 SELECT \"INBOX\"", "k2 LOGOUT"}));
-    }
+void TestPostfach::tlsAntwortBleibtAus() {
+    QTcpServer stumm;  // takes the TCP connection, never answers the TLS hello
+    QVERIFY(stumm.listen(QHostAddress::LocalHost, 0));
+    Postfachzugang z;
+    z.server = QStringLiteral("127.0.0.1");
+    z.port = stumm.serverPort();
+    z.benutzer = QStringLiteral("a");
+    postfach::Abrufgrenzen grenzen;
+    grenzen.verbindenMs = 300;
+    QCOMPARE(postfach::holeBelege(z, QStringLiteral("x"), 30, {}, grenzen).fehler,
+             std::optional<QString>(textErreichbar));
+}
 
-    void serverSchweigtNachDemVerbinden() {
-        Skriptserver server([](QSslSocket& s) { s.waitForDisconnected(20000); });
-        Postfachzugang z;
-        z.server = QStringLiteral("127.0.0.1");
-        z.port = server.port;
-        z.benutzer = QStringLiteral("a");
-        postfach::Abrufgrenzen grenzen;
-        grenzen.antwortMs = 300;
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("x"), 30, {}, grenzen);
-        QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
-    }
+void TestPostfach::fremdesZertifikatWirdAbgelehnt_data() {
+    QTest::addColumn<QString>("schluesselpaar");
+    QTest::newRow("selbst signiert") << QStringLiteral("fremd");
+    QTest::newRow("vertraute CA, anderer Servername") << QStringLiteral("anderer");
+}
 
-    void tlsAntwortBleibtAus() {
-        QTcpServer stumm;  // takes the TCP connection, never answers the TLS hello
-        QVERIFY(stumm.listen(QHostAddress::LocalHost, 0));
-        Postfachzugang z;
-        z.server = QStringLiteral("127.0.0.1");
-        z.port = stumm.serverPort();
-        z.benutzer = QStringLiteral("a");
-        postfach::Abrufgrenzen grenzen;
-        grenzen.verbindenMs = 300;
-        QCOMPARE(postfach::holeBelege(z, QStringLiteral("x"), 30, {}, grenzen).fehler,
-                 std::optional<QString>(textErreichbar));
-    }
-
-    void fremdesZertifikatWirdAbgelehnt_data() {
-        QTest::addColumn<QString>("schluesselpaar");
-        QTest::newRow("selbst signiert") << QStringLiteral("fremd");
-        QTest::newRow("vertraute CA, anderer Servername") << QStringLiteral("anderer");
-    }
-
-    void fremdesZertifikatWirdAbgelehnt() {
-        QFETCH(QString, schluesselpaar);
-        bool angemeldet = false;
-        std::optional<Skriptserver> server;
-        server.emplace(
-            [&](QSslSocket& s) {
-                Skriptserver::sende(s, "* OK bereit\r\n");
-                angemeldet = !Skriptserver::zeile(s).isEmpty();
-            },
-            schluesselpaar);
-        Postfachzugang z;
-        z.server = QStringLiteral("localhost");
-        z.port = server->port;
-        z.benutzer = QStringLiteral("a");
-        const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("geheim"));
-        server.reset();
-        QVERIFY(e.fehler);
-        QVERIFY2(e.fehler->startsWith(QStringLiteral("Der Abruf hat nicht geklappt: TLS")),
-                 qPrintable(*e.fehler));
-        QVERIFY(!angemeldet);
-    }
-
-    // A server that echoes the whole LOGIN line back in its refusal: the password
-    // stays off screen, also in the quoted form the command carried it in.
-    void fehlertextStammtNieAusUnsererBefehlszeile_data() {
-        QTest::addColumn<QString>("passwort");
-        QTest::addColumn<QString>("zitiert");  // as the LOGIN line carries it
-        QTest::newRow("schlicht") << QStringLiteral("Sehr-Geheim-77")
-                                  << QStringLiteral("Sehr-Geheim-77");
-        QTest::newRow("mit Anführungszeichen und Backslash")
-            << QStringLiteral("Ge\"heim\\77") << QStringLiteral("Ge\\\"heim\\\\77");
-    }
-
-    void fehlertextStammtNieAusUnsererBefehlszeile() {
-        QFETCH(QString, passwort);
-        QFETCH(QString, zitiert);
-        QByteArray gehoert;
-        std::optional<Skriptserver> server;
-        server.emplace([&](QSslSocket& s) {
+void TestPostfach::fremdesZertifikatWirdAbgelehnt() {
+    QFETCH(QString, schluesselpaar);
+    bool angemeldet = false;
+    std::optional<Skriptserver> server;
+    server.emplace(
+        [&](QSslSocket& s) {
             Skriptserver::sende(s, "* OK bereit\r\n");
-            gehoert = Skriptserver::zeile(s);
-            Skriptserver::sende(s, "k1 BAD Unverstanden: " + gehoert + "\r\n");
-            Skriptserver::zeile(s);  // LOGOUT
-            Skriptserver::sende(s, "k2 OK\r\n");
-        });
-        Postfachzugang z;
-        z.server = QStringLiteral("localhost");
-        z.port = server->port;
-        z.benutzer = QStringLiteral("max");
-        const Abrufergebnis e = postfach::holeBelege(z, passwort);
-        server.reset();
-        QVERIFY(gehoert.contains(zitiert.toUtf8()));
-        QVERIFY(e.fehler);
-        QCOMPARE(*e.fehler,
-                 QStringLiteral(
-                     "Der Abruf hat nicht geklappt: BAD Unverstanden: k1 LOGIN \"max\" \"…\""));
-        QVERIFY(!e.fehler->contains(passwort));
-        QVERIFY(!e.fehler->contains(zitiert));
-    }
+            angemeldet = !Skriptserver::zeile(s).isEmpty();
+        },
+        schluesselpaar);
+    Postfachzugang z;
+    z.server = QStringLiteral("localhost");
+    z.port = server->port;
+    z.benutzer = QStringLiteral("a");
+    const Abrufergebnis e = postfach::holeBelege(z, QStringLiteral("geheim"));
+    server.reset();
+    QVERIFY(e.fehler);
+    QVERIFY2(e.fehler->startsWith(QStringLiteral("Der Abruf hat nicht geklappt: TLS")),
+             qPrintable(*e.fehler));
+    QVERIFY(!angemeldet);
+}
 
-    // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
+// A server that echoes the whole LOGIN line back in its refusal: the password
+// stays off screen, also in the quoted form the command carried it in.
+void TestPostfach::fehlertextStammtNieAusUnsererBefehlszeile_data() {
+    QTest::addColumn<QString>("passwort");
+    QTest::addColumn<QString>("zitiert");  // as the LOGIN line carries it
+    QTest::newRow("schlicht") << QStringLiteral("Sehr-Geheim-77")
+                              << QStringLiteral("Sehr-Geheim-77");
+    QTest::newRow("mit Anführungszeichen und Backslash")
+        << QStringLiteral("Ge\"heim\\77") << QStringLiteral("Ge\\\"heim\\\\77");
+}
 
-    // After "1 EXISTS" the server streams messages never asked for: they are read
-    // past without being kept, and a repeat of message 1 does not replace it.
-    void fetchNimmtNurErbeteneNachrichten() {
-        testhilfe::FeindPeer peer(QStringLiteral("imap-flut"),
-                                  {QStringLiteral("8"), QStringLiteral("16")});
-        QVERIFY(peer.port() > 0);
-        Abrufergebnis e;
-        const qint64 anstieg = testhilfe::speicherAnstiegMiB(
-            [&] { e = postfach::holeBelege(feindZugang(peer), "x"); });
-        QCOMPARE(e.fehler, std::nullopt);
-        QCOMPARE(e.angesehen, 1);
-        QCOMPARE(namenUndArten(e.funde), QStringList{"ANGEFORDERT.xml:xmlUbl"});
-        QCOMPARE(e.uebersprungen, QList<postfach::UebersprungeneNachricht>{});
-        QCOMPARE(peer.gehoert().value(2), QByteArray("k3 FETCH 1:1 (BODY[])"));
-        // 128 MiB went by; under the sanitizer freed memory stays resident a while.
-        if (!testhilfe::mitSanitizer())
-            QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
-    }
+void TestPostfach::fehlertextStammtNieAusUnsererBefehlszeile() {
+    QFETCH(QString, passwort);
+    QFETCH(QString, zitiert);
+    QByteArray gehoert;
+    std::optional<Skriptserver> server;
+    server.emplace([&](QSslSocket& s) {
+        Skriptserver::sende(s, "* OK bereit\r\n");
+        gehoert = Skriptserver::zeile(s);
+        Skriptserver::sende(s, "k1 BAD Unverstanden: " + gehoert + "\r\n");
+        Skriptserver::zeile(s);  // LOGOUT
+        Skriptserver::sende(s, "k2 OK\r\n");
+    });
+    Postfachzugang z;
+    z.server = QStringLiteral("localhost");
+    z.port = server->port;
+    z.benutzer = QStringLiteral("max");
+    const Abrufergebnis e = postfach::holeBelege(z, passwort);
+    server.reset();
+    QVERIFY(gehoert.contains(zitiert.toUtf8()));
+    QVERIFY(e.fehler);
+    QCOMPARE(
+        *e.fehler,
+        QStringLiteral("Der Abruf hat nicht geklappt: BAD Unverstanden: k1 LOGIN \"max\" \"…\""));
+    QVERIFY(!e.fehler->contains(passwort));
+    QVERIFY(!e.fehler->contains(zitiert));
+}
 
-    // Endless untagged lines or continuations end at the cap of lines per command.
-    void endlosesGeredeEndet_data() {
-        QTest::addColumn<QString>("szenario");
-        QTest::newRow("* OK ohne Ende") << QStringLiteral("imap-geschwaetz");
-        QTest::newRow("+ ohne Ende") << QStringLiteral("imap-fortsetzung");
-    }
+// After "1 EXISTS" the server streams messages never asked for: they are read
+// past without being kept, and a repeat of message 1 does not replace it.
+void TestPostfach::fetchNimmtNurErbeteneNachrichten() {
+    testhilfe::FeindPeer peer(QStringLiteral("imap-flut"),
+                              {QStringLiteral("8"), QStringLiteral("16")});
+    QVERIFY(peer.port() > 0);
+    Abrufergebnis e;
+    const qint64 anstieg =
+        testhilfe::speicherAnstiegMiB([&] { e = postfach::holeBelege(feindZugang(peer), "x"); });
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 1);
+    QCOMPARE(namenUndArten(e.funde), QStringList{"ANGEFORDERT.xml:xmlUbl"});
+    QCOMPARE(e.uebersprungen, QList<postfach::UebersprungeneNachricht>{});
+    QCOMPARE(peer.gehoert().value(2), QByteArray("k3 FETCH 1:1 (BODY[])"));
+    // 128 MiB went by; under the sanitizer freed memory stays resident a while.
+    if (!testhilfe::mitSanitizer()) QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
+}
 
-    void endlosesGeredeEndet() {
-        QFETCH(QString, szenario);
-        testhilfe::FeindPeer peer(szenario);
-        QVERIFY(peer.port() > 0);
-        postfach::Abrufgrenzen grenzen;
-        grenzen.maxZeilenJeBefehl = 2000;
-        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
-        QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
-        QCOMPARE(e.angesehen, 0);
-    }
+// Endless untagged lines or continuations end at the cap of lines per command.
+void TestPostfach::endlosesGeredeEndet_data() {
+    QTest::addColumn<QString>("szenario");
+    QTest::newRow("* OK ohne Ende") << QStringLiteral("imap-geschwaetz");
+    QTest::newRow("+ ohne Ende") << QStringLiteral("imap-fortsetzung");
+}
 
-    // A greeting that comes one byte at a time ends at the step's deadline.
-    void troepfelnderGrussEndetAnDerFrist() {
-        testhilfe::FeindPeer peer(QStringLiteral("imap-tropfen"));
-        QVERIFY(peer.port() > 0);
-        postfach::Abrufgrenzen grenzen;
-        grenzen.antwortMs = 1000;
-        grenzen.schrittMs = 1000;
-        QElapsedTimer uhr;
-        uhr.start();
-        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
-        // The peer would drip for minutes; only the deadline ends it this early.
-        QVERIFY2(uhr.elapsed() < 15000, qPrintable(QString::number(uhr.elapsed())));
-        QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
-    }
+void TestPostfach::endlosesGeredeEndet() {
+    QFETCH(QString, szenario);
+    testhilfe::FeindPeer peer(szenario);
+    QVERIFY(peer.port() > 0);
+    postfach::Abrufgrenzen grenzen;
+    grenzen.maxZeilenJeBefehl = 2000;
+    const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
+    QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+    QCOMPARE(e.angesehen, 0);
+}
 
-    // A refusal of a million characters becomes a message of a few hundred.
-    void langeAbsageWirdGekuerzt() {
-        testhilfe::FeindPeer peer(QStringLiteral("imap-langes-nein"));
-        QVERIFY(peer.port() > 0);
-        const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x");
-        const QString anfang =
-            QStringLiteral("Der Abruf hat nicht geklappt: NO abgelehnt abgelehnt");
-        QVERIFY(e.fehler);
-        QVERIFY2(e.fehler->startsWith(anfang), qPrintable(e.fehler->left(400)));
-        QCOMPARE(e.fehler->size(), qsizetype(30) + netz::kMeldungZeichen);
-        QVERIFY(e.fehler->endsWith(QChar(u'…')));
-    }
-};
+// A greeting that comes one byte at a time ends at the step's deadline.
+void TestPostfach::troepfelnderGrussEndetAnDerFrist() {
+    testhilfe::FeindPeer peer(QStringLiteral("imap-tropfen"));
+    QVERIFY(peer.port() > 0);
+    postfach::Abrufgrenzen grenzen;
+    grenzen.antwortMs = 1000;
+    grenzen.schrittMs = 1000;
+    QElapsedTimer uhr;
+    uhr.start();
+    const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
+    // The peer would drip for minutes; only the deadline ends it this early.
+    QVERIFY2(uhr.elapsed() < 15000, qPrintable(QString::number(uhr.elapsed())));
+    QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+}
+
+// A refusal of a million characters becomes a message of a few hundred.
+void TestPostfach::langeAbsageWirdGekuerzt() {
+    testhilfe::FeindPeer peer(QStringLiteral("imap-langes-nein"));
+    QVERIFY(peer.port() > 0);
+    const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x");
+    const QString anfang = QStringLiteral("Der Abruf hat nicht geklappt: NO abgelehnt abgelehnt");
+    QVERIFY(e.fehler);
+    QVERIFY2(e.fehler->startsWith(anfang), qPrintable(e.fehler->left(400)));
+    QCOMPARE(e.fehler->size(), qsizetype(30) + netz::kMeldungZeichen);
+    QVERIFY(e.fehler->endsWith(QChar(u'…')));
+}
 
 KONTIVO_TEST_MAIN(TestPostfach)
 #include "test_postfach.moc"
