@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMap>
 
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace ablage {
@@ -110,7 +111,7 @@ AbgelegteRechnung AbgelegteRechnung::vonJson(const Json& o) {
 Json AbgelegteRechnung::toJson() const {
     Json o = Json::object();
     o["nummer"] = j(nummer);
-    o["datum"] = j(speicher::datumText(datum));
+    o["datum"] = j(textform::datumIso(datum));
     o["kunde"] = j(kunde);
     o["netto"] = netto;
     o["ust"] = ust;
@@ -120,7 +121,7 @@ Json AbgelegteRechnung::toJson() const {
     if (storniertDurch) o["storniertDurch"] = j(*storniertDurch);
     if (kundennummer) o["kundennummer"] = j(*kundennummer);
     if (verrechnetIn) o["verrechnetIn"] = j(*verrechnetIn);
-    if (bezahltAm) o["bezahltAm"] = j(speicher::datumText(*bezahltAm));
+    if (bezahltAm) o["bezahltAm"] = j(textform::datumIso(*bezahltAm));
     if (gesendetAm) o["gesendetAm"] = j(zeitText(*gesendetAm));
     o["sha256"] = j(sha256);
     o["datei"] = j(datei);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "domain/ablage/ablage.h"
+#include "domain/grundlagen/textformen.h"
 
 namespace ablage {
 
@@ -105,13 +106,13 @@ Bauplan bauplanVon(const modell::Rechnung& r) {
     Json zeilen = Json::array();
     for (const modell::Position& p : r.positionen()) zeilen.push_back(zeileJson(p));
     b["positionen"] = std::move(zeilen);
-    b["datum"] = j(speicher::datumText(r.datum));
+    b["datum"] = j(textform::datumIso(r.datum));
     setzeWennDa(b, "leitwegId", r.leitwegId);
     setzeWennDa(b, "kaeuferReferenz", r.kaeuferReferenz);
     b["kleinunternehmer"] = r.kleinunternehmer;
     b["waehrung"] = j(r.waehrung);
     // The service period is not kept; its place is taken by the issue date.
-    b["leistungsdatum"] = j(speicher::datumText(r.leistungsdatum.value_or(r.datum)));
+    b["leistungsdatum"] = j(textform::datumIso(r.leistungsdatum.value_or(r.datum)));
     b["zahlungszielTage"] = r.zahlungszielTage;
     setzeWennDa(b, "iban", r.iban);
     if (r.steuerfall != modell::Steuerfall::inland) b["steuerfall"] = j(modell::name(r.steuerfall));

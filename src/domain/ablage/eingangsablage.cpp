@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace eingangsablage {
@@ -102,8 +103,8 @@ Json Eingangsbeleg::toJson() const {
     o["id"] = speicher::j(id);
     if (rechnungsnummer) o["rechnungsnummer"] = speicher::j(*rechnungsnummer);
     o["absender"] = speicher::j(absender);
-    if (rechnungsdatum) o["rechnungsdatum"] = speicher::j(speicher::datumText(*rechnungsdatum));
-    o["empfangenAm"] = speicher::j(speicher::datumText(empfangenAm.date()));
+    if (rechnungsdatum) o["rechnungsdatum"] = speicher::j(textform::datumIso(*rechnungsdatum));
+    o["empfangenAm"] = speicher::j(textform::datumIso(empfangenAm.date()));
     if (netto) o["netto"] = *netto;
     if (ust) o["ust"] = *ust;
     if (brutto) o["brutto"] = *brutto;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace mahnung {
@@ -93,11 +94,12 @@ Mahntext mahntext(const OffenerPosten& posten, const QString& absender, bool pau
     const ablage::AbgelegteRechnung& r = posten.rechnung;
     // Calendar days, so a letter written just after midnight before a change of
     // daylight saving time still names the day its reader expects.
-    const QString frist = datumText(plattform::uhr().heute().addDays(angabe(stufe).fristTage));
+    const QString frist =
+        textform::datumDeutsch(plattform::uhr().heute().addDays(angabe(stufe).fristTage));
     const QString rechnung = QStringLiteral("Rechnung ") + r.nummer + QStringLiteral(" vom ") +
-                             datumText(r.datum) + text(" über ") + eur(r.brutto) +
+                             textform::datumDeutsch(r.datum) + text(" über ") + eur(r.brutto) +
                              QStringLiteral(" EUR");
-    const QString faellig = datumText(posten.faellig);
+    const QString faellig = textform::datumDeutsch(posten.faellig);
     const QString tage = QString::number(posten.tageUeber);
 
     QString rumpf;
@@ -145,13 +147,6 @@ Mahntext mahntext(const OffenerPosten& posten, const QString& absender, bool pau
 
     const Mahnstufe titelStufe = stufe == Mahnstufe::keine ? Mahnstufe::erinnerung : stufe;
     return Mahntext{titel(titelStufe) + text(" – Rechnung ") + r.nummer, rumpf};
-}
-
-QString datumText(const QDate& datum) {
-    return QStringLiteral("%1.%2.%3")
-        .arg(datum.day(), 2, 10, QLatin1Char('0'))
-        .arg(datum.month(), 2, 10, QLatin1Char('0'))
-        .arg(datum.year());
 }
 
 QString eur(qint64 cent) {

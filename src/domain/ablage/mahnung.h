@@ -61,8 +61,6 @@ qint64 summeOffen(const QList<OffenerPosten>& posten);
 Mahntext mahntext(const OffenerPosten& posten, const QString& absender, bool pauschale,
                   Mahnstufe stufe);
 
-// DD.MM.YYYY.
-QString datumText(const QDate& datum);
 // German amount without currency: "1.234.567,89", "-0,05".
 QString eur(qint64 cent);
 

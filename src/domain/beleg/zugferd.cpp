@@ -8,6 +8,7 @@
 #include "domain/beleg/schriften.h"
 #include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/codetabelle.h"
+#include "domain/grundlagen/textformen.h"
 #include "domain/pdf/layout.h"
 
 namespace zugferd {
@@ -332,10 +333,12 @@ private:
                                          : QStringLiteral("kopf.rechnungsnr");
         zeile(t(nummernLabel), nummer(), ziffern(8, true));
         zeile(t(QStringLiteral("kopf.datum")),
-              art_ == Art::entwurf ? t(QStringLiteral("kopf.datumOffenKurz")) : kurzDatum(r_.datum),
+              art_ == Art::entwurf ? t(QStringLiteral("kopf.datumOffenKurz"))
+                                   : textform::datumDeutsch(r_.datum),
               ziffern(8, true));
         if (art_ == Art::ausgestellt)
-            zeile(t(QStringLiteral("kopf.faellig")), kurzDatum(r_.faelligAm()), ziffern(8, true));
+            zeile(t(QStringLiteral("kopf.faellig")), textform::datumDeutsch(r_.faelligAm()),
+                  ziffern(8, true));
         if (r_.kaeufer.kennung)
             zeile(t(QStringLiteral("kopf.kundennummer")), *r_.kaeufer.kennung,
                   technisch_ ? stil(satz_.mono, 8) : fett(8));
@@ -393,13 +396,14 @@ private:
         };
         int nr = 0;
         for (const modell::Position& p : r_.positionen()) {
-            tab->zeile({zahlzelle(QString::number(++nr), Waagrecht::links),
-                        Zelle{text(p.bez, normal(9)), Waagrecht::dehnen, Senkrecht::oben},
-                        zahlzelle(mengeText(p) + QLatin1Char(' ') + einheitName(p.einheit),
-                                  Waagrecht::rechts),
-                        zahlzelle(pruefkern::eur(p.preis), Waagrecht::rechts),
-                        zahlzelle(satzText(p.satz) + QStringLiteral(" %"), Waagrecht::rechts),
-                        zahlzelle(pruefkern::eur(p.nettoCent()), Waagrecht::rechts)});
+            tab->zeile(
+                {zahlzelle(QString::number(++nr), Waagrecht::links),
+                 Zelle{text(p.bez, normal(9)), Waagrecht::dehnen, Senkrecht::oben},
+                 zahlzelle(mengeText(p) + QLatin1Char(' ') + einheitName(p.einheit),
+                           Waagrecht::rechts),
+                 zahlzelle(pruefkern::eur(p.preis), Waagrecht::rechts),
+                 zahlzelle(textform::satzKurz(p.satz) + QStringLiteral(" %"), Waagrecht::rechts),
+                 zahlzelle(pruefkern::eur(p.nettoCent()), Waagrecht::rechts)});
         }
         return tab;
     }
@@ -418,7 +422,7 @@ private:
         zeile(t(QStringLiteral("summe.netto")), pruefkern::eur(r_.nettoCent()), false);
         for (const modell::UstGruppe& g : r_.ustGruppen()) {
             if (g.kat == QLatin1String("E") || g.kat == QLatin1String("O")) continue;
-            zeile(t(QStringLiteral("summe.ust")) + QLatin1Char(' ') + satzText(g.satz) +
+            zeile(t(QStringLiteral("summe.ust")) + QLatin1Char(' ') + textform::satzKurz(g.satz) +
                       QStringLiteral(" %"),
                   pruefkern::eur(g.ust), false);
         }
@@ -451,8 +455,9 @@ private:
     QStringList zahlungszeilen() const {
         switch (art_) {
             case Art::angebot:
-                return {t(QStringLiteral("angebot.gueltigBis"),
-                          {{QStringLiteral("datum"), kurzDatum(angebot_->gueltigBis)}})};
+                return {
+                    t(QStringLiteral("angebot.gueltigBis"),
+                      {{QStringLiteral("datum"), textform::datumDeutsch(angebot_->gueltigBis)}})};
             case Art::entwurf:
                 return {t(QStringLiteral("zahlung.ziel"),
                           {{QStringLiteral("tage"), QString::number(r_.zahlungszielTage)}})};
@@ -585,15 +590,6 @@ QList<Textlauf> textlaeufe(const modell::Rechnung& rechnung, const std::optional
 
 QString einheitName(const QString& code) {
     return codetabelle::textZu(einheiten, code).value_or(code);
-}
-
-QString satzText(int satzBp) { return modell::zweiDezimalen(satzBp).remove(QStringLiteral(".00")); }
-
-QString kurzDatum(const QDate& datum) {
-    return QStringLiteral("%1.%2.%3")
-        .arg(datum.day(), 2, 10, QLatin1Char('0'))
-        .arg(datum.month(), 2, 10, QLatin1Char('0'))
-        .arg(datum.year());
 }
 
 }  // namespace zugferd

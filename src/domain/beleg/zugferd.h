@@ -53,10 +53,6 @@ QList<Textlauf> textlaeufe(const modell::Rechnung& rechnung, const std::optional
 
 // Unit name printed after a quantity ("HUR" → "Stunde"); an unknown code as itself.
 QString einheitName(const QString& code);
-// A VAT rate in basis points as printed: 1900 → "19", 550 → "5.50".
-QString satzText(int satzBp);
-// A date as DD.MM.YYYY.
-QString kurzDatum(const QDate& datum);
 
 // The hybrid PDF: the visual PDF unchanged, followed by an update that embeds
 // `ciiXml` as factur-x.xml, adds the XMP packet and rewrites the catalog. Needs

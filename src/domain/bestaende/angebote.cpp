@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "domain/grundlagen/speicher_bestand.h"
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace angebote {
@@ -98,13 +99,13 @@ Angebot Angebot::vonJson(const Json& objekt) {
 Json Angebot::toJson() const {
     Json o = Json::object();
     o["nummer"] = speicher::j(nummer);
-    o["datum"] = speicher::j(speicher::datumText(datum));
+    o["datum"] = speicher::j(textform::datumIso(datum));
     o["kunde"] = speicher::j(kunde);
     if (kundennummer) o["kundennummer"] = speicher::j(*kundennummer);
     o["netto"] = netto;
     o["ust"] = ust;
     o["brutto"] = brutto;
-    o["gueltigBis"] = speicher::j(speicher::datumText(gueltigBis));
+    o["gueltigBis"] = speicher::j(textform::datumIso(gueltigBis));
     o["status"] = speicher::j(name(status));
     if (wurdeRechnung) o["wurdeRechnung"] = speicher::j(*wurdeRechnung);
     if (!bauplan.empty()) o["bauplan"] = bauplan;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "domain/grundlagen/speicher_bestand.h"
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace dauerrechnung {
@@ -124,7 +125,7 @@ Json Dauerrechnung::toJson() const {
     o["kundeName"] = speicher::j(kundeName);
     o["bauplan"] = bauplan;
     o["intervall"] = speicher::j(name(intervall));
-    o["start"] = speicher::j(speicher::datumText(start));
+    o["start"] = speicher::j(textform::datumIso(start));
     o["laufIndex"] = laufIndex;
     o["aktiv"] = aktiv;
     return o;

@@ -2,6 +2,7 @@
 
 #include "domain/erechnung/generator_ubl.h"
 #include "domain/erechnung/xml_schreiber.h"
+#include "domain/grundlagen/textformen.h"
 
 namespace generator_cii {
 
@@ -21,7 +22,7 @@ const QString namensraeume = QStringLiteral(
     " xmlns:udt=\"urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100\"");
 
 void datum(Xe& eltern, const QString& name, const QDate& tag) {
-    eltern.e(name).e(QStringLiteral("udt:DateTimeString"), {.text = d102(tag),
+    eltern.e(name).e(QStringLiteral("udt:DateTimeString"), {.text = textform::datumKompakt(tag),
                                                             .attrName = QStringLiteral("format"),
                                                             .attrWert = QStringLiteral("102")});
 }
@@ -93,7 +94,8 @@ void zeilen(Xe& transaktion, const Rechnung& r) {
         steuer.e(QStringLiteral("ram:TypeCode"), QStringLiteral("VAT"));
         steuer.e(QStringLiteral("ram:CategoryCode"), p.kat);
         if (p.kat != u"O")
-            steuer.e(QStringLiteral("ram:RateApplicablePercent"), generator_ubl::satzText(p.satz));
+            steuer.e(QStringLiteral("ram:RateApplicablePercent"),
+                     textform::satzZweiStellen(p.satz));
         betrag(abrechnung.e(QStringLiteral("ram:SpecifiedTradeSettlementLineMonetarySummation")),
                QStringLiteral("ram:LineTotalAmount"), p.nettoCent());
     }
@@ -139,7 +141,8 @@ void abrechnung(Xe& transaktion, const Rechnung& r) {
         betrag(steuer, QStringLiteral("ram:BasisAmount"), g.netto);
         steuer.e(QStringLiteral("ram:CategoryCode"), g.kat);
         if (g.kat != u"O")
-            steuer.e(QStringLiteral("ram:RateApplicablePercent"), generator_ubl::satzText(g.satz));
+            steuer.e(QStringLiteral("ram:RateApplicablePercent"),
+                     textform::satzZweiStellen(g.satz));
     }
 
     if (r.leistungVon || r.leistungBis) {
@@ -176,13 +179,6 @@ void abrechnung(Xe& transaktion, const Rechnung& r) {
 }
 
 }  // namespace
-
-QString d102(const QDate& tag) {
-    return QStringLiteral("%1%2%3")
-        .arg(tag.year())
-        .arg(tag.month(), 2, 10, QLatin1Char('0'))
-        .arg(tag.day(), 2, 10, QLatin1Char('0'));
-}
 
 QByteArray erzeugeCii(const Rechnung& r) {
     const bool nichtSteuerbar = generator_ubl::hatNichtSteuerbarePosition(r);

@@ -15,7 +15,4 @@ namespace generator_cii {
 // The UTF-8 bytes of the CII document.
 QByteArray erzeugeCii(const modell::Rechnung& rechnung);
 
-// The date as written in udt:DateTimeString with format "102": YYYYMMDD.
-QString d102(const QDate& datum);
-
 }  // namespace generator_cii

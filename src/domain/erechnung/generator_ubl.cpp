@@ -5,6 +5,7 @@
 
 #include "domain/erechnung/xml_schreiber.h"
 #include "domain/grundlagen/codetabelle.h"
+#include "domain/grundlagen/textformen.h"
 
 namespace generator_ubl {
 
@@ -94,7 +95,7 @@ void steuersumme(Xe& wurzel, const Rechnung& r) {
         betrag(teil, QStringLiteral("cbc:TaxAmount"), g.ust, r.waehrung);
         Xe& kategorie = teil.e(QStringLiteral("cac:TaxCategory"));
         kategorie.e(QStringLiteral("cbc:ID"), g.kat);
-        kategorie.e(QStringLiteral("cbc:Percent"), satzText(g.satz));
+        kategorie.e(QStringLiteral("cbc:Percent"), textform::satzZweiStellen(g.satz));
         wennGegeben(kategorie, QStringLiteral("cbc:TaxExemptionReason"), befreiungsgrund(g.kat));
         steuerschema(kategorie);
     }
@@ -125,7 +126,8 @@ void zeilen(Xe& wurzel, const Rechnung& r) {
         if (gegeben(p.bez)) artikel.e(QStringLiteral("cbc:Name"), p.bez);
         Xe& kategorie = artikel.e(QStringLiteral("cac:ClassifiedTaxCategory"));
         kategorie.e(QStringLiteral("cbc:ID"), p.kat);
-        if (p.kat != u"O") kategorie.e(QStringLiteral("cbc:Percent"), satzText(p.satz));
+        if (p.kat != u"O")
+            kategorie.e(QStringLiteral("cbc:Percent"), textform::satzZweiStellen(p.satz));
         steuerschema(kategorie);
         betrag(zeile.e(QStringLiteral("cac:Price")), QStringLiteral("cbc:PriceAmount"), p.preis,
                r.waehrung);
@@ -185,15 +187,6 @@ QString zahlungsartCode(const Rechnung& rechnung) {
     return gegeben(rechnung.iban) ? QStringLiteral("58") : QStringLiteral("1");
 }
 
-QString satzText(int satzBp) { return zweiDezimalen(satzBp); }
-
-QString iso(const QDate& datum) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(datum.year())
-        .arg(datum.month(), 2, 10, QLatin1Char('0'))
-        .arg(datum.day(), 2, 10, QLatin1Char('0'));
-}
-
 QByteArray erzeugeUbl(const Rechnung& r) {
     const bool nichtSteuerbar = hatNichtSteuerbarePosition(r);
     const auto nummer = gegeben(r.nummer);
@@ -206,8 +199,8 @@ QByteArray erzeugeUbl(const Rechnung& r) {
     wurzel.e(QStringLiteral("cbc:ProfileID"),
              QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0"));
     wurzel.e(QStringLiteral("cbc:ID"), id);
-    wurzel.e(QStringLiteral("cbc:IssueDate"), iso(r.datum));
-    wurzel.e(QStringLiteral("cbc:DueDate"), iso(r.faelligAm()));
+    wurzel.e(QStringLiteral("cbc:IssueDate"), textform::datumIso(r.datum));
+    wurzel.e(QStringLiteral("cbc:DueDate"), textform::datumIso(r.faelligAm()));
     wurzel.e(QStringLiteral("cbc:InvoiceTypeCode"), r.typ);
     for (const QString& hinweis : r.hinweise())
         wennGegeben(wurzel, QStringLiteral("cbc:Note"), hinweis);
@@ -217,8 +210,10 @@ QByteArray erzeugeUbl(const Rechnung& r) {
 
     if (r.leistungVon || r.leistungBis) {
         Xe& zeitraum = wurzel.e(QStringLiteral("cac:InvoicePeriod"));
-        if (r.leistungVon) zeitraum.e(QStringLiteral("cbc:StartDate"), iso(*r.leistungVon));
-        if (r.leistungBis) zeitraum.e(QStringLiteral("cbc:EndDate"), iso(*r.leistungBis));
+        if (r.leistungVon)
+            zeitraum.e(QStringLiteral("cbc:StartDate"), textform::datumIso(*r.leistungVon));
+        if (r.leistungBis)
+            zeitraum.e(QStringLiteral("cbc:EndDate"), textform::datumIso(*r.leistungBis));
     }
     if (const auto referenz = gegeben(r.referenzAuf)) rechnungsreferenz(wurzel, *referenz);
     for (const modell::Anzahlung& a : r.anzahlungen) {
@@ -231,7 +226,8 @@ QByteArray erzeugeUbl(const Rechnung& r) {
 
     if (!r.leistungVon && !r.leistungBis) {
         wurzel.e(QStringLiteral("cac:Delivery"))
-            .e(QStringLiteral("cbc:ActualDeliveryDate"), iso(r.leistungsdatum.value_or(r.datum)));
+            .e(QStringLiteral("cbc:ActualDeliveryDate"),
+               textform::datumIso(r.leistungsdatum.value_or(r.datum)));
     }
 
     Xe& zahlung = wurzel.e(QStringLiteral("cac:PaymentMeans"));

@@ -59,10 +59,4 @@ QStringList kennungen(const modell::Partei& partei, bool istVerkaeufer, bool nic
 // name the account it is paid into.
 QString zahlungsartCode(const modell::Rechnung& rechnung);
 
-// A rate in basis points as written: 1900 → "19.00".
-QString satzText(int satzBp);
-
-// The date as YYYY-MM-DD.
-QString iso(const QDate& datum);
-
 }  // namespace generator_ubl

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/textformen.h"
 
 namespace pruefkern {
 
@@ -42,12 +43,6 @@ Gross ustGross(Gross a, Gross r) {
     const Gross betrag = produkt < 0 ? -produkt : produkt;
     const Gross q = (betrag + 5000) / 10000;
     return produkt < 0 ? -q : q;
-}
-
-// Rate as text: "19", "0", or one decimal such as "5.5".
-QString satzText(double satz) {
-    if (satz == std::floor(satz)) return QString::number(satz, 'f', 0);
-    return QString::number(satz, 'f', 1);
 }
 
 // Rate in basis points, rounded half away from zero; a rate too large for
@@ -247,7 +242,7 @@ QList<Befund> rechenpruefung(const GeleseneRechnung& r) {
     for (const Steuergruppe& g : r.steuergruppen) {
         if (!g.basis || !g.ust || !g.satz) continue;
         const Gross c = ustGross(*g.basis, basisPunkte(*g.satz));
-        const QString satz = satzText(*g.satz);
+        const QString satz = textform::satzEineStelle(*g.satz);
         if (c == *g.ust) {
             liste.append(befund(
                 Sev::ok, "BR-CO-17",

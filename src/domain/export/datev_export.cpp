@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "domain/grundlagen/tabellentext.h"
+#include "domain/grundlagen/textformen.h"
 #include "domain/grundlagen/zippaket.h"
 
 namespace datev_export {
@@ -149,10 +150,6 @@ QString textfeld(const QString& wert) {
 }
 
 QString zwei(int zahl) { return QStringLiteral("%1").arg(zahl, 2, 10, QLatin1Char('0')); }
-QString jjjjmmtt(const QDate& d) {
-    return QString::number(d.year()) + zwei(d.month()) + zwei(d.day());
-}
-
 QString betragText(qint64 cent) {
     return QString::number(cent / 100) + QLatin1Char(',') + zwei(int(cent % 100));
 }
@@ -474,7 +471,7 @@ struct Befunde {
 QString kopfzeile(const DatevEinstellungen& einstellungen, const QDateTime& zeit,
                   const QDate& wjBeginn, const QDate& von, const QDate& bis,
                   const QString& bezeichnung) {
-    const QString erzeugtAm = jjjjmmtt(zeit.date()) + zwei(zeit.time().hour()) +
+    const QString erzeugtAm = textform::datumKompakt(zeit.date()) + zwei(zeit.time().hour()) +
                               zwei(zeit.time().minute()) + zwei(zeit.time().second()) +
                               QStringLiteral("000");
     // Only digits make an adviser or client number; anything else stays out of the
@@ -497,10 +494,10 @@ QString kopfzeile(const DatevEinstellungen& einstellungen, const QDateTime& zeit
         {u"Importiert von", textfeld(QString())},
         {u"Beraternummer", ziffernOderLeer(einstellungen.beraternummer)},
         {u"Mandantennummer", ziffernOderLeer(einstellungen.mandantennummer)},
-        {u"WJ-Beginn", jjjjmmtt(wjBeginn)},
+        {u"WJ-Beginn", textform::datumKompakt(wjBeginn)},
         {u"Sachkontenlänge", QString::number(kSachkontenlaenge)},
-        {u"Datum vom", jjjjmmtt(von)},
-        {u"Datum bis", jjjjmmtt(bis)},
+        {u"Datum vom", textform::datumKompakt(von)},
+        {u"Datum bis", textform::datumKompakt(bis)},
         {u"Bezeichnung", textfeld(stapelbezeichnung(bezeichnung))},
         {u"Diktatkürzel", textfeld(QString())},
         {u"Buchungstyp", QStringLiteral("1")},  // 1: financial accounting
@@ -661,8 +658,8 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
     };
     QStringList t;
     t << QStringLiteral("Kontivo – Übergabe an die Kanzlei") << QString(37, QLatin1Char('='))
-      << QStringLiteral("Erstellt am ") + zeit.date().toString(QStringLiteral("dd.MM.yyyy"))
-      << QString() << QStringLiteral("Inhalt") << QStringLiteral("------");
+      << QStringLiteral("Erstellt am ") + textform::datumDeutsch(zeit.date()) << QString()
+      << QStringLiteral("Inhalt") << QStringLiteral("------");
     for (const QString& d : stapeldateien) {
         // "EXTF_Buchungsstapel_2025.csv" → "2025", "…_2025_07.csv" → "2025-07".
         const QString jahr =

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "domain/grundlagen/textformen.h"
 #include "domain/grundlagen/zippaket.h"
 #include "plattform/uhr.h"
 
@@ -22,8 +23,6 @@ QString betrag(qint64 cent) {
     return (negativ ? QStringLiteral("-") : QString()) + QString::number(betrag / 100) +
            QLatin1Char('.') + zwei(int(betrag % 100));
 }
-
-QString isoDatum(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString zeilen(const QStringList& z) { return z.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
 
@@ -48,14 +47,9 @@ QString sha(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QString datumDe(const QDate& datum) {
-    return zwei(datum.day()) + QLatin1Char('.') + zwei(datum.month()) + QLatin1Char('.') +
-           QString::number(datum.year());
-}
-
 QString zeitDe(const QDateTime& zeit) {
-    return datumDe(zeit.date()) + QLatin1Char(' ') + zwei(zeit.time().hour()) + QLatin1Char(':') +
-           zwei(zeit.time().minute());
+    return textform::datumDeutsch(zeit.date()) + QLatin1Char(' ') + zwei(zeit.time().hour()) +
+           QLatin1Char(':') + zwei(zeit.time().minute());
 }
 
 QString dateibasis(const QString& nummer) {
@@ -80,8 +74,8 @@ QString verfahrensdokumentation(const QDate& erster, const QDate& letzter, const
         QStringLiteral("**Unternehmen:** ") + firma,
         QStringLiteral("**Eingesetzte Anwendung:** Kontivo (") + QString::fromLatin1(kWebAdresse) +
             QStringLiteral("), ein Werkzeug von Varneholt"),
-        QStringLiteral("**Zeitraum dieses Exports:** ") + datumDe(erster) + QStringLiteral(" – ") +
-            datumDe(letzter),
+        QStringLiteral("**Zeitraum dieses Exports:** ") + textform::datumDeutsch(erster) +
+            QStringLiteral(" – ") + textform::datumDeutsch(letzter),
         QStringLiteral("**Erstellt am:** ") + zeitDe(zeit),
         QString(),
         QStringLiteral("## 1. Zweck"),
@@ -137,7 +131,7 @@ QString verfahrensdokumentation(const QDate& erster, const QDate& letzter, const
         QStringLiteral("## 7. Änderungshistorie dieser Dokumentation"),
         QStringLiteral("| Datum | Fassung | Anlass |"),
         QStringLiteral("|---|---|---|"),
-        QStringLiteral("| ") + datumDe(zeit.date()) +
+        QStringLiteral("| ") + textform::datumDeutsch(zeit.date()) +
             QStringLiteral(" | automatisch erzeugt | Export für den o. g. Zeitraum |"),
         QString(),
         QStringLiteral("---"),
@@ -155,8 +149,8 @@ QString liesmich(const QString& firma, const QDate& erster, const QDate& letzter
         QStringLiteral("Kontivo – Exportpaket zur Vorlage in der Aussenpruefung"),
         QString(62, QLatin1Char('=')),
         QStringLiteral("Unternehmen : ") + firma,
-        QStringLiteral("Zeitraum    : ") + datumDe(erster) + QStringLiteral(" bis ") +
-            datumDe(letzter),
+        QStringLiteral("Zeitraum    : ") + textform::datumDeutsch(erster) +
+            QStringLiteral(" bis ") + textform::datumDeutsch(letzter),
         QStringLiteral("Belege      : ") + QString::number(anzahl),
         QStringLiteral("Erstellt    : ") + zeitDe(zeit),
         QString(),
@@ -244,10 +238,11 @@ ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QSt
         }
         if (b->sichtbeleg)
             hinzu(QStringLiteral("sichtbelege/") + basis + QStringLiteral(".pdf"), *b->sichtbeleg);
-        index += csvZeile(
-            {b->nummer, isoDatum(b->datum), b->richtung, b->typ, b->partner, betrag(b->netto),
-             betrag(b->ust), betrag(b->brutto), b->waehrung, b->stornoZu.value_or(QString()),
-             isoDatum(QDate(b->datum.year() + kAufbewahrungJahre, 12, 31)), original, hash});
+        index += csvZeile({b->nummer, textform::datumIso(b->datum), b->richtung, b->typ, b->partner,
+                           betrag(b->netto), betrag(b->ust), betrag(b->brutto), b->waehrung,
+                           b->stornoZu.value_or(QString()),
+                           textform::datumIso(QDate(b->datum.year() + kAufbewahrungJahre, 12, 31)),
+                           original, hash});
     }
     hinzu(QStringLiteral("index.csv"), QByteArray("\xEF\xBB\xBF") + index.toUtf8());
     hinzu(QStringLiteral("Verfahrensdokumentation.md"),

@@ -52,7 +52,6 @@ QString csvFeld(const QString& wert);
 QString csvZeile(const QStringList& felder);
 // SHA-256 as 64 lower-case hexadecimal digits.
 QString sha(const QByteArray& bytes);
-QString datumDe(const QDate& datum);    // DD.MM.YYYY
 QString zeitDe(const QDateTime& zeit);  // DD.MM.YYYY HH:MM
 // The base of a document's file names: an invoice number never names a folder.
 QString dateibasis(const QString& nummer);

@@ -200,8 +200,6 @@ const Json* optListe(const Json& objekt, const char* schluessel) {
     return w;
 }
 
-QString datumText(const QDate& datum) { return datum.toString(QStringLiteral("yyyy-MM-dd")); }
-
 QDate pflichtDatum(const Json& objekt, const char* schluessel) {
     const auto d = optDatum(objekt, schluessel);
     if (!d) fehlt(schluessel);

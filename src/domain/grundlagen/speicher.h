@@ -68,9 +68,8 @@ const Json& pflichtObjekt(const Json& objekt, const char* schluessel);
 const Json* optObjekt(const Json& objekt, const char* schluessel);
 const Json* optListe(const Json& objekt, const char* schluessel);
 
-// Dates as YYYY-MM-DD.
-QString datumText(const QDate& datum);
-// Whether datumText writes the date so that pflichtDatum reads it back: a valid
+// Dates are stored as YYYY-MM-DD (textform::datumIso).
+// Whether datumIso writes the date so that pflichtDatum reads it back: a valid
 // date of the years 1 to 9999. Anything else must not reach a stored file.
 inline bool datumSpeicherbar(const QDate& datum) {
     return datum.isValid() && datum.year() >= 1 && datum.year() <= 9999;

@@ -6,6 +6,7 @@
 
 #include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/grundlagen/textformen.h"
 
 namespace versand {
 
@@ -15,13 +16,6 @@ constexpr std::array<std::pair<Verbindungsart, const char*>, 2> kArtNamen{{
     {Verbindungsart::tls, "tls"},
     {Verbindungsart::starttls, "starttls"},
 }};
-
-QString datumText(const QDate& datum) {
-    return QStringLiteral("%1.%2.%3")
-        .arg(datum.day(), 2, 10, QLatin1Char('0'))
-        .arg(datum.month(), 2, 10, QLatin1Char('0'))
-        .arg(datum.year());
-}
 
 // The mail domain the lookups key on: after the last "@", lower case, trimmed.
 std::optional<QString> domainSchluessel(const QString& adresse) {
@@ -167,9 +161,9 @@ QString rechnungsmailText(const QString& anzeigename, qint64 bruttoCent, const Q
         QStringLiteral("Guten Tag,"),
         QString(),
         QStringLiteral("anbei die Rechnung %1 vom %2 über %3 %4.")
-            .arg(nummer, datumText(datum), pruefkern::eur(bruttoCent), waehrung),
+            .arg(nummer, textform::datumDeutsch(datum), pruefkern::eur(bruttoCent), waehrung),
         QString(),
-        QStringLiteral("Zahlbar bis %1.").arg(datumText(faelligAm)),
+        QStringLiteral("Zahlbar bis %1.").arg(textform::datumDeutsch(faelligAm)),
         QString(),
         QStringLiteral("Der Anhang ist zugleich eine maschinenlesbare E-Rechnung "
                        "(ZUGFeRD/Factur-X, EN 16931) und lässt sich direkt einlesen."),

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "domain/grundlagen/textformen.h"
+
 namespace modell {
 
 namespace {
@@ -37,13 +39,6 @@ qint64 rundeSym(Breit x, Breit teiler) {
 // The magnitude as unsigned, so the smallest qint64 has one as well.
 quint64 betragVon(qint64 x) {
     return x < 0 ? quint64(0) - static_cast<quint64>(x) : static_cast<quint64>(x);
-}
-
-QString d2(int x) { return QString::number(x).rightJustified(2, QLatin1Char('0')); }
-
-QString datumText(const QDate& d) {
-    return d2(d.day()) + QLatin1Char('.') + d2(d.month()) + QLatin1Char('.') +
-           QString::number(d.year());
 }
 
 bool istAsciiZiffern(const QString& s) {
@@ -271,10 +266,10 @@ QString Rechnung::zahlungstext() const {
     zeilen << (englisch ? QStringLiteral("Payable within %1 days, due %2.")
                         : QStringLiteral("Zahlbar innerhalb von %1 Tagen ohne Abzug bis zum %2."))
                   .arg(zahlungszielTage)
-                  .arg(datumText(faelligAm()));
+                  .arg(textform::datumDeutsch(faelligAm()));
     if (skontoTage && skontoProzentBp) {
         const QString prozent = zweiDezimalen(*skontoProzentBp);
-        const QString bis = datumText(*skontoDatum());
+        const QString bis = textform::datumDeutsch(*skontoDatum());
         zeilen << QStringLiteral("#SKONTO#TAGE=%1#PROZENT=%2#").arg(*skontoTage).arg(prozent);
         zeilen << (englisch ? QStringLiteral("%1 % early-payment discount if paid by %2.")
                             : QStringLiteral("%1 % Skonto bei Zahlung bis zum %2."))

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include "domain/grundlagen/textformen.h"
+
 namespace ruecksicherung {
 
 namespace {
@@ -389,8 +391,7 @@ QString Sicherungsbefund::zusammenfassung() const {
                      .arg(rechnungen)
                      .arg(rechnungen == 1 ? QString() : QStringLiteral("en"));
     }
-    if (erstelltAm)
-        teile << QStringLiteral("vom ") + erstelltAm->toString(QStringLiteral("dd.MM.yyyy"));
+    if (erstelltAm) teile << QStringLiteral("vom ") + textform::datumDeutsch(*erstelltAm);
     return teile.join(QStringLiteral(" · "));
 }
 

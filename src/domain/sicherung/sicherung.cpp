@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "domain/grundlagen/speicher.h"
+#include "domain/grundlagen/textformen.h"
 #include "domain/grundlagen/zippaket.h"
 #include "plattform/uhr.h"
 
@@ -138,8 +139,7 @@ QString mb(qint64 bytes) { return QString::number(double(bytes) / 1024.0 / 1024.
 QString liesmich(const QDateTime& zeitpunkt, qint64 dateien, qint64 groesse) {
     QStringList zeilen;
     zeilen << QStringLiteral("Kontivo – Sicherung") << QString(22, QLatin1Char('='))
-           << QStringLiteral("Erstellt am ") +
-                  zeitpunkt.date().toString(QStringLiteral("dd.MM.yyyy"))
+           << QStringLiteral("Erstellt am ") + textform::datumDeutsch(zeitpunkt.date())
            << QStringLiteral("Umfang: %1 Dateien, %2 MB").arg(dateien).arg(mb(groesse));
     for (const char* zeile : liesmichRumpf) zeilen << QString::fromUtf8(zeile);
     return zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n');

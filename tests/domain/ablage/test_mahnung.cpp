@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "domain/ablage/mahnung.h"
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 #include "testhilfe.h"
 
@@ -29,7 +30,7 @@ AbgelegteRechnung rechnung(const QString& nummer, const QDate& datum, qint64 bru
     r.typ = QStringLiteral("380");
     r.datei = nummer + QStringLiteral(".xml");
     if (zielTage >= 0) {
-        r.bauplan["datum"] = speicher::datumText(datum).toStdString();
+        r.bauplan["datum"] = textform::datumIso(datum).toStdString();
         r.bauplan["zahlungszielTage"] = zielTage;
     }
     return r;
@@ -219,7 +220,7 @@ private Q_SLOTS:
         stelleUhr(jetzt);
         const OffenerPosten p = postenAm(jetzt);
         const auto nennt = [](const mahnung::Mahntext& m, const QDate& d) {
-            return m.text.contains(QStringLiteral("bis zum ") + mahnung::datumText(d));
+            return m.text.contains(QStringLiteral("bis zum ") + textform::datumDeutsch(d));
         };
         QVERIFY(nennt(mahnung::mahntext(p, QStringLiteral("X"), false, Mahnstufe::zweiteMahnung),
                       zweite));
@@ -246,8 +247,8 @@ private Q_SLOTS:
         QFETCH(qint64, cent);
         QFETCH(QString, text);
         QCOMPARE(mahnung::eur(cent), text);
-        QCOMPARE(mahnung::datumText(QDate(2026, 3, 2)), QStringLiteral("02.03.2026"));
-        QCOMPARE(mahnung::datumText(QDate(987, 11, 30)), QStringLiteral("30.11.987"));
+        QCOMPARE(textform::datumDeutsch(QDate(2026, 3, 2)), QStringLiteral("02.03.2026"));
+        QCOMPARE(textform::datumDeutsch(QDate(987, 11, 30)), QStringLiteral("30.11.987"));
     }
 };
 

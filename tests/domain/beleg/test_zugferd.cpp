@@ -10,6 +10,7 @@
 #include "domain/erechnung/eingang.h"
 #include "domain/erechnung/generator_cii.h"
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/textformen.h"
 #include "generator_faelle.h"
 #include "testhilfe.h"
 
@@ -234,7 +235,7 @@ QString zeilentext(const Rechnung& r, int i) {
     return QStringLiteral("%1 %2 %3 Tag %4 %5 % %6")
         .arg(i)
         .arg(p.bez, QString(p.mengeText()).replace('.', ','), pruefkern::eur(p.preis),
-             zugferd::satzText(p.satz), pruefkern::eur(p.nettoCent()));
+             textform::satzKurz(p.satz), pruefkern::eur(p.nettoCent()));
 }
 
 // Every page: no two words overlap (the watermark, drawn under the text in letters
@@ -642,11 +643,11 @@ void ZugferdTest::einheiten() {
     QCOMPARE(zugferd::einheitName("KGM"), "kg");
     QCOMPARE(zugferd::einheitName("LTR"), "Liter");
     QCOMPARE(zugferd::einheitName("c62"), "c62");
-    QCOMPARE(zugferd::satzText(1900), "19");
-    QCOMPARE(zugferd::satzText(0), "0");
-    QCOMPARE(zugferd::satzText(1000), "10");
-    QCOMPARE(zugferd::satzText(550), "5.50");
-    QCOMPARE(zugferd::kurzDatum(QDate(987, 1, 2)), "02.01.987");
+    QCOMPARE(textform::satzKurz(1900), "19");
+    QCOMPARE(textform::satzKurz(0), "0");
+    QCOMPARE(textform::satzKurz(1000), "10");
+    QCOMPARE(textform::satzKurz(550), "5.50");
+    QCOMPARE(textform::datumDeutsch(QDate(987, 1, 2)), "02.01.987");
 }
 
 void ZugferdTest::fussspalten_data() {

@@ -4,6 +4,7 @@
 #include "app/erstellen/daten/sicherungsstand.h"
 #include "domain/beleg/zugferd.h"
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
 namespace erstellen_ui {
@@ -120,7 +121,7 @@ Datumsbereich datumsbereich(const QDate& heute) {
 
 QString datumKnopfText(const std::optional<QDate>& datum) {
     if (!datum || !datum->isValid()) return QStringLiteral("wählen");
-    return zugferd::kurzDatum(*datum);
+    return textform::datumDeutsch(*datum);
 }
 
 // ---- EditorZustand -------------------------------------------------------------------
