@@ -40,7 +40,7 @@ void ausstellenIn1000erArchiv(benchmark::State& state) {
         state.SkipWithError(oeffnung.fehler.toStdString().c_str());
         return;
     }
-    ablage::Ablage& archiv = *oeffnung.ablage;
+    ablage::Ablage& archiv = *oeffnung.geoeffnet;
     int i = 0;
     for (auto _ : state) {
         modell::Rechnung r = entwurf(i++);
@@ -58,7 +58,7 @@ BENCHMARK(ausstellenIn1000erArchiv)->Iterations(1000)->Unit(benchmark::kMicrosec
 void markierenIn1000erArchiv(benchmark::State& state) {
     QTemporaryDir dir;
     const auto oeffnung = ablage::Ablage::oeffnen(dir.path());
-    ablage::Ablage& archiv = *oeffnung.ablage;
+    ablage::Ablage& archiv = *oeffnung.geoeffnet;
     for (int i = 0; i < 1000; ++i) {
         modell::Rechnung r = entwurf(i);
         archiv.ausstellenUndAblegen(r);

@@ -52,7 +52,7 @@ std::optional<QString> fuelleArchiv(const QString& datenordner, int anzahl) {
     const QString ordner = datenordner + QStringLiteral("/ausgang");
     auto oeffnung = ablage::Ablage::oeffnen(ordner);
     if (!oeffnung.ok()) return oeffnung.fehler;
-    ablage::Ablage& archiv = *oeffnung.ablage;
+    ablage::Ablage& archiv = *oeffnung.geoeffnet;
     if (!archiv.rechnungen().isEmpty()) return QStringLiteral("Das Archiv ist nicht leer.");
     const int echt = std::min(anzahl, echtAusgestellt);
     for (int i = 0; i < echt; ++i) {
@@ -102,9 +102,9 @@ std::optional<QString> fuelleArchiv(const QString& datenordner, int anzahl) {
     // Read back as the program will.
     const auto probe = ablage::Ablage::oeffnen(ordner);
     if (!probe.ok()) return probe.fehler;
-    if (probe.ablage->rechnungen().size() != anzahl)
+    if (probe.geoeffnet->rechnungen().size() != anzahl)
         return QStringLiteral("Das Archiv hält %1 statt %2 Rechnungen.")
-            .arg(probe.ablage->rechnungen().size())
+            .arg(probe.geoeffnet->rechnungen().size())
             .arg(anzahl);
     return std::nullopt;
 }

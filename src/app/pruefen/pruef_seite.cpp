@@ -371,7 +371,7 @@ void PruefSeite::inAblage() {
     if (!oeffnung.ok()) {
         zustand_.ablageFehlgeschlagen(oeffnung.fehler);
     } else {
-        zustand_.abgelegt(oeffnung.ablage->ablegen(*zustand_.ergebnis()));
+        zustand_.abgelegt(oeffnung.geoeffnet->ablegen(*zustand_.ergebnis()));
     }
     aktualisieren();
 }

@@ -148,13 +148,14 @@ QString Ablage::index() const { return QDir(ordner_).filePath(kIndex); }
 QString Ablage::belegOrdner() const { return QDir(ordner_).filePath(kBelege); }
 
 Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{
-            nullptr, QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Ablage> ablage(new Ablage(ordner));
     if (!QDir().mkpath(ablage->belegOrdner())) {
         return fehlschlag(
+            speicher::Oeffnungsfehler::ordnerNichtAnlegbar,
             QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ablage->belegOrdner()));
     }
 
@@ -186,7 +187,7 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
             }
         }
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
 
     // An invoice whose XML was written but whose index write never happened still
@@ -197,7 +198,7 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
     const QMap<int, qint64> stand = ablage->nummernkreis_.stand();
     for (int jahr : std::as_const(fund.jahre))
         if (stand.contains(jahr)) ablage->jahresfolge_.append(jahr);
-    return Oeffnung{ablage, {}};
+    return Oeffnung::erfolg(ablage);
 }
 
 Ablage::Ausstellung Ablage::ausstellenUndAblegen(modell::Rechnung& entwurf) {

@@ -106,12 +106,9 @@ modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag);
 // one can start. That is all the serialising the archive needs.
 class Ablage {
 public:
-    // The archive, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Ablage> ablage;
-        QString fehler;
-        bool ok() const { return ablage != nullptr; }
-    };
+    // The archive, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Ablage>;
 
     // The outcome of issuing or cancelling. `xml` holds the issued bytes once the
     // XML file has been written; `fehler` says why the operation failed (then the

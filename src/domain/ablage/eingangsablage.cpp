@@ -141,18 +141,19 @@ int Eingangsbeleg::restjahre(const QDateTime& zeitpunkt) const {
 // ---- Eingangsablage ---------------------------------------------------------------
 
 Eingangsablage::Oeffnung Eingangsablage::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{
-            nullptr, QStringLiteral("Die Eingangsablage konnte nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Die Eingangsablage konnte nicht geöffnet werden: ") + grund);
     };
     const QString belege = QDir(ordner).filePath(kBelege);
     if (!QDir().mkpath(belege)) {
-        return fehlschlag(QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(belege));
+        return fehlschlag(speicher::Oeffnungsfehler::ordnerNichtAnlegbar,
+                          QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(belege));
     }
     std::shared_ptr<Eingangsablage> ablage(new Eingangsablage(ordner));
     try {
         const auto inhalt = speicher::leseDatei(QDir(ordner).filePath(kIndex));
-        if (!inhalt) return Oeffnung{ablage, {}};
+        if (!inhalt) return Oeffnung::erfolg(ablage);
         const Json wurzel = speicher::leseObjekt(*inhalt);
         ablage->stand_ = speicher::optGanz(wurzel, "stand").value_or(0);
         if (const Json* liste = speicher::optListe(wurzel, "belege")) {
@@ -160,7 +161,7 @@ Eingangsablage::Oeffnung Eingangsablage::oeffnen(const QString& ordner) {
                 ablage->belege_.append(Eingangsbeleg::vonJson(eintrag));
         }
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
     for (const Eingangsbeleg& b : std::as_const(ablage->belege_)) {
         const auto treffer = vierstelligeId().match(b.id);
@@ -168,7 +169,7 @@ Eingangsablage::Oeffnung Eingangsablage::oeffnen(const QString& ordner) {
         const qint64 nr = treffer.captured(1).toLongLong();
         if (nr > ablage->stand_) ablage->stand_ = nr;
     }
-    return Oeffnung{ablage, {}};
+    return Oeffnung::erfolg(ablage);
 }
 
 QString Eingangsablage::belegOrdner() const { return QDir(ordner_).filePath(kBelege); }

@@ -69,12 +69,9 @@ struct Ablegeergebnis {
 // Operations are synchronous and run on the UI thread only.
 class Eingangsablage {
 public:
-    // The archive, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Eingangsablage> ablage;
-        QString fehler;
-        bool ok() const { return ablage != nullptr; }
-    };
+    // The archive, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Eingangsablage>;
 
     // Opens the archive on its folder `eingang`, creating it and `belege`. A
     // missing index is an empty archive; an unreadable or malformed one fails.

@@ -115,14 +115,14 @@ Json Angebot::toJson() const {
 // ---- Angebotsbuch ------------------------------------------------------------------
 
 Angebotsbuch::Oeffnung Angebotsbuch::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{nullptr,
-                        QStringLiteral("Das Angebotsbuch konnte nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Das Angebotsbuch konnte nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Angebotsbuch> buch(new Angebotsbuch(ordner));
     try {
         const auto gelesen = speicher::leseBestand(ordner, kDateiname);
-        if (!gelesen) return Oeffnung{buch, {}};
+        if (!gelesen) return Oeffnung::erfolg(buch);
         const Json& wurzel = *gelesen;
         if (const Json* stand = speicher::optObjekt(wurzel, "stand")) {
             for (const auto& [schluessel, wert] : stand->items()) {
@@ -143,9 +143,9 @@ Angebotsbuch::Oeffnung Angebotsbuch::oeffnen(const QString& ordner) {
         }
         buch->angebote_ = speicher::leseEintraege<Angebot>(wurzel, "angebote");
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     } catch (const Json::exception& e) {
-        return fehlschlag(QString::fromUtf8(e.what()));
+        return fehlschlag(speicher::Oeffnungsfehler::inhaltFehlerhaft, QString::fromUtf8(e.what()));
     }
     for (const Angebot& a : std::as_const(buch->angebote_)) {
         const auto treffer = nummernMuster().match(a.nummer);
@@ -156,7 +156,7 @@ Angebotsbuch::Oeffnung Angebotsbuch::oeffnen(const QString& ordner) {
             buch->setzeStand(jahr, std::max(zaehler, buch->stand(jahr)));
         }
     }
-    return Oeffnung{buch, {}};
+    return Oeffnung::erfolg(buch);
 }
 
 QString Angebotsbuch::naechsteNummer(int jahr) const {

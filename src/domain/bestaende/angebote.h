@@ -71,12 +71,9 @@ struct Angebotssicht {
 // takes it to the file.
 class Angebotsbuch {
 public:
-    // The book, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Angebotsbuch> buch;
-        QString fehler;
-        bool ok() const { return buch != nullptr; }
-    };
+    // The book, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Angebotsbuch>;
 
     // A new offer, with the reason when the file could not be written.
     struct Anlage {

@@ -48,21 +48,21 @@ Json Artikel::toJson() const {
 // ---- Artikelstamm --------------------------------------------------------------
 
 Artikelstamm::Oeffnung Artikelstamm::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{nullptr,
-                        QStringLiteral("Der Artikelstamm konnte nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Der Artikelstamm konnte nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Artikelstamm> stamm(new Artikelstamm(ordner));
     try {
         const auto wurzel = speicher::leseBestand(ordner, kDateiname);
-        if (!wurzel) return Oeffnung{stamm, {}};
+        if (!wurzel) return Oeffnung::erfolg(stamm);
         auto bestand = speicher::leseNummernbestand(*wurzel, "artikel", &Artikel::nummer, kPraefix);
         stamm->stand_ = bestand.stand;
         stamm->artikel_ = std::move(bestand.eintraege);
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
-    return Oeffnung{stamm, {}};
+    return Oeffnung::erfolg(stamm);
 }
 
 Artikelstamm::Anlage Artikelstamm::anlegen(const QString& bezeichnung, const QString& einheit,

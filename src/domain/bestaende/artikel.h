@@ -28,12 +28,9 @@ struct Artikel {
 
 class Artikelstamm {
 public:
-    // The store, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Artikelstamm> stamm;
-        QString fehler;
-        bool ok() const { return stamm != nullptr; }
-    };
+    // The store, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Artikelstamm>;
 
     // A new article, or the article kept in memory and why the file failed.
     struct Anlage {

@@ -134,20 +134,20 @@ Json Dauerrechnung::toJson() const {
 // ---- Dauerrechnungen ----------------------------------------------------------------
 
 Dauerrechnungen::Oeffnung Dauerrechnungen::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{
-            nullptr, QStringLiteral("Die Dauerrechnungen konnten nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Die Dauerrechnungen konnten nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Dauerrechnungen> store(new Dauerrechnungen(ordner));
     try {
         const auto wurzel = speicher::leseBestand(ordner, kDateiname);
-        if (!wurzel) return Oeffnung{store, {}};
+        if (!wurzel) return Oeffnung::erfolg(store);
         store->stand_ = speicher::leseZaehler(*wurzel, "stand");
         store->vorlagen_ = speicher::leseEintraege<Dauerrechnung>(*wurzel, "vorlagen");
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
-    return Oeffnung{store, {}};
+    return Oeffnung::erfolg(store);
 }
 
 Dauerrechnungen::Anlage Dauerrechnungen::anlegen(Intervall intervall, const QDate& start,

@@ -69,12 +69,9 @@ struct Dauerrechnung {
 // Operations are synchronous and run on the UI thread only.
 class Dauerrechnungen {
 public:
-    // The store, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Dauerrechnungen> speicher;
-        QString fehler;
-        bool ok() const { return speicher != nullptr; }
-    };
+    // The store, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Dauerrechnungen>;
 
     // A new template, with the reason when the file could not be written (the
     // template stays in memory).

@@ -40,21 +40,21 @@ Json Entwurf::toJson() const {
 // ---- Entwurfsspeicher ----------------------------------------------------------
 
 Entwurfsspeicher::Oeffnung Entwurfsspeicher::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{nullptr,
-                        QStringLiteral("Die Entwürfe konnten nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Die Entwürfe konnten nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Entwurfsspeicher> s(new Entwurfsspeicher(ordner));
     try {
         const auto wurzel = speicher::leseBestand(ordner, kDateiname);
-        if (!wurzel) return Oeffnung{s, {}};
+        if (!wurzel) return Oeffnung::erfolg(s);
         auto bestand = speicher::leseNummernbestand(*wurzel, "entwuerfe", &Entwurf::id, kPraefix);
         s->stand_ = bestand.stand;
         s->entwuerfe_ = std::move(bestand.eintraege);
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
-    return Oeffnung{s, {}};
+    return Oeffnung::erfolg(s);
 }
 
 Entwurfsspeicher::Sicherung Entwurfsspeicher::speichern(const Entwurfsangaben& angaben) {

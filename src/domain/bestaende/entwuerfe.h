@@ -36,12 +36,9 @@ struct Entwurfsangaben {
 
 class Entwurfsspeicher {
 public:
-    // The store, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Entwurfsspeicher> speicher;
-        QString fehler;
-        bool ok() const { return speicher != nullptr; }
-    };
+    // The store, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Entwurfsspeicher>;
 
     // The saved draft, or the draft kept in memory and why the file failed.
     struct Sicherung {

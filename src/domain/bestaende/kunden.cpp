@@ -97,22 +97,22 @@ QString Uebernahme::meldung() const {
 // ---- Kundenstamm ---------------------------------------------------------------
 
 Kundenstamm::Oeffnung Kundenstamm::oeffnen(const QString& ordner) {
-    const auto fehlschlag = [](const QString& grund) {
-        return Oeffnung{nullptr,
-                        QStringLiteral("Der Kundenstamm konnte nicht geöffnet werden: ") + grund};
+    const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
+        return Oeffnung::fehlschlag(
+            art, QStringLiteral("Der Kundenstamm konnte nicht geöffnet werden: ") + grund);
     };
     std::shared_ptr<Kundenstamm> stamm(new Kundenstamm(ordner));
     try {
         const auto wurzel = speicher::leseBestand(ordner, kDateiname);
-        if (!wurzel) return Oeffnung{stamm, {}};
+        if (!wurzel) return Oeffnung::erfolg(stamm);
         auto bestand =
             speicher::leseNummernbestand(*wurzel, "kunden", &Kunde::kundennummer, kPraefix);
         stamm->stand_ = bestand.stand;
         stamm->kunden_ = std::move(bestand.eintraege);
     } catch (const speicher::Lesefehler& e) {
-        return fehlschlag(e.text());
+        return fehlschlag(e.art(), e.text());
     }
-    return Oeffnung{stamm, {}};
+    return Oeffnung::erfolg(stamm);
 }
 
 Kundenstamm::Anlage Kundenstamm::anlegen(const Kundenangaben& angaben) {

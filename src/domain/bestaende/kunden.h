@@ -65,12 +65,9 @@ QString norm(const QString& text);
 
 class Kundenstamm {
 public:
-    // The store, or the German reason why it could not be opened.
-    struct Oeffnung {
-        std::shared_ptr<Kundenstamm> stamm;
-        QString fehler;
-        bool ok() const { return stamm != nullptr; }
-    };
+    // The store, or the kind of failure and the German reason why it could
+    // not be opened.
+    using Oeffnung = speicher::Oeffnung<Kundenstamm>;
 
     // A new customer, or the customer kept in memory and why the file failed.
     struct Anlage {

@@ -119,7 +119,8 @@ std::optional<QByteArray> leseDatei(const QString& pfad) {
     QFile f(pfad);
     if (!f.exists()) return std::nullopt;
     if (!f.open(QIODevice::ReadOnly)) {
-        throw Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, f.errorString()));
+        throw Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, f.errorString()),
+                         Oeffnungsfehler::dateiUnlesbar);
     }
     return f.readAll();
 }

@@ -5,20 +5,55 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace speicher {
 
 using Json = nlohmann::ordered_json;
 
-// A stored file or object does not have the expected form. Store openers catch it
-// and fail the opening with its text.
+// Why a store could not be opened. Callers branch on the kind; the text beside it
+// is for people.
+enum class Oeffnungsfehler {
+    keiner,               // opened
+    datenordnerFehlt,     // the platform names no data folder
+    ordnerNichtAnlegbar,  // the store's folder cannot be created
+    dateiUnlesbar,        // the store's file exists but cannot be read
+    inhaltFehlerhaft,     // the file's content does not have the expected form
+};
+
+// What every store opener gives: the store, or the kind of failure and the
+// German reason why it could not be opened.
+template <typename T>
+struct Oeffnung {
+    std::shared_ptr<T> geoeffnet;  // none when the opening failed
+    Oeffnungsfehler art = Oeffnungsfehler::keiner;
+    QString fehler;
+    bool ok() const { return geoeffnet != nullptr; }
+
+    static Oeffnung erfolg(std::shared_ptr<T> speicher) {
+        return {std::move(speicher), Oeffnungsfehler::keiner, {}};
+    }
+    static Oeffnung fehlschlag(Oeffnungsfehler art, QString text) {
+        return {nullptr, art, std::move(text)};
+    }
+};
+
+// A stored file or object does not have the expected form, or cannot be read at
+// all (`art`). Store openers catch it and fail the opening with its kind and text.
 class Lesefehler : public std::runtime_error {
 public:
-    explicit Lesefehler(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit Lesefehler(const QString& text,
+                        Oeffnungsfehler art = Oeffnungsfehler::inhaltFehlerhaft)
+        : std::runtime_error(text.toStdString()), art_(art) {}
     QString text() const { return QString::fromStdString(what()); }
+    Oeffnungsfehler art() const { return art_; }
+
+private:
+    Oeffnungsfehler art_;
 };
 
 // ---- Writing -----------------------------------------------------------------

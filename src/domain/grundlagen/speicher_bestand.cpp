@@ -15,7 +15,8 @@ constexpr qint64 kGroessterZaehler = std::numeric_limits<qint64>::max() / 2;
 
 std::optional<Json> leseBestand(const QString& ordner, const QString& dateiname) {
     if (!QDir().mkpath(ordner)) {
-        throw Lesefehler(QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ordner));
+        throw Lesefehler(QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ordner),
+                         Oeffnungsfehler::ordnerNichtAnlegbar);
     }
     const auto inhalt = leseDatei(QDir(ordner).filePath(dateiname));
     if (!inhalt) return std::nullopt;

@@ -191,9 +191,10 @@ std::optional<QString> Paket::kopiere(const Eintrag& e, QFile& ziel) const {
     return fehler;
 }
 
-Sicherungsbefund abgelehnt(const QString& meldung) {
+Sicherungsbefund abgelehnt(Ablehnung art, const QString& meldung) {
     Sicherungsbefund b;
     b.meldung = meldung;
+    b.art = art;
     return b;
 }
 
@@ -207,7 +208,13 @@ std::optional<QString> utf8(const QByteArray& bytes) {
 }
 
 // Refusals of the package's content, in the order the check applies them.
-std::optional<QString> inhaltAbgelehnt(const Paket& paket) {
+// A refusal's kind and message.
+struct Grund {
+    Ablehnung art;
+    QString meldung;
+};
+
+std::optional<Grund> inhaltAbgelehnt(const Paket& paket) {
     QStringList unsicher, besondere;
     qint64 entpackt = 0;
     for (const Eintrag& e : paket.eintraege()) {
@@ -218,31 +225,31 @@ std::optional<QString> inhaltAbgelehnt(const Paket& paket) {
                 qint64(qMin<zip_uint64_t>(e.groesse, zip_uint64_t(hoechstgroesseEntpackt) + 1));
     }
     if (!unsicher.isEmpty()) {
-        return QStringLiteral(
-                   "Das Paket enthält Einträge mit unzulässigen Pfaden (%1). Es wird nicht "
-                   "eingelesen.")
-            .arg(ersteZwei(unsicher));
+        return Grund{Ablehnung::unzulaessigerPfad,
+                     QStringLiteral("Das Paket enthält Einträge mit unzulässigen Pfaden (%1). Es "
+                                    "wird nicht eingelesen.")
+                         .arg(ersteZwei(unsicher))};
     }
     if (!besondere.isEmpty()) {
-        return QStringLiteral(
-                   "Das Paket enthält Verknüpfungen oder Geräteeinträge (%1). Es wird nicht "
-                   "eingelesen.")
-            .arg(ersteZwei(besondere));
+        return Grund{Ablehnung::besondererEintrag,
+                     QStringLiteral("Das Paket enthält Verknüpfungen oder Geräteeinträge (%1). Es "
+                                    "wird nicht eingelesen.")
+                         .arg(ersteZwei(besondere))};
     }
     const qint64 anzahl = paket.eintraege().size();
     if (anzahl > hoechstzahlEintraege) {
-        return QStringLiteral(
-                   "Das Paket enthält zu viele Einträge (%1, erlaubt sind höchstens %2). "
-                   "Es wird nicht eingelesen.")
-            .arg(anzahl)
-            .arg(hoechstzahlEintraege);
+        return Grund{Ablehnung::zuVieleEintraege,
+                     QStringLiteral("Das Paket enthält zu viele Einträge (%1, erlaubt sind "
+                                    "höchstens %2). Es wird nicht eingelesen.")
+                         .arg(anzahl)
+                         .arg(hoechstzahlEintraege)};
     }
     if (entpackt > hoechstgroesseEntpackt) {
-        return QStringLiteral(
-                   "Das Paket ist entpackt zu groß (%1 MB, erlaubt sind höchstens %2 MB). "
-                   "Es wird nicht eingelesen.")
-            .arg(entpackt / (1024 * 1024))
-            .arg(hoechstgroesseEntpackt / (1024 * 1024));
+        return Grund{Ablehnung::zuGross,
+                     QStringLiteral("Das Paket ist entpackt zu groß (%1 MB, erlaubt sind "
+                                    "höchstens %2 MB). Es wird nicht eingelesen.")
+                         .arg(entpackt / (1024 * 1024))
+                         .arg(hoechstgroesseEntpackt / (1024 * 1024))};
     }
     return std::nullopt;
 }
@@ -427,7 +434,7 @@ std::optional<QDate> datumAusLiesmich(const QString& text) {
 
 Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenordner) {
     const auto paket = Paket::entpacke(bytes);
-    if (!paket) return abgelehnt(kaputtMeldung);
+    if (!paket) return abgelehnt(Ablehnung::keinZipArchiv, kaputtMeldung);
 
     QStringList dateinamen;
     for (const Eintrag& e : paket->eintraege()) {
@@ -435,8 +442,9 @@ Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenor
     }
     const bool mitDaten = std::any_of(dateinamen.cbegin(), dateinamen.cend(),
                                       [](const QString& n) { return n.startsWith(datenPraefix); });
-    if (!mitDaten && !dateinamen.contains(liesmichName)) return abgelehnt(fremdMeldung);
-    if (auto grund = inhaltAbgelehnt(*paket)) return abgelehnt(*grund);
+    if (!mitDaten && !dateinamen.contains(liesmichName))
+        return abgelehnt(Ablehnung::keineSicherung, fremdMeldung);
+    if (auto grund = inhaltAbgelehnt(*paket)) return abgelehnt(grund->art, grund->meldung);
 
     Sicherungsbefund b;
     b.ok = true;
@@ -452,10 +460,12 @@ Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenor
 Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
                                            const QString& datenordnerAngabe, bool bestaetigt) {
     const Sicherungsbefund befund = pruefeSicherung(bytes, datenordnerAngabe);
-    if (!befund.ok) return {false, befund.meldung.value_or(QStringLiteral("Paket nicht lesbar."))};
-    if (befund.vorhandeneDaten && !bestaetigt) return {false, bestaetigungMeldung};
+    if (!befund.ok)
+        return {false, befund.meldung.value_or(QStringLiteral("Paket nicht lesbar.")), befund.art};
+    if (befund.vorhandeneDaten && !bestaetigt)
+        return {false, bestaetigungMeldung, Ablehnung::bestaetigungFehlt};
     const auto paket = Paket::entpacke(bytes);
-    if (!paket) return {false, kaputtMeldung};
+    if (!paket) return {false, kaputtMeldung, Ablehnung::keinZipArchiv};
     const Laufend laufend;
 
     // A data folder that is a link (moved to another disk by the user) is
@@ -467,21 +477,24 @@ Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
 
     const QString eltern = QFileInfo(datenordner).absolutePath();
     if (!QDir().mkpath(eltern)) {
-        return {false, fehlschlagPraefix +
-                           QStringLiteral("Der Ordner %1 ließ sich nicht anlegen.").arg(eltern)};
+        return {false,
+                fehlschlagPraefix +
+                    QStringLiteral("Der Ordner %1 ließ sich nicht anlegen.").arg(eltern),
+                Ablehnung::einspielenFehlgeschlagen};
     }
     const QString buehne = nameDaneben(datenordner, QStringLiteral("einspielen"));
     if (!QDir().mkdir(buehne)) {
         return {false,
                 fehlschlagPraefix +
-                    QStringLiteral("Der Zwischenordner ließ sich nicht anlegen (%1).").arg(buehne)};
+                    QStringLiteral("Der Zwischenordner ließ sich nicht anlegen (%1).").arg(buehne),
+                Ablehnung::einspielenFehlgeschlagen};
     }
     qint64 geschrieben = 0;
     std::optional<QString> fehler = entpackeDaten(*paket, buehne, geschrieben);
     if (!fehler) fehler = tausche(buehne, datenordner);
     if (fehler) {
         QDir(buehne).removeRecursively();
-        return {false, fehlschlagPraefix + *fehler};
+        return {false, fehlschlagPraefix + *fehler, Ablehnung::einspielenFehlgeschlagen};
     }
     return {true,
             QStringLiteral("%1 %2 zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")

@@ -11,11 +11,26 @@
 
 namespace ruecksicherung {
 
-// What a check found. A refused package has ok false, the reason in `meldung`
-// and 0 / none / false in every later field.
+// Why a package was refused or a restore did not happen. Callers branch on the
+// kind; the message beside it is for people.
+enum class Ablehnung {
+    keine,
+    keinZipArchiv,             // not a readable ZIP archive
+    keineSicherung,            // a ZIP without "daten/" and read-me
+    unzulaessigerPfad,         // an entry would land outside the data folder
+    besondererEintrag,         // a link, device or pipe among the entries
+    zuVieleEintraege,          // more entries than hoechstzahlEintraege
+    zuGross,                   // declared unpacked size beyond hoechstgroesseEntpackt
+    bestaetigungFehlt,         // existing data would be replaced unconfirmed
+    einspielenFehlgeschlagen,  // writing failed; the old data folder is untouched
+};
+
+// What a check found. A refused package has ok false, the kind in `art`, the
+// reason in `meldung` and 0 / none / false in every later field.
 struct Sicherungsbefund {
     bool ok = false;
     std::optional<QString> meldung;
+    Ablehnung art = Ablehnung::keine;
     qint64 dateien = 0;               // file entries below "daten/"
     std::optional<QDate> erstelltAm;  // from the read-me
     qint64 rechnungen = 0;            // issued invoices in the package
@@ -29,6 +44,7 @@ struct Sicherungsbefund {
 struct Ruecksicherungsergebnis {
     bool ok = false;
     QString meldung;  // shown to the user on success and on failure
+    Ablehnung art = Ablehnung::keine;
 };
 
 // Limits against packages that would flood the disk: entries in the package, and

@@ -197,7 +197,7 @@ void TestPruefZustand::ablegenMeldungen() {
     auto oeffnung =
         eingangsablage::Eingangsablage::oeffnen(daten.filePath(QStringLiteral("eingang")));
     QVERIFY(oeffnung.ok());
-    auto& ablage = *oeffnung.ablage;
+    auto& ablage = *oeffnung.geoeffnet;
     PruefZustand z;
     QCOMPARE(z.ablageHinweis(),
              QStringLiteral(

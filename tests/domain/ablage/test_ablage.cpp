@@ -63,7 +63,7 @@ void schreibe(const QString& pfad, const QByteArray& daten) {
 std::shared_ptr<Ablage> oeffne(const QString& ordner) {
     Ablage::Oeffnung o = Ablage::oeffnen(ordner);
     if (!o.ok()) qWarning("%s", qPrintable(o.fehler));
-    return o.ablage;
+    return o.geoeffnet;
 }
 
 template <typename F>
@@ -813,11 +813,10 @@ void TestAblage::satzLesen() {
     const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
     QCOMPARE(o.ok(), gelingt);
     if (!gelingt) {
-        QVERIFY(o.fehler.startsWith(
-            QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
         return;
     }
-    const AbgelegteRechnung& r = o.ablage->rechnungen().first();
+    const AbgelegteRechnung& r = o.geoeffnet->rechnungen().first();
     QCOMPARE(r.netto, 100);
     if (zeiger == QLatin1String("/gesendetAm")) QVERIFY(!r.gesendetAm);
     if (zeiger == QLatin1String("/bauplan")) QVERIFY(r.bauplan.empty());

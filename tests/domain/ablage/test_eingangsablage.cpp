@@ -42,7 +42,7 @@ QString hex(const QByteArray& bytes) {
 std::shared_ptr<Eingangsablage> oeffne(const QString& ordner) {
     const auto o = Eingangsablage::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.ablage;
+    return o.geoeffnet;
 }
 
 QDateTime zeit(int j, int m, int t, int h = 0, int min = 0, int s = 0) {
@@ -271,8 +271,7 @@ private Q_SLOTS:
         schreibe(dir.filePath(QStringLiteral("index.json")), json);
         const auto o = Eingangsablage::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(o.fehler.startsWith(
-            QStringLiteral("Die Eingangsablage konnte nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 
     // File-system failures: a folder in the way of the document, then of the

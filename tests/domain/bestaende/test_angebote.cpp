@@ -25,7 +25,7 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
 std::shared_ptr<Angebotsbuch> oeffne(const QString& ordner) {
     const auto o = Angebotsbuch::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.buch;
+    return o.geoeffnet;
 }
 
 modell::Rechnung entwurf(const QDate& datum, std::optional<QString> kennung = std::nullopt) {
@@ -293,8 +293,7 @@ private Q_SLOTS:
         schreibe(datei(dir.path()), json);
         const auto o = Angebotsbuch::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(
-            o.fehler.startsWith(QStringLiteral("Das Angebotsbuch konnte nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 };
 

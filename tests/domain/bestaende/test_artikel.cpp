@@ -19,7 +19,7 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
 std::shared_ptr<Artikelstamm> oeffne(const QString& ordner) {
     const auto o = Artikelstamm::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.stamm;
+    return o.geoeffnet;
 }
 
 }  // namespace
@@ -144,8 +144,7 @@ private Q_SLOTS:
         schreibe(dir.filePath(QStringLiteral("artikel.json")), json);
         const auto o = Artikelstamm::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(
-            o.fehler.startsWith(QStringLiteral("Der Artikelstamm konnte nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 
     void liegengebliebeneTmpDateiStoertNicht() {

@@ -56,13 +56,13 @@ modell::Rechnung entwurf() {
 std::shared_ptr<Dauerrechnungen> oeffne(const QString& ordner) {
     const auto o = Dauerrechnungen::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.speicher;
+    return o.geoeffnet;
 }
 
 std::shared_ptr<ablage::Ablage> oeffneAblage(const QString& ordner) {
     const auto o = ablage::Ablage::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.ablage;
+    return o.geoeffnet;
 }
 
 QString datei(const QString& ordner) { return QDir(ordner).filePath(QStringLiteral("dauer.json")); }
@@ -375,8 +375,7 @@ private Q_SLOTS:
         schreibe(datei(dir.path()), json);
         const auto o = Dauerrechnungen::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(o.fehler.startsWith(
-            QStringLiteral("Die Dauerrechnungen konnten nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 };
 

@@ -20,7 +20,7 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
 std::shared_ptr<Entwurfsspeicher> oeffne(const QString& ordner) {
     const auto o = Entwurfsspeicher::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.speicher;
+    return o.geoeffnet;
 }
 
 // A form map whose keys are deliberately not in alphabetical order.
@@ -167,8 +167,7 @@ private Q_SLOTS:
         schreibe(dir.filePath(QStringLiteral("entwuerfe.json")), json);
         const auto o = Entwurfsspeicher::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(
-            o.fehler.startsWith(QStringLiteral("Die Entwürfe konnten nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 
     void liegengebliebeneTmpDateiStoertNicht() {

@@ -19,7 +19,7 @@ void schreibe(const QString& pfad, const QByteArray& inhalt) {
 std::shared_ptr<Kundenstamm> oeffne(const QString& ordner) {
     const auto o = Kundenstamm::oeffnen(ordner);
     if (!o.ok()) qWarning() << o.fehler;
-    return o.stamm;
+    return o.geoeffnet;
 }
 
 Kunde importiert(const QString& name) {
@@ -174,15 +174,25 @@ private Q_SLOTS:
         schreibe(datei, json);
         const auto o = Kundenstamm::oeffnen(dir.path());
         QVERIFY(!o.ok());
-        QVERIFY(
-            o.fehler.startsWith(QStringLiteral("Der Kundenstamm konnte nicht geöffnet werden: ")));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
         QCOMPARE(testhilfe::lies(datei), json);
+    }
+
+    // A file where the store's folder should be: the folder cannot be made.
+    void ordnerNichtAnlegbarLaesstOeffnenScheitern() {
+        QTemporaryDir dir;
+        schreibe(dir.filePath(QStringLiteral("belegt")), "x");
+        const auto o = Kundenstamm::oeffnen(dir.filePath(QStringLiteral("belegt/stamm")));
+        QVERIFY(!o.ok());
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::ordnerNichtAnlegbar);
     }
 
     void unlesbareDateiLaesstOeffnenScheitern() {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kunden.json")));
-        QVERIFY(!Kundenstamm::oeffnen(dir.path()).ok());
+        const auto o = Kundenstamm::oeffnen(dir.path());
+        QVERIFY(!o.ok());
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::dateiUnlesbar);
     }
 
     void liegengebliebeneTmpDateiStoertNicht() {

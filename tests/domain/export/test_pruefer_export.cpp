@@ -187,7 +187,7 @@ void TestPrueferExport::pruefsummenEinesEchtenArchivs() {
     QTemporaryDir dir;
     auto oeffnung = ablage::Ablage::oeffnen(dir.filePath(QStringLiteral("ausgang")));
     QVERIFY2(oeffnung.ok(), qPrintable(oeffnung.fehler));
-    auto archiv = oeffnung.ablage;
+    auto archiv = oeffnung.geoeffnet;
     modell::Partei verkaeufer;
     verkaeufer.name = QStringLiteral("Muster GmbH");
     verkaeufer.strasse = QStringLiteral("Hauptstraße 1");

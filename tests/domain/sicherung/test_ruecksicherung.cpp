@@ -10,6 +10,7 @@
 #include "testhilfe.h"
 #include "zipbau.h"
 
+using ruecksicherung::Ablehnung;
 using ruecksicherung::Sicherungsbefund;
 using zipbau::Eintrag;
 
@@ -168,31 +169,40 @@ private Q_SLOTS:
     void abgelehntePakete_data() {
         QTest::addColumn<QByteArray>("paket");
         QTest::addColumn<QString>("meldung");
-        QTest::newRow("Textdatei") << QByteArray("Das ist kein ZIP.\n") << kaputtText;
-        QTest::newRow("leer") << QByteArray() << kaputtText;
-        QTest::newRow("nur Kopf") << QByteArray("PK\x03\x04 kaputt danach") << kaputtText;
+        QTest::addColumn<Ablehnung>("art");
+        QTest::newRow("Textdatei")
+            << QByteArray("Das ist kein ZIP.\n") << kaputtText << Ablehnung::keinZipArchiv;
+        QTest::newRow("leer") << QByteArray() << kaputtText << Ablehnung::keinZipArchiv;
+        QTest::newRow("nur Kopf") << QByteArray("PK\x03\x04 kaputt danach") << kaputtText
+                                  << Ablehnung::keinZipArchiv;
         QTest::newRow("Fotos") << zipbau::baue({{"IMG_0001.jpg", "\xff\xd8\xff"},
                                                 {"IMG_0002.jpg", "\xff\xd8\xff"}})
-                               << fremdText;
+                               << fremdText << Ablehnung::keineSicherung;
         QTest::newRow("zwei von drei unzulässigen")
             << zipbau::baue({{"LIESMICH.txt", liesmich("07.03.2025")},
                              {"daten/ok.json", "{}"},
                              {"daten/../x", "raus"},
                              {"daten/a\\b", "b"},
                              {"/etc/passwd", "p"}})
-            << unsicherText.arg(QStringLiteral("daten/../x, daten/a\\b"));
+            << unsicherText.arg(QStringLiteral("daten/../x, daten/a\\b"))
+            << Ablehnung::unzulaessigerPfad;
         QTest::newRow("absolut") << zipbau::baue({{"LIESMICH.txt", "x"}, {"/tmp/kontivo_x", "p"}})
-                                 << unsicherText.arg(QStringLiteral("/tmp/kontivo_x"));
+                                 << unsicherText.arg(QStringLiteral("/tmp/kontivo_x"))
+                                 << Ablehnung::unzulaessigerPfad;
         QTest::newRow("Laufwerk") << zipbau::baue({{"daten/C:/x", "p"}})
-                                  << unsicherText.arg(QStringLiteral("daten/C:/x"));
-        QTest::newRow("Verknüpfung") << zipbau::baue({{"LIESMICH.txt", "x"},
-                                                      {"daten/ausgang", "/etc", 0120777},
-                                                      {"daten/ausgang/x", "y"}})
-                                     << besondersText.arg(QStringLiteral("daten/ausgang"));
+                                  << unsicherText.arg(QStringLiteral("daten/C:/x"))
+                                  << Ablehnung::unzulaessigerPfad;
+        QTest::newRow("Verknüpfung")
+            << zipbau::baue({{"LIESMICH.txt", "x"},
+                             {"daten/ausgang", "/etc", 0120777},
+                             {"daten/ausgang/x", "y"}})
+            << besondersText.arg(QStringLiteral("daten/ausgang")) << Ablehnung::besondererEintrag;
         QTest::newRow("Gerät") << zipbau::baue({{"daten/null", "", 020644}})
-                               << besondersText.arg(QStringLiteral("daten/null"));
+                               << besondersText.arg(QStringLiteral("daten/null"))
+                               << Ablehnung::besondererEintrag;
         QTest::newRow("Rohr") << zipbau::baue({{"daten/rohr", "", 010644}})
-                              << besondersText.arg(QStringLiteral("daten/rohr"));
+                              << besondersText.arg(QStringLiteral("daten/rohr"))
+                              << Ablehnung::besondererEintrag;
         Eintrag riese{"daten/a.pdf", "klein"};
         riese.angeblicheGroesse = 0xFFFFFFF0u;
         Eintrag riese2 = riese;
@@ -201,14 +211,16 @@ private Q_SLOTS:
             << zipbau::baue({riese, riese2})
             << QStringLiteral(
                    "Das Paket ist entpackt zu groß (8191 MB, erlaubt sind höchstens 4096 MB). "
-                   "Es wird nicht eingelesen.");
+                   "Es wird nicht eingelesen.")
+            << Ablehnung::zuGross;
         QList<Eintrag> viele{{"LIESMICH.txt", "x"}};
         for (int i = 0; i < 100000; ++i) viele.append({"daten/" + QByteArray::number(i), ""});
         QTest::newRow("zu viele Einträge")
             << zipbau::baue(viele)
             << QStringLiteral(
                    "Das Paket enthält zu viele Einträge (100001, erlaubt sind höchstens 100000). "
-                   "Es wird nicht eingelesen.");
+                   "Es wird nicht eingelesen.")
+            << Ablehnung::zuVieleEintraege;
     }
     void abgelehntePakete() {
         QFETCH(QByteArray, paket);
@@ -218,6 +230,8 @@ private Q_SLOTS:
 
         const Sicherungsbefund b = ruecksicherung::pruefeSicherung(paket, daten());
         QVERIFY(!b.ok);
+        QFETCH(Ablehnung, art);
+        QCOMPARE(b.art, art);
         QCOMPARE(b.meldung, meldung);
         QCOMPARE(b.zusammenfassung(), meldung);
         QCOMPARE(b.dateien, 0);
@@ -228,6 +242,7 @@ private Q_SLOTS:
 
         const auto r = ruecksicherung::spieleSicherungEin(paket, daten(), true);
         QVERIFY(!r.ok);
+        QCOMPARE(r.art, art);
         QCOMPARE(r.meldung, meldung);
         QCOMPARE(bestand(daten()), vorher);
         QCOMPARE(daneben(), QStringList{QStringLiteral("Kontivo")});
@@ -291,6 +306,7 @@ private Q_SLOTS:
         // Existing data needs the confirmation; without it nothing changes.
         auto r = ruecksicherung::spieleSicherungEin(sicherung.zip, daten(), false);
         QVERIFY(!r.ok);
+        QCOMPARE(r.art, Ablehnung::bestaetigungFehlt);
         QCOMPARE(
             r.meldung,
             QStringLiteral("Auf diesem Gerät liegen bereits Daten. Das Zurückspielen ersetzt sie "
@@ -369,8 +385,7 @@ private Q_SLOTS:
 
         const auto r = ruecksicherung::spieleSicherungEin(paket, daten(), true);
         QVERIFY(!r.ok);
-        QVERIFY2(r.meldung.startsWith(QStringLiteral("Zurückspielen fehlgeschlagen: ")),
-                 qPrintable(r.meldung));
+        QCOMPARE(r.art, Ablehnung::einspielenFehlgeschlagen);
         QVERIFY2(r.meldung.contains(grund), qPrintable(r.meldung));
         QCOMPARE(bestand(daten()), vorher);
         QCOMPARE(daneben(), QStringList{QStringLiteral("Kontivo")});

@@ -35,9 +35,8 @@ Oeffnung oeffne(std::optional<Oeffnung>& fach, const char* ordner, Oeffner oeffn
     const QString daten = dienst ? dienst->datenordner() : QString();
     if (daten.isEmpty()) {
         // The platform failing to name the data folder fails the opening like any other error.
-        Oeffnung fehlschlag;
-        fehlschlag.fehler = QStringLiteral("Der Datenordner ist nicht verfügbar.");
-        fach = fehlschlag;
+        fach = Oeffnung::fehlschlag(speicher::Oeffnungsfehler::datenordnerFehlt,
+                                    QStringLiteral("Der Datenordner ist nicht verfügbar."));
     } else {
         if (!aufgeraeumt) {
             ruecksicherung::raeumeNachAbbruchAuf(daten);

@@ -95,7 +95,7 @@ QWidget* bildSchmal(geruest::Geruest& wurzel) {
 QWidget* bildArtikelauswahl(geruest::Geruest& wurzel) {
     ErstellenSeite* s = editor(wurzel);
     const artikel::Artikelstamm::Oeffnung o = appArtikel();
-    auto* dialog = new ArtikelAuswahl(o.ok() ? o.stamm->artikel() : QList<artikel::Artikel>{},
+    auto* dialog = new ArtikelAuswahl(o.ok() ? o.geoeffnet->artikel() : QList<artikel::Artikel>{},
                                       s ? static_cast<QWidget*>(s) : wurzel.window());
     dialog->show();
     return dialog;

@@ -167,7 +167,7 @@ private Q_SLOTS:
                      "3 Dateien zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter."),
                  6000}}));
         QCOMPARE(erstellen_ui::datenstand().wert(), stand + 1);
-        QVERIFY(erstellen_ui::appKundenstamm().stamm.get() != alterStamm.stamm.get());
+        QVERIFY(erstellen_ui::appKundenstamm().geoeffnet.get() != alterStamm.geoeffnet.get());
     }
 
     void abbrechenAendertNichts_data() {
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(bestand(daten()), vorher);
         QVERIFY(meldungen_.isEmpty());
         QCOMPARE(erstellen_ui::datenstand().wert(), stand);
-        QCOMPARE(erstellen_ui::appKundenstamm().stamm.get(), stamm.stamm.get());
+        QCOMPARE(erstellen_ui::appKundenstamm().geoeffnet.get(), stamm.geoeffnet.get());
     }
 
     void fehlschlagBeimEinspielenBehaeltDieSpeicher() {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(meldungen_.first().second, 6000);
         QCOMPARE(bestand(daten()), vorher);
         QCOMPARE(erstellen_ui::datenstand().wert(), stand);
-        QCOMPARE(erstellen_ui::appKundenstamm().stamm.get(), stamm.stamm.get());
+        QCOMPARE(erstellen_ui::appKundenstamm().geoeffnet.get(), stamm.geoeffnet.get());
     }
 
     void leeresGeraetOhneWarnung() {

@@ -38,30 +38,30 @@ private Q_SLOTS:
         };
         if (ordner == QStringLiteral("ausgang")) {
             const auto o = erstellen_ui::appAblage();
-            return ergebnis(o, o.ablage);
+            return ergebnis(o, o.geoeffnet);
         }
         if (ordner == QStringLiteral("stamm")) {
             const auto o = appKundenstamm();
-            return ergebnis(o, o.stamm);
+            return ergebnis(o, o.geoeffnet);
         }
         if (ordner == QStringLiteral("dauer")) {
             const auto o = erstellen_ui::appDauerrechnungen();
-            return ergebnis(o, o.speicher);
+            return ergebnis(o, o.geoeffnet);
         }
         if (ordner == QStringLiteral("eingang")) {
             const auto o = erstellen_ui::appEingangsablage();
-            return ergebnis(o, o.ablage);
+            return ergebnis(o, o.geoeffnet);
         }
         if (ordner == QStringLiteral("artikel")) {
             const auto o = appArtikel();
-            return ergebnis(o, o.stamm);
+            return ergebnis(o, o.geoeffnet);
         }
         if (ordner == QStringLiteral("angebote")) {
             const auto o = erstellen_ui::appAngebote();
-            return ergebnis(o, o.buch);
+            return ergebnis(o, o.geoeffnet);
         }
         const auto o = appEntwuerfe();
-        return ergebnis(o, o.speicher);
+        return ergebnis(o, o.geoeffnet);
     }
 
     void jederBekommtDieselbeInstanz_data() {
@@ -88,8 +88,8 @@ private Q_SLOTS:
 
     void aenderungIstFuerAlleSichtbar() {
         const auto erste = appKundenstamm();
-        QVERIFY(erste.stamm->anlegen({QStringLiteral("Bäckerei Korn")}).ok());
-        QCOMPARE(appKundenstamm().stamm->kunden().size(), 1);
+        QVERIFY(erste.geoeffnet->anlegen({QStringLiteral("Bäckerei Korn")}).ok());
+        QCOMPARE(appKundenstamm().geoeffnet->kunden().size(), 1);
     }
 
     void fehlgeschlageneOeffnungBleibtBisZumVergessen_data() {
@@ -135,8 +135,8 @@ private Q_SLOTS:
         // Another writer changes the file behind the registry's back (as a restore does).
         auto fremd = kunden::Kundenstamm::oeffnen(daten() + QStringLiteral("/stamm"));
         QVERIFY(fremd.ok());
-        QVERIFY(fremd.stamm->anlegen({QStringLiteral("Neu GmbH")}).ok());
-        QCOMPARE(appKundenstamm().stamm->kunden().size(), 0);
+        QVERIFY(fremd.geoeffnet->anlegen({QStringLiteral("Neu GmbH")}).ok());
+        QCOMPARE(appKundenstamm().geoeffnet->kunden().size(), 0);
 
         erstellen_ui::Datenstand& stand = erstellen_ui::datenstand();
         const int vorher = stand.wert();
@@ -148,10 +148,10 @@ private Q_SLOTS:
 
         const auto neu = appKundenstamm();
         QVERIFY(neu.ok());
-        QVERIFY(neu.stamm.get() != alt.stamm.get());
-        QCOMPARE(neu.stamm->kunden().size(), 1);
+        QVERIFY(neu.geoeffnet.get() != alt.geoeffnet.get());
+        QCOMPARE(neu.geoeffnet->kunden().size(), 1);
         // A holder from before the rise keeps a valid store.
-        QCOMPARE(alt.stamm->kunden().size(), 0);
+        QCOMPARE(alt.geoeffnet->kunden().size(), 0);
     }
 
     void ersteOeffnungHoltDatenEinesAbgebrochenenEinspielensZurueck() {
@@ -159,11 +159,11 @@ private Q_SLOTS:
         const QString beiseite = wurzel_.filePath(QStringLiteral(".Kontivo.alt-12345678"));
         QVERIFY(QDir().mkpath(beiseite + QStringLiteral("/stamm")));
         auto vorher = kunden::Kundenstamm::oeffnen(beiseite + QStringLiteral("/stamm"));
-        QVERIFY(vorher.stamm->anlegen({QStringLiteral("Gerettet KG")}).ok());
+        QVERIFY(vorher.geoeffnet->anlegen({QStringLiteral("Gerettet KG")}).ok());
 
         const auto o = appKundenstamm();
         QVERIFY2(o.ok(), qPrintable(o.fehler));
-        QCOMPARE(o.stamm->kunden().size(), 1);
+        QCOMPARE(o.geoeffnet->kunden().size(), 1);
         QVERIFY(!QFileInfo::exists(beiseite));
     }
 
@@ -172,6 +172,7 @@ private Q_SLOTS:
         const auto o = appKundenstamm();
         QVERIFY(!o.ok());
         QCOMPARE(o.fehler, QStringLiteral("Der Datenordner ist nicht verfügbar."));
+        QCOMPARE(o.art, speicher::Oeffnungsfehler::datenordnerFehlt);
     }
 };
 

@@ -360,8 +360,9 @@ void TestEditorSeite::anzahlungenEinesKunden() {
     speichereVollesProfil();
     const kunden::Kundenstamm::Oeffnung stamm = erstellen_ui::appKundenstamm();
     QVERIFY(stamm.ok());
-    QVERIFY(stamm.stamm->anlegen({.name = QStringLiteral("Erster Kunde")}).ok());
-    const kunden::Kunde kunde = stamm.stamm->anlegen({.name = QStringLiteral("Bau GmbH")}).kunde;
+    QVERIFY(stamm.geoeffnet->anlegen({.name = QStringLiteral("Erster Kunde")}).ok());
+    const kunden::Kunde kunde =
+        stamm.geoeffnet->anlegen({.name = QStringLiteral("Bau GmbH")}).kunde;
 
     // Two down payments issued to that customer, one to the other.
     {
@@ -373,13 +374,13 @@ void TestEditorSeite::anzahlungenEinesKunden() {
         QVERIFY(o.ok());
         for (const auto& [k, preis] :
              {std::pair{kunde, QStringLiteral("1000")},
-              std::pair{stamm.stamm->kunden().first(), QStringLiteral("5")},
+              std::pair{stamm.geoeffnet->kunden().first(), QStringLiteral("5")},
               std::pair{kunde, QStringLiteral("500")}}) {
             z.waehleKunde(k);
             z.positionen().first()->preis = preis;
             std::optional<modell::Rechnung> r = z.entwurf();
             QVERIFY(r);
-            QVERIFY(o.ablage->ausstellenUndAblegen(*r).ok());
+            QVERIFY(o.geoeffnet->ausstellenUndAblegen(*r).ok());
         }
     }
 
@@ -550,10 +551,11 @@ void TestEditorSeite::zeitraumVerkehrtIstRot() {
 void TestEditorSeite::artikelFuelltSeineZeile() {
     const artikel::Artikelstamm::Oeffnung o = erstellen_ui::appArtikel();
     QVERIFY(o.ok());
-    QVERIFY(o.stamm->anlegen(QStringLiteral("Farbe weiß"), QStringLiteral("LTR"), 1250, 700).ok());
     QVERIFY(
-        o.stamm->anlegen(QStringLiteral("Stunde Malerarbeit"), QStringLiteral("HUR"), 5500, 1900)
-            .ok());
+        o.geoeffnet->anlegen(QStringLiteral("Farbe weiß"), QStringLiteral("LTR"), 1250, 700).ok());
+    QVERIFY(o.geoeffnet
+                ->anlegen(QStringLiteral("Stunde Malerarbeit"), QStringLiteral("HUR"), 5500, 1900)
+                .ok());
 
     ErstellenSeite* s = seite();
     s->positionenKarte()->hinzufuegen()->click();
@@ -584,7 +586,7 @@ void TestEditorSeite::artikelFuelltSeineZeile() {
 
 void TestEditorSeite::artikelFuerEntfernteZeileAendertNichts() {
     const artikel::Artikelstamm::Oeffnung o = erstellen_ui::appArtikel();
-    QVERIFY(o.stamm->anlegen(QStringLiteral("Farbe"), QStringLiteral("LTR"), 1250, 700).ok());
+    QVERIFY(o.geoeffnet->anlegen(QStringLiteral("Farbe"), QStringLiteral("LTR"), 1250, 700).ok());
     ErstellenSeite* s = seite();
     s->positionenKarte()->hinzufuegen()->click();
     const erstellen_ui::Zeile erste = s->zustand().positionen()[0];
@@ -633,14 +635,14 @@ void TestEditorSeite::alsVorlageMeldungen() {
     speichereVorlage();
     QCOMPARE(testhilfe::sichtbareMeldung(s), QStringLiteral("Als Vorlage gespeichert."));
     const artikel::Artikelstamm::Oeffnung o = erstellen_ui::appArtikel();
-    QCOMPARE(o.stamm->artikel().size(), 1);
-    QCOMPARE(o.stamm->artikel().first().preis, 3050);
-    QCOMPARE(o.stamm->artikel().first().einheit, QStringLiteral("HUR"));
+    QCOMPARE(o.geoeffnet->artikel().size(), 1);
+    QCOMPARE(o.geoeffnet->artikel().first().preis, 3050);
+    QCOMPARE(o.geoeffnet->artikel().first().einheit, QStringLiteral("HUR"));
 
     z->bezeichnung()->bereich()->setPlainText(QStringLiteral("fenster-putzen"));
     QVERIFY(!speichereVorlage());  // the store has an article now
     QCOMPARE(testhilfe::sichtbareMeldung(s), QStringLiteral("Gibt es schon im Stamm."));
-    QCOMPARE(o.stamm->artikel().size(), 1);
+    QCOMPARE(o.geoeffnet->artikel().size(), 1);
 }
 
 // ---- Assistive technology -------------------------------------------------------------

@@ -548,16 +548,16 @@ void TestEditorZustand::anzahlungenAusDemArchiv() {
         z.positionen().first()->preis = preis;
         std::optional<modell::Rechnung> r = z.entwurf();
         QVERIFY(r);
-        QVERIFY(o.ablage->ausstellenUndAblegen(*r).ok());
+        QVERIFY(o.geoeffnet->ausstellenUndAblegen(*r).ok());
         nummern.append(*r->nummer);
     }
-    QCOMPARE(o.ablage->offeneAnzahlungen(QStringLiteral("KD-0001")).size(), 2);
+    QCOMPARE(o.geoeffnet->offeneAnzahlungen(QStringLiteral("KD-0001")).size(), 2);
 
     z.art = Rechnungsart::schluss;
     z.setzeAnzahlung(nummern[1], true);
     z.setzeAnzahlung(QStringLiteral("RE-1999-0001"), true);  // not in the archive
     z.setzeAnzahlung(nummern[0], true);
-    const QList<modell::Anzahlung> liste = z.anzahlungenAus(*o.ablage);
+    const QList<modell::Anzahlung> liste = z.anzahlungenAus(*o.geoeffnet);
     QCOMPARE(liste.size(), 2);
     // In archive order, with the amounts as issued (two at 7 %).
     QCOMPARE(liste[0].nummer, nummern[0]);
@@ -821,27 +821,27 @@ void TestEditorZustand::artikelUebernehmenUndVorlage() {
     QVERIFY(o.ok());
     PositionsEingabe neu;
     neu.bezeichnung = QStringLiteral("  Beratung ");
-    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.stamm),
+    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.geoeffnet),
              QStringLiteral("Erst Bezeichnung und Preis eintragen, dann als Vorlage speichern."));
     neu.preis = QStringLiteral("95,5");
     neu.einheit = QStringLiteral("HUR");
     neu.satzBp = 0;
     neu.menge = QStringLiteral("7");
-    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.stamm),
+    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.geoeffnet),
              QStringLiteral("Als Vorlage gespeichert."));
-    QCOMPARE(o.stamm->artikel().size(), 1);
-    const artikel::Artikel& gespeichert = o.stamm->artikel().first();
+    QCOMPARE(o.geoeffnet->artikel().size(), 1);
+    const artikel::Artikel& gespeichert = o.geoeffnet->artikel().first();
     QCOMPARE(gespeichert.bezeichnung, QStringLiteral("Beratung"));
     QCOMPARE(gespeichert.preis, 9550);
     QCOMPARE(gespeichert.einheit, QStringLiteral("HUR"));
     QCOMPARE(gespeichert.satz, 0);
 
     neu.bezeichnung = QStringLiteral("BERATUNG!");
-    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.stamm),
+    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.geoeffnet),
              QStringLiteral("Gibt es schon im Stamm."));
-    QCOMPARE(o.stamm->artikel().size(), 1);
+    QCOMPARE(o.geoeffnet->artikel().size(), 1);
     neu.bezeichnung = QStringLiteral("   ");
-    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.stamm),
+    QCOMPARE(erstellen_ui::alsVorlageSpeichern(neu, *o.geoeffnet),
              QStringLiteral("Erst Bezeichnung und Preis eintragen, dann als Vorlage speichern."));
 }
 

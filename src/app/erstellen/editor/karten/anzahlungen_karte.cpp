@@ -57,7 +57,7 @@ void AnzahlungenKarte::aktualisieren() {
     QList<ablage::AbgelegteRechnung> offen;
     if (z_.kunde) {
         const ablage::Ablage::Oeffnung o = appAblage();
-        if (o.ok()) offen = o.ablage->offeneAnzahlungen(z_.kunde->kundennummer);
+        if (o.ok()) offen = o.geoeffnet->offeneAnzahlungen(z_.kunde->kundennummer);
     }
     QStringList neu;
     for (const ablage::AbgelegteRechnung& e : offen)

@@ -84,7 +84,7 @@ void KundeKarte::aktualisieren() {
     EditorKarte::aktualisieren();
     const kunden::Kundenstamm::Oeffnung o = appKundenstamm();
     // A store that cannot be opened shows as an empty one.
-    const kunden::Kundenstamm* stamm = o.ok() ? o.stamm.get() : nullptr;
+    const kunden::Kundenstamm* stamm = o.ok() ? o.geoeffnet.get() : nullptr;
     const qint64 stand = stamm ? stamm->stand() : -1;
     const qsizetype anzahl = stamm ? stamm->kunden().size() : 0;
     // After a restore the store is a new one, even should it lie at the old address.

@@ -92,7 +92,7 @@ void PositionenKarte::artikelWaehlen(const Zeile& zeile) {
     // The picker keeps the line it was opened for; the list of lines may change
     // while it is open.
     const std::weak_ptr<PositionsEingabe> halt = zeile;
-    const QList<artikel::Artikel> liste = o.stamm->artikel();
+    const QList<artikel::Artikel> liste = o.geoeffnet->artikel();
     QPointer<PositionenKarte> selbst(this);
     auto* dialog = new ArtikelAuswahl(liste, this);
     dialog->exec();
@@ -107,7 +107,7 @@ void PositionenKarte::artikelWaehlen(const Zeile& zeile) {
         uebernimmArtikel(*z, liste[*gewaehlt]);
         Q_EMIT geaendert();
     } else if (alsVorlage) {
-        gemeinsam::Kurzmeldung::zeige(this, alsVorlageSpeichern(*z, *o.stamm));
+        gemeinsam::Kurzmeldung::zeige(this, alsVorlageSpeichern(*z, *o.geoeffnet));
     }
 }
 
