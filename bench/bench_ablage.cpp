@@ -4,32 +4,23 @@
 
 #include <QTemporaryDir>
 
+#include "beispiele.h"
 #include "domain/ablage/ablage.h"
 
 namespace {
 
 modell::Rechnung entwurf(int i) {
-    modell::Partei verkaeufer;
-    verkaeufer.name = QStringLiteral("Muster GmbH");
-    verkaeufer.strasse = QStringLiteral("Hauptstraße 1");
-    verkaeufer.plz = QStringLiteral("10115");
-    verkaeufer.ort = QStringLiteral("Berlin");
-    verkaeufer.ustId = QStringLiteral("DE123456789");
-    modell::Partei kaeufer;
+    // Fifty customers in turn.
+    modell::Partei kaeufer =
+        beispiel::kaeufer(QStringLiteral("KD-%1").arg(i % 50, 4, 10, QLatin1Char('0')));
     kaeufer.name = QStringLiteral("Kunde %1 AG").arg(i % 50);
-    kaeufer.strasse = QStringLiteral("Marktplatz 5");
-    kaeufer.plz = QStringLiteral("80331");
-    kaeufer.ort = QStringLiteral("München");
-    kaeufer.kennung = QStringLiteral("KD-%1").arg(i % 50, 4, 10, QLatin1Char('0'));
     QList<modell::Position> zeilen;
     for (int z = 0; z < 5; ++z) {
         zeilen.append(modell::Position{QStringLiteral("Leistung %1").arg(z), 1000 + 250 * z,
                                        QStringLiteral("HUR"), 9500 + 100 * i % 700, 1900,
                                        QStringLiteral("S")});
     }
-    modell::Rechnung r(verkaeufer, kaeufer, zeilen, QDate(2025, 1, 1).addDays(i % 365));
-    r.iban = QStringLiteral("DE02120300000000202051");
-    return r;
+    return beispiel::entwurf(zeilen, QDate(2025, 1, 1).addDays(i % 365), kaeufer);
 }
 
 // 1,000 issues into one archive; the reported time is per issue.

@@ -2,6 +2,7 @@
 // so this is the cost the editor pays on each keystroke.
 #include <benchmark/benchmark.h>
 
+#include "beispiele.h"
 #include "domain/rechnung/modell.h"
 
 namespace {
@@ -22,11 +23,8 @@ modell::Rechnung grosseRechnung() {
                                        QStringLiteral("C62"), 995 + 13 * i, g.satz,
                                        QString::fromLatin1(g.kat)});
     }
-    modell::Partei verkaeufer;
-    verkaeufer.name = QStringLiteral("Muster GmbH");
-    modell::Partei kaeufer;
-    kaeufer.name = QStringLiteral("Kunde AG");
-    modell::Rechnung r(verkaeufer, kaeufer, zeilen, QDate(2025, 3, 1));
+    modell::Rechnung r(beispiel::nurName(QStringLiteral("Muster GmbH")),
+                       beispiel::nurName(QStringLiteral("Kunde AG")), zeilen, QDate(2025, 3, 1));
     r.anzahlungen.append({QStringLiteral("RE-2025-0001"), 100000, 19000, 119000});
     return r;
 }

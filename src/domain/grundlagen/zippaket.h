@@ -1,7 +1,7 @@
-// Packing the export packages: a ZIP written in memory with libzip, entries in
-// the given order at the given names (UTF-8), deflated, stamped with the time of
-// packing. Shared by the DATEV and the auditor package; header-only so each of
-// them stays a library of its own.
+// Packing the ZIP packages Kontivo writes (backup, DATEV handover, auditor
+// export): a ZIP built in memory with libzip, entries in the given order at the
+// given names (UTF-8), deflated; libzip stamps every entry with the time of
+// packing.
 #pragma once
 
 #include <zip.h>

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "beispiele.h"
 #include "dateigrenze.h"
 #include "domain/ablage/ablage.h"
 #include "domain/erechnung/generator_ubl.h"
@@ -18,35 +19,14 @@ using speicher::Json;
 
 namespace {
 
-modell::Partei verkaeufer() {
-    modell::Partei p;
-    p.name = QStringLiteral("Muster GmbH");
-    p.strasse = QStringLiteral("Hauptstraße 1");
-    p.plz = QStringLiteral("10115");
-    p.ort = QStringLiteral("Berlin");
-    p.ustId = QStringLiteral("DE123456789");
-    return p;
-}
-
-modell::Partei kaeufer(const QString& kennung = QStringLiteral("KD-0001")) {
-    modell::Partei p;
-    p.name = QStringLiteral("Kunde AG");
-    p.strasse = QStringLiteral("Marktplatz 5");
-    p.plz = QStringLiteral("80331");
-    p.ort = QStringLiteral("München");
-    p.kennung = kennung;
-    return p;
-}
-
 // Two hours of consulting at 100.00 € plus 19 % VAT: 200.00 + 38.00.
 Rechnung entwurf(QDate datum = QDate(2025, 3, 14), const QString& typ = QStringLiteral("380"),
                  const QString& kennung = QStringLiteral("KD-0001")) {
-    Rechnung r(verkaeufer(), kaeufer(kennung),
-               {modell::Position{QStringLiteral("Beratung"), 2000, QStringLiteral("HUR"), 10000,
-                                 1900, QStringLiteral("S")}},
-               datum);
+    Rechnung r =
+        beispiel::entwurf({modell::Position{QStringLiteral("Beratung"), 2000, QStringLiteral("HUR"),
+                                            10000, 1900, QStringLiteral("S")}},
+                          datum, beispiel::kaeufer(kennung));
     r.typ = typ;
-    r.iban = QStringLiteral("DE02120300000000202051");
     return r;
 }
 

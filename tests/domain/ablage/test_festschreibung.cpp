@@ -2,6 +2,7 @@
 // refusals that keep an issued invoice fixed.
 #include <QCryptographicHash>
 
+#include "beispiele.h"
 #include "domain/rechnung/modell.h"
 #include "testhilfe.h"
 
@@ -15,16 +16,6 @@ Q_DECLARE_METATYPE(modell::Status)
 
 namespace {
 
-modell::Partei verkaeufer() {
-    modell::Partei p;
-    p.name = QStringLiteral("Muster GmbH");
-    p.strasse = QStringLiteral("Hauptstraße 1");
-    p.plz = QStringLiteral("10115");
-    p.ort = QStringLiteral("Berlin");
-    p.ustId = QStringLiteral("DE123456789");
-    return p;
-}
-
 modell::Partei kaeufer(std::optional<QString> kuerzel = QStringLiteral("MUE")) {
     modell::Partei p;
     p.name = QStringLiteral("Müller KG");
@@ -37,7 +28,7 @@ modell::Partei kaeufer(std::optional<QString> kuerzel = QStringLiteral("MUE")) {
 }
 
 Rechnung entwurf(QDate datum = QDate(2025, 3, 14), const QString& typ = QStringLiteral("380")) {
-    Rechnung r(verkaeufer(), kaeufer(),
+    Rechnung r(beispiel::verkaeufer(), kaeufer(),
                {modell::Position{QStringLiteral("Beratung"), 2500, QStringLiteral("HUR"), 12000,
                                  1900, QStringLiteral("S")},
                 modell::Position{QStringLiteral("Fachbuch"), 1000, QStringLiteral("C62"), 3999, 700,

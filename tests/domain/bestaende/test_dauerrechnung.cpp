@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <ctime>
 
+#include "beispiele.h"
 #include "domain/ablage/ablage.h"
 #include "domain/bestaende/dauerrechnung.h"
 #include "plattform/uhr.h"
@@ -33,19 +34,7 @@ void stelleUhr(const QDateTime& t) {
 
 // A monthly maintenance contract: 1 × 250.00 € plus 19 % VAT.
 modell::Rechnung entwurf() {
-    modell::Partei verkaeufer;
-    verkaeufer.name = QStringLiteral("Muster GmbH");
-    verkaeufer.strasse = QStringLiteral("Hauptstraße 1");
-    verkaeufer.plz = QStringLiteral("10115");
-    verkaeufer.ort = QStringLiteral("Berlin");
-    verkaeufer.ustId = QStringLiteral("DE123456789");
-    modell::Partei kaeufer;
-    kaeufer.name = QStringLiteral("Kunde AG");
-    kaeufer.strasse = QStringLiteral("Marktplatz 5");
-    kaeufer.plz = QStringLiteral("80331");
-    kaeufer.ort = QStringLiteral("München");
-    kaeufer.kennung = QStringLiteral("KD-0001");
-    modell::Rechnung r(verkaeufer, kaeufer,
+    modell::Rechnung r(beispiel::verkaeufer(), beispiel::kaeufer(),
                        {modell::Position{QStringLiteral("Wartung"), 1000, QStringLiteral("MON"),
                                          25000, 1900, QStringLiteral("S")}},
                        QDate(2026, 1, 31));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "beispiele.h"
 #include "domain/ablage/ablage.h"
 #include "domain/export/pruefer_export.h"
 #include "plattform/uhr.h"
@@ -188,22 +189,13 @@ void TestPrueferExport::pruefsummenEinesEchtenArchivs() {
     auto oeffnung = ablage::Ablage::oeffnen(dir.filePath(QStringLiteral("ausgang")));
     QVERIFY2(oeffnung.ok(), qPrintable(oeffnung.fehler));
     auto archiv = oeffnung.geoeffnet;
-    modell::Partei verkaeufer;
-    verkaeufer.name = QStringLiteral("Muster GmbH");
-    verkaeufer.strasse = QStringLiteral("Hauptstraße 1");
-    verkaeufer.plz = QStringLiteral("10115");
-    verkaeufer.ort = QStringLiteral("Berlin");
-    verkaeufer.ustId = QStringLiteral("DE123456789");
-    modell::Partei kaeufer;
-    kaeufer.name = QStringLiteral("Kunde AG");
+    modell::Partei kaeufer = beispiel::nurName(QStringLiteral("Kunde AG"));
     kaeufer.ort = QStringLiteral("München");
     for (int tag = 1; tag <= 4; ++tag) {
-        modell::Rechnung r(
-            verkaeufer, kaeufer,
+        modell::Rechnung r = beispiel::entwurf(
             {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 10000, 1900,
                               QStringLiteral("S")}},
-            QDate(2026, 3, tag));
-        r.iban = QStringLiteral("DE02120300000000202051");
+            QDate(2026, 3, tag), kaeufer);
         QVERIFY(archiv->ausstellenUndAblegen(r).ok());
     }
     QList<Belegeintrag> belege;

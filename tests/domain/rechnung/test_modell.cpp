@@ -1,6 +1,7 @@
 #include <QSet>
 #include <limits>
 
+#include "beispiele.h"
 #include "domain/grundlagen/speicher.h"
 #include "domain/rechnung/modell.h"
 #include "testhilfe.h"
@@ -18,12 +19,10 @@ Position zeile(qint64 menge, qint64 preis, int satz = 1900,
 }
 
 Rechnung rechnung(QList<Position> zeilen, QDate datum = QDate(2025, 1, 31)) {
-    Partei verkaeufer;
-    verkaeufer.name = QStringLiteral("Muster GmbH");
-    Partei kaeufer;
-    kaeufer.name = QStringLiteral("Kunde AG");
+    Partei kaeufer = beispiel::nurName(QStringLiteral("Kunde AG"));
     kaeufer.kuerzel = QStringLiteral("KUN");
-    return Rechnung(verkaeufer, kaeufer, std::move(zeilen), datum);
+    return Rechnung(beispiel::nurName(QStringLiteral("Muster GmbH")), kaeufer, std::move(zeilen),
+                    datum);
 }
 
 // "kat|satz|netto|ust" per group, joined by blanks: a whole breakdown in one line.
