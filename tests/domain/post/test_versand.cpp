@@ -133,7 +133,10 @@ Empfangen parse(const QByteArray& roh) {
             if (e.teile >= 2) {
                 GMimeObject* a = g_mime_multipart_get_part(mp, 1);
                 GMimeContentType* typ = g_mime_object_get_content_type(a);
-                e.anhangTyp = alsText(g_mime_content_type_get_mime_type(typ));
+                // The MIME type is a new string the caller frees.
+                char* mimeTyp = g_mime_content_type_get_mime_type(typ);
+                e.anhangTyp = alsText(mimeTyp);
+                g_free(mimeTyp);
                 e.typName = alsText(g_mime_object_get_content_type_parameter(a, "name"));
                 e.groesse = alsText(g_mime_object_get_content_disposition_parameter(a, "size"));
                 e.dateiname = alsText(g_mime_part_get_filename(GMIME_PART(a)));
