@@ -293,7 +293,7 @@ QDialog* bauePostfachEinrichtung(QWidget* kontext) {
     QObject::connect(
         speichern, &QPushButton::clicked, &dialog,
         [dialogZeiger, email, server, port, ordner, pw, fehler] {
-            QDialog& dialog = *dialogZeiger;
+            QDialog& fenster = *dialogZeiger;
             const postfach::Postfachzugang neu =
                 zugangAusFeldern(email->text(), server->text(), port->text(), ordner->text());
             if (!neu.vollstaendig()) {
@@ -303,12 +303,12 @@ QDialog* bauePostfachEinrichtung(QWidget* kontext) {
                 return;
             }
             if (const std::optional<QString> f = speichereZugang(neu, pw->text())) {
-                dialog.setProperty("geaendert", true);
+                fenster.setProperty("geaendert", true);
                 fehler->setText(*f);
                 fehler->show();
                 return;
             }
-            dialog.accept();
+            fenster.accept();
         });
 
     auto* spalte = new QVBoxLayout(&dialog);
