@@ -25,3 +25,45 @@ function(kontivo_auswahl ausgabe)
   endif()
   set(${ausgabe} ${liste} PARENT_SCOPE)
 endfunction()
+
+# Compiles every header of a library on its own, with that library's include
+# folders, definitions and options but none of its precompiled headers, so a
+# header that leans on what its includer happened to include first fails. One
+# translation unit per header, written at configure time; each includes its
+# header twice, which also catches a missing include guard. The objects are
+# not part of the normal build: the test "koepfe_eigenstaendig" builds them.
+function(kontivo_koepfe_einzeln bibliothek)
+  get_target_property(quellen ${bibliothek} SOURCES)
+  get_target_property(quellordner ${bibliothek} SOURCE_DIR)
+  set(einheiten "")
+  foreach(quelle IN LISTS quellen)
+    if(NOT quelle MATCHES "\\.h$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH quelle BASE_DIRECTORY ${quellordner} OUTPUT_VARIABLE kopf)
+    cmake_path(RELATIVE_PATH kopf BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relativ)
+    string(REPLACE "/" "_" name "${relativ}")
+    set(einheit ${CMAKE_BINARY_DIR}/koepfe/${bibliothek}/${name}.cpp)
+    file(CONFIGURE OUTPUT ${einheit}
+      CONTENT "#include \"${kopf}\"\n#include \"${kopf}\"\n" @ONLY)
+    list(APPEND einheiten ${einheit})
+  endforeach()
+  if(NOT einheiten)
+    return()
+  endif()
+  set(ziel kontivo_koepfe_${bibliothek})
+  add_library(${ziel} OBJECT EXCLUDE_FROM_ALL ${einheiten})
+  set_target_properties(${ziel} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_include_directories(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},COMPILE_DEFINITIONS>)
+  target_compile_options(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},COMPILE_OPTIONS>)
+  # The libraries it links bring their include folders and definitions; a
+  # linking-only entry such as a whole-archive wrapper adds nothing to compile.
+  get_target_property(verweise ${bibliothek} LINK_LIBRARIES)
+  foreach(verweis IN LISTS verweise)
+    if(NOT verweis MATCHES "^\\$<" AND TARGET ${verweis})
+      target_link_libraries(${ziel} PRIVATE ${verweis})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY kontivo_kopfziele ${ziel})
+endfunction()

@@ -8,4 +8,4 @@ add_test(NAME ${test_ziel}_ohne_schluesselbund
   COMMAND $<TARGET_FILE:${test_ziel}> schluesselbundOhneDienstScheitert)
 set_tests_properties(${test_ziel}_ohne_schluesselbund PROPERTIES
   TIMEOUT 120
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${test_laufzeit};KONTIVO_OHNE_SCHLUESSELBUND=1;DBUS_SESSION_BUS_ADDRESS=unix:path=${test_laufzeit}/kein-bus;DISPLAY=")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${test_laufzeit};${test_lsan};KONTIVO_OHNE_SCHLUESSELBUND=1;DBUS_SESSION_BUS_ADDRESS=unix:path=${test_laufzeit}/kein-bus;DISPLAY=")
