@@ -14,6 +14,7 @@
 #include "hilfe/barrierefreiheit.h"
 #include "hilfe/dialogfahrer.h"
 #include "hilfe/umgebung.h"
+#include "pruefbeispiele.h"
 #include "testhilfe.h"
 
 using eingang::Quelle;
@@ -21,24 +22,10 @@ using pruef_ui::PruefSeite;
 
 namespace {
 
-QByteArray gruenXml() {
-    modell::Rechnung r = faelle::inland();
-    r.kaeuferReferenz = QStringLiteral("04011000-12345-03");
-    return generator_ubl::erzeugeUbl(r);
-}
-// The writer always names a buyer reference; without it the check gives one
-// hint.
-QByteArray amberXml() {
-    QString xml = QString::fromUtf8(generator_ubl::erzeugeUbl(faelle::inland()));
-    xml.remove(
-        QRegularExpression(QStringLiteral("<cbc:BuyerReference>[^<]*</cbc:BuyerReference>")));
-    return xml.toUtf8();
-}
-QByteArray rotXml() {
-    modell::Rechnung r = faelle::inland();
-    r.kaeufer.name.clear();
-    return generator_ubl::erzeugeUbl(r);
-}
+using pruefbeispiele::amberXml;
+using pruefbeispiele::gruenXml;
+using pruefbeispiele::rotXml;
+
 QByteArray schlichtesPdf() { return "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n"; }
 
 // Widgets a page adds while shown appear when the event loop turns; replaced ones

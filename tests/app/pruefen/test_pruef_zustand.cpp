@@ -6,6 +6,7 @@
 #include "domain/erechnung/generator_ubl.h"
 #include "generator_faelle.h"
 #include "plattform/uhr.h"
+#include "pruefbeispiele.h"
 #include "testhilfe.h"
 
 using eingang::Eingangsergebnis;
@@ -21,24 +22,9 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
-// A buyer reference makes the domestic case complete: green, every finding ok.
-QByteArray gruenXml() {
-    modell::Rechnung r = faelle::inland();
-    r.kaeuferReferenz = QStringLiteral("04011000-12345-03");
-    return generator_ubl::erzeugeUbl(r);
-}
-// The writer always names a buyer reference; without it the check gives one hint.
-QByteArray amberXml() {
-    QString xml = QString::fromUtf8(generator_ubl::erzeugeUbl(faelle::inland()));
-    xml.remove(
-        QRegularExpression(QStringLiteral("<cbc:BuyerReference>[^<]*</cbc:BuyerReference>")));
-    return xml.toUtf8();
-}
-QByteArray rotXml() {
-    modell::Rechnung r = faelle::inland();
-    r.kaeufer.name.clear();
-    return generator_ubl::erzeugeUbl(r);
-}
+using pruefbeispiele::amberXml;
+using pruefbeispiele::gruenXml;
+using pruefbeispiele::rotXml;
 
 Eingangsergebnis gruen() { return eingang::liesEingang(gruenXml(), QStringLiteral("gruen.xml")); }
 Eingangsergebnis amber() { return eingang::liesEingang(amberXml(), QStringLiteral("amber.xml")); }
