@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/erstellen/editor/editor_bilder.h"
+#include "app/erstellen/editor/entwurf_bilder.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -145,6 +146,13 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2_erstellen_ausgefuellt"), erstellen_ui::bildAusgefuellt},
         {QStringLiteral("2_erstellen_artikelauswahl"), erstellen_ui::bildArtikelauswahl},
         {QStringLiteral("2_erstellen_ausgefuellt_schmal"), erstellen_ui::bildSchmal},
+        {QStringLiteral("2_erstellen_entwuerfe"), erstellen_ui::bildEntwuerfe},
+        {QStringLiteral("2_erstellen_dauer"), erstellen_ui::bildDauer},
+        {QStringLiteral("2_erstellen_oben_schmal"), erstellen_ui::bildObenSchmal},
+        {QStringLiteral("2_erstellen_nummernkreis"), erstellen_ui::bildNummernkreis},
+        {QStringLiteral("2_erstellen_nummernkreis_fehler"), erstellen_ui::bildNummernkreisFehler},
+        {QStringLiteral("2_erstellen_nummernkreis_gesperrt"),
+         erstellen_ui::bildNummernkreisGesperrt},
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},

@@ -26,6 +26,11 @@ inline constexpr QRgb hinweisGrund = 0xFFFEF3C7;
 inline constexpr QRgb hinweisRand = 0xFFFCD34D;
 inline constexpr QRgb hinweisText = 0xFF78350F;
 
+// A light grey box that shows a sample (the next invoice number), and the light
+// red box that shows a rule broken instead.
+inline constexpr QRgb musterGrund = 0xFFF1F2F4;
+inline constexpr QRgb fehlerGrund = 0xFFFEF2F2;
+
 // The short notice at the bottom of the window.
 inline constexpr QRgb meldungGrund = 0xFF1F2937;
 inline constexpr QRgb meldungText = 0xFFF9FAFB;

@@ -6,11 +6,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/erstellen/editor/entwurf_ablauf.h"
 #include "app/erstellen/editor/karten/anzahlungen_karte.h"
 #include "app/erstellen/editor/karten/art_karte.h"
+#include "app/erstellen/editor/karten/dauer_karte.h"
+#include "app/erstellen/editor/karten/entwuerfe_karte.h"
 #include "app/erstellen/editor/karten/firma_karte.h"
 #include "app/erstellen/editor/karten/kunde_karte.h"
 #include "app/erstellen/editor/karten/leistung_karte.h"
+#include "app/erstellen/editor/karten/nummernkreis_karte.h"
 #include "app/erstellen/editor/karten/positionen_karte.h"
 #include "app/erstellen/editor/karten/summen_kasten.h"
 #include "app/erstellen/editor/karten/zahlung_karte.h"
@@ -58,8 +62,11 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     // Top to bottom as the user fills an invoice. Due recurring invoices and
     // saved drafts go above the first card, the backup and numbering cards
     // between the company and the customer card.
+    dauer_ = karte(new DauerKarte(zustand_, spalteWidget));
+    entwuerfe_ = karte(new EntwuerfeKarte(zustand_, spalteWidget));
     art_ = karte(new ArtKarte(zustand_, spalteWidget));
     firma_ = karte(new FirmaKarte(zustand_, spalteWidget));
+    nummernkreis_ = karte(new NummernkreisKarte(zustand_, spalteWidget));
     kunde_ = karte(new KundeKarte(zustand_, spalteWidget));
     anzahlungen_ = karte(new AnzahlungenKarte(zustand_, spalteWidget));
     leistung_ = karte(new LeistungKarte(zustand_, spalteWidget));
@@ -105,6 +112,7 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     connect(vorschau_, &QPushButton::clicked, this, &ErstellenSeite::vorschauGewuenscht);
     connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
     connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
+    verbindeEntwurfsablauf(*this);
     // Leaving the tab while an issued invoice is shown starts the next one; any
     // tab change also lets the cards read the stores again.
     connect(&melder, &geruest::Reitermelder::geaendert, this, [this](int index) {

@@ -21,10 +21,13 @@ namespace erstellen_ui {
 
 class AnzahlungenKarte;
 class ArtKarte;
+class DauerKarte;
 class EditorKarte;
+class EntwuerfeKarte;
 class FirmaKarte;
 class KundeKarte;
 class LeistungKarte;
+class NummernkreisKarte;
 class PositionenKarte;
 class SummenKasten;
 class ZahlungKarte;
@@ -45,6 +48,9 @@ public:
     void setzeBeschaeftigt(bool beschaeftigt);
     void bestandNeuLesen() override;
 
+    DauerKarte* dauerKarte() const { return dauer_; }
+    EntwuerfeKarte* entwuerfeKarte() const { return entwuerfe_; }
+    NummernkreisKarte* nummernkreisKarte() const { return nummernkreis_; }
     ArtKarte* artKarte() const { return art_; }
     FirmaKarte* firmaKarte() const { return firma_; }
     KundeKarte* kundeKarte() const { return kunde_; }
@@ -71,6 +77,9 @@ private:
     EditorZustand zustand_;
     QScrollArea* rollbereich_;
     QList<EditorKarte*> karten_;
+    DauerKarte* dauer_;
+    EntwuerfeKarte* entwuerfe_;
+    NummernkreisKarte* nummernkreis_;
     ArtKarte* art_;
     FirmaKarte* firma_;
     KundeKarte* kunde_;
