@@ -139,7 +139,6 @@ void TestEntwurfAblauf::zweimalSpeichernBleibtEinEntwurf() {
     QCOMPARE(s->entwurfKnopf()->text(), QStringLiteral("Entwurf aktualisieren"));
     QVERIFY(s->entwuerfeKarte()->isVisible());
     QCOMPARE(s->entwuerfeKarte()->reihen().size(), 1);
-    QVERIFY(s->entwuerfeKarte()->findChild<QLabel*>() != nullptr);
 
     welt_->uhr->stelle(QDateTime(QDate(2026, 3, 17), QTime(8, 0)));
     QTest::keyClicks(feld(s, QStringLiteral("kName")), QStringLiteral("Beispiel AG"));

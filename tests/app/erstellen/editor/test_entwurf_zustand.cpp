@@ -110,6 +110,7 @@ private Q_SLOTS:
     void titelUndNichtsZuSpeichern();
     void speichernLadenLoeschen();
     void entwurfMitVerschwundenemKunden();
+    void schreibfehlerWerdenGemeldet();
 
     // Recurring invoices.
     void faelligeUndPeriode();
@@ -381,6 +382,42 @@ void TestEntwurfZustand::entwurfMitVerschwundenemKunden() {
     e.daten["kdNummer"] = speicher::j(k.kundennummer);
     QCOMPARE(erstellen_ui::ladeEntwurf(z, e), std::nullopt);
     QCOMPARE(z.kunde, k);
+}
+
+void TestEntwurfZustand::schreibfehlerWerdenGemeldet() {
+    // A folder where the store writes its file first makes every write fail.
+    const auto sperre = [this](const QString& ordner, const QString& datei) {
+        QVERIFY(QDir().mkpath(welt_->datenordner() + QLatin1Char('/') + ordner + QLatin1Char('/') +
+                              datei + QStringLiteral(".tmp")));
+    };
+    sperre(QStringLiteral("entwuerfe"), QStringLiteral("entwuerfe.json"));
+    EditorZustand z;
+    z.kName = QStringLiteral("Beispiel AG");
+    const QString meldung = erstellen_ui::speichereEntwurf(z);
+    QVERIFY2(meldung.startsWith(QStringLiteral("Entwurf E-0001 nicht dauerhaft gespeichert: ")),
+             qPrintable(meldung));
+    // Kept in memory under its id, so saving again still replaces it.
+    QCOMPARE(z.entwurfId, QStringLiteral("E-0001"));
+    erstellen_ui::speichereEntwurf(z);
+    QCOMPARE(erstellen_ui::appEntwuerfe().geoeffnet->entwuerfe().size(), 1);
+    const std::optional<QString> geloescht = erstellen_ui::loescheEntwurf(z, *z.entwurfId);
+    QVERIFY(geloescht &&
+            geloescht->startsWith(QStringLiteral("Entwurf E-0001 nicht dauerhaft gelöscht: ")));
+
+    sperre(QStringLiteral("angebote"), QStringLiteral("angebote.json"));
+    z.vName = QStringLiteral("Malerei Özdemir");
+    z.vStrasse = QStringLiteral("Hauptstraße 5");
+    z.vPlz = QStringLiteral("10115");
+    z.vOrt = QStringLiteral("Berlin");
+    z.vUstId = QStringLiteral("DE123456789");
+    z.positionen().first()->bezeichnung = QStringLiteral("Beratung");
+    z.positionen().first()->preis = QStringLiteral("100");
+    const std::optional<modell::Rechnung> angebot = erstellen_ui::angebotsEntwurf(z);
+    QVERIFY(angebot);
+    const QString angebotsmeldung = erstellen_ui::legeAngebotAn(*angebot);
+    QVERIFY2(angebotsmeldung.startsWith(
+                 QStringLiteral("Angebot AN-2026-0001 nicht dauerhaft gespeichert: ")),
+             qPrintable(angebotsmeldung));
 }
 
 // ---- Recurring invoices -------------------------------------------------------------------
