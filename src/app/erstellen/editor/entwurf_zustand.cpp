@@ -254,7 +254,9 @@ std::optional<QString> ladeEntwurf(EditorZustand& z, const entwuerfe::Entwurf& e
     return std::nullopt;
 }
 
-std::optional<QString> loescheEntwurf(EditorZustand& z, const QString& id) {
+std::optional<QString> loescheEntwurf(EditorZustand& z, const QString& idRef) {
+    // A copy: the caller may hand in the form's own draft id, which is reset below.
+    const QString id = idRef;
     const entwuerfe::Entwurfsspeicher::Oeffnung o = appEntwuerfe();
     if (!o.ok()) return o.fehler;
     const std::optional<QString> fehler = o.geoeffnet->loeschen(id);
