@@ -17,7 +17,7 @@ rahmen_beginne imap
 # dovecot's mail processes run as nobody and must reach the mail folders.
 chmod 755 "$wurzel"
 
-"$hier/test-ca.sh" "$wurzel/pki"
+rahmen_pki
 mkdir -p "$wurzel/run" "$wurzel/state" "$wurzel/mail"
 chown nobody:nogroup "$wurzel/mail"
 : > "$wurzel/users"

@@ -10,7 +10,7 @@ hier=$(cd "$(dirname "$0")" && pwd)
 . "$hier/peer-rahmen.sh"
 rahmen_beginne smtp
 
-"$hier/test-ca.sh" "$wurzel/pki"
+rahmen_pki
 mkdir -p "$wurzel/peer"
 # Debian's aiosmtpd is only visible to the system interpreter.
 /usr/bin/python3 "$hier/smtp_peer.py" "$wurzel/pki" "$wurzel/peer" >"$wurzel/peer.out" 2>"$wurzel/peer.err" &

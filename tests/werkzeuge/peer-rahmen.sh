@@ -6,6 +6,7 @@
 #   peer=$!                 after starting the peer in the background
 #   stoppe_peer             stops it early (a retry); the exit trap does it too
 #   fuehre_aus CMD [ARG...] runs the command; its exit code lands in $rc
+#   rahmen_pki              puts the test PKI into $wurzel/pki
 
 rahmen_beginne() {
   wurzel=$(mktemp -d "${TMPDIR:-/tmp}/kontivo_$1.XXXXXX")
@@ -27,4 +28,15 @@ fuehre_aus() {
   "$@"
   rc=$?
   set -e
+}
+
+# A wrapper inside another peer's wrapper takes over that peer's PKI, so one CA
+# signs both servers and the test process trusts both.
+rahmen_pki() {
+  if [ -n "${KONTIVO_TEST_CA:-}" ] && [ -f "$KONTIVO_TEST_CA" ]; then
+    mkdir -p "$wurzel/pki"
+    cp "$(dirname "$KONTIVO_TEST_CA")"/* "$wurzel/pki/"
+  else
+    "$hier/test-ca.sh" "$wurzel/pki"
+  fi
 }

@@ -1,0 +1,369 @@
+// A new user's first day in the real program: the host's main window with the
+// production services (keychain, preferences, data folder, clock), only the file
+// dialogs, the share sheet and the mail composer answer from the test. Each step
+// goes through the widgets and then looks at the files on disk. The steps share
+// one data folder and run in order.
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/geruest/geruest.h"
+#include "app/geruest/reiterleiste.h"
+#include "app/pruefen/postfach_karte.h"
+#include "app/pruefen/pruef_seite.h"
+#include "app/start.h"
+#include "app/uebergabe/uebergabe_leiste.h"
+#include "app/uebergabe/uebergabe_zustand.h"
+#include "domain/ablage/eingangsablage.h"
+#include "hauptfenster.h"
+#include "hilfe/attrappen.h"
+#include "hilfe/dialogfahrer.h"
+#include "plattform/dienste.h"
+#include "plattform/systemdienste.h"
+#include "testhilfe.h"
+
+using pruef_ui::PruefSeite;
+
+namespace {
+
+void ruhe() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QPushButton* knopfMitText(const QWidget& w, const QString& text) {
+    for (QPushButton* k : w.findChildren<QPushButton*>()) {
+        if (k->text() == text && k->isVisible()) return k;
+    }
+    return nullptr;
+}
+
+QByteArray base64Zeilen(const QByteArray& inhalt) {
+    QByteArray aus;
+    const QByteArray b = inhalt.toBase64();
+    for (qsizetype i = 0; i < b.size(); i += 76) aus += b.mid(i, 76) + '\n';
+    return aus;
+}
+
+QByteArray mailMitAnhang(const QByteArray& betreff, const QByteArray& dateiname,
+                         const QByteArray& inhalt) {
+    return "From: lieferant@example.org\nTo: eingang@example.org\nSubject: " + betreff +
+           "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"g\"\n\n--g\n"
+           "Content-Type: text/plain\n\nAnbei die Rechnung.\n--g\nContent-Type: "
+           "application/octet-stream\nContent-Disposition: attachment; filename=\"" +
+           dateiname + "\"\nContent-Transfer-Encoding: base64\n\n" + base64Zeilen(inhalt) +
+           "--g--\n";
+}
+
+// Hands a mailbox folder to dovecot's user (the peer runs its mail processes as nobody).
+bool gibDovecot(const QString& heim) {
+    const passwd* pw = getpwnam("nobody");
+    const group* gr = getgrnam("nogroup");
+    if (!pw || !gr) return false;
+    if (::chown(heim.toLocal8Bit().constData(), pw->pw_uid, gr->gr_gid) != 0) return false;
+    QDirIterator it(heim, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (::chown(it.next().toLocal8Bit().constData(), pw->pw_uid, gr->gr_gid) != 0) return false;
+    }
+    return true;
+}
+
+// The HTTP peer of tests/werkzeuge, storing each request in a folder.
+class HttpPeer {
+public:
+    HttpPeer() {
+        prozess_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(KONTIVO_TESTWERKZEUGE "/http_peer.py"), ordner_.path()});
+        if (!prozess_.waitForReadyRead(10000)) qFatal("HTTP-Peer startet nicht");
+        port_ = prozess_.readLine().trimmed().toInt();
+    }
+    ~HttpPeer() {
+        prozess_.closeWriteChannel();
+        if (!prozess_.waitForFinished(5000)) prozess_.kill();
+        prozess_.waitForFinished();
+    }
+    QUrl adresse(const QString& pfad) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad));
+    }
+    int anfragen() const {
+        return static_cast<int>(
+            QDir(ordner_.path()).entryList({QStringLiteral("*.koerper")}, QDir::Files).size());
+    }
+    QByteArray koerper(int n) const {
+        return testhilfe::lies(ordner_.filePath(QStringLiteral("anfrage-%1.koerper").arg(n)));
+    }
+
+private:
+    QTemporaryDir ordner_;
+    QProcess prozess_;
+    int port_ = 0;
+};
+
+}  // namespace
+
+class TestErsterTag : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void schritt1Start();
+    void schritt2BeispieleUndOrdner();
+    void schritt2ZweiAblegen();
+    void schritt2Postfach();
+    void schritt2Hochladen();
+    void schritt9Neustart();
+
+private:
+    void starte();
+    geruest::Geruest& geruest() const { return *fenster_->geruest(); }
+    PruefSeite& pruefSeite() const {
+        auto* s = qobject_cast<PruefSeite*>(geruest().seite(0));
+        if (!s) qFatal("Die Prüfseite fehlt");
+        return *s;
+    }
+    void pruefeEinzeln(const QString& pfad);
+    eingangsablage::Eingangsablage::Oeffnung eingangAufPlatte() const {
+        return eingangsablage::Eingangsablage::oeffnen(datenordner_ + QStringLiteral("/eingang"));
+    }
+
+    std::shared_ptr<testhilfe::Dateidialoge> dialoge_;
+    std::shared_ptr<testhilfe::Teilen> teilen_;
+    std::shared_ptr<testhilfe::Mailprogramm> mail_;
+    std::unique_ptr<host::Hauptfenster> fenster_;
+    QString datenordner_;
+    QString imapPeer_;
+    // What the program showed before it was quit, for the second start.
+    int abgelegtVorDemEnde_ = -1;
+};
+
+void TestErsterTag::initTestCase() {
+    imapPeer_ = qEnvironmentVariable("KONTIVO_IMAP_PEER");
+    if (imapPeer_.isEmpty() || qEnvironmentVariableIsEmpty("KONTIVO_SMTP_PEER"))
+        QSKIP("läuft nur unter den Peer-Hüllen (siehe test_erster_tag.cmake)");
+    plattform::registriereSystemdienste();
+    plattform::Dienste& d = plattform::dienste();
+    dialoge_ = std::make_shared<testhilfe::Dateidialoge>();
+    teilen_ = std::make_shared<testhilfe::Teilen>();
+    mail_ = std::make_shared<testhilfe::Mailprogramm>();
+    d.dateidialoge = dialoge_;
+    d.teilen = teilen_;
+    d.mailprogramm = mail_;
+    datenordner_ = d.ordner->datenordner();
+    QVERIFY(!datenordner_.isEmpty());
+    QVERIFY(!QDir(datenordner_).exists() || QDir(datenordner_).isEmpty());
+    kontivo::richteAussehenEin(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    starte();
+}
+
+void TestErsterTag::cleanupTestCase() {
+    fenster_.reset();
+    erstellen_ui::verwirfZwischenspeicher();
+}
+
+void TestErsterTag::starte() {
+    fenster_ = std::make_unique<host::Hauptfenster>();
+    fenster_->resize(1100, 820);
+    fenster_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenster_.get()));
+}
+
+void TestErsterTag::schritt1Start() {
+    QStringList reiter;
+    for (QAbstractButton* k : geruest().leiste()->findChildren<QAbstractButton*>())
+        reiter << k->text();
+    for (const char* name : {"Prüfen", "Erstellen", "Rechnungen", "Offen", "Kunden"})
+        QVERIFY2(reiter.contains(QString::fromUtf8(name)), name);
+    QCOMPARE(geruest().index(), 0);
+    PruefSeite& s = pruefSeite();
+    auto* waehlen = s.findChild<QPushButton*>(QStringLiteral("rechnungAuswaehlen"));
+    QVERIFY(waehlen && waehlen->isVisible());
+    QVERIFY(!s.zustand().ergebnis());
+    QVERIFY(s.zustand().stapel().isEmpty());
+}
+
+void TestErsterTag::schritt2BeispieleUndOrdner() {
+    PruefSeite& s = pruefSeite();
+    struct Fall {
+        const char* knopf;
+        pruefkern::Ampel ampel;
+        bool pdf;
+    };
+    for (const Fall& f : {Fall{"XRechnung", pruefkern::Ampel::gruen, false},
+                          Fall{"Mit Fehlern", pruefkern::Ampel::rot, false},
+                          Fall{"ZUGFeRD-PDF", pruefkern::Ampel::gruen, true}}) {
+        QPushButton* k = knopfMitText(s, QString::fromUtf8(f.knopf));
+        QVERIFY2(k, f.knopf);
+        k->click();
+        QTRY_VERIFY(!s.zustand().beschaeftigt());
+        QVERIFY2(s.zustand().ergebnis().has_value(), f.knopf);
+        if (!f.pdf) QCOMPARE(s.zustand().ergebnis()->ampel, f.ampel);
+        QCOMPARE(s.zustand().ergebnis()->quelle == eingang::Quelle::pdfZugferd, f.pdf);
+    }
+
+    // A folder's worth of e-invoices: every file of the test data, one row each,
+    // in the order the dialog gave them.
+    QStringList pfade;
+    for (const char* unterordner : {"xrechnung", "pdf"}) {
+        const QDir ordner(testhilfe::testdatei(QString::fromLatin1(unterordner)));
+        for (const QString& n : ordner.entryList({QStringLiteral("*.xml"), QStringLiteral("*.pdf")},
+                                                 QDir::Files, QDir::Name))
+            pfade << ordner.filePath(n);
+    }
+    QVERIFY(pfade.size() > 10);
+    dialoge_->dateien.push_back(pfade);
+    s.findChild<QPushButton*>(QStringLiteral("rechnungAuswaehlen"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.zustand().beschaeftigt(), 60000);
+    QCOMPARE(s.zustand().stapel().size(), pfade.size());
+    for (int i = 0; i < pfade.size(); ++i)
+        QCOMPARE(s.zustand().stapel()[i].name, QFileInfo(pfade[i]).fileName());
+    // Checking files writes nothing into the data folder.
+    QVERIFY(eingangAufPlatte().ok());
+    QVERIFY(eingangAufPlatte().geoeffnet->belege().isEmpty());
+}
+
+void TestErsterTag::pruefeEinzeln(const QString& pfad) {
+    PruefSeite& s = pruefSeite();
+    dialoge_->dateien.push_back({pfad});
+    s.findChild<QPushButton*>(QStringLiteral("rechnungAuswaehlen"))->click();
+    QTRY_VERIFY(!s.zustand().beschaeftigt());
+    ruhe();
+}
+
+void TestErsterTag::schritt2ZweiAblegen() {
+    PruefSeite& s = pruefSeite();
+    const QStringList dateien = {
+        testhilfe::testdatei(QStringLiteral("xrechnung/01.01_comprehensive_test_ubl.xml")),
+        testhilfe::testdatei(QStringLiteral("pdf/EN16931_Einfach.pdf"))};
+    for (const QString& pfad : dateien) {
+        pruefeEinzeln(pfad);
+        auto* aufbewahren = s.findChild<QPushButton*>(QStringLiteral("aufbewahren"));
+        QVERIFY(aufbewahren && aufbewahren->isVisible() && aufbewahren->isEnabled());
+        aufbewahren->click();
+        QTRY_VERIFY(s.zustand().ablageMeldungText().has_value());
+    }
+    // Both documents lie in the archive of received invoices, byte for byte.
+    const auto ablage = eingangAufPlatte();
+    QVERIFY2(ablage.ok(), qPrintable(ablage.fehler));
+    QCOMPARE(ablage.geoeffnet->belege().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(testhilfe::lies(ablage.geoeffnet->pfadVon(ablage.geoeffnet->belege()[i])),
+                 testhilfe::lies(dateien[i]));
+    }
+    // Filing the same document again is refused and stores nothing.
+    pruefeEinzeln(dateien[0]);
+    auto* aufbewahren = s.findChild<QPushButton*>(QStringLiteral("aufbewahren"));
+    if (aufbewahren && aufbewahren->isVisible() && aufbewahren->isEnabled()) {
+        aufbewahren->click();
+        QTRY_VERIFY(s.zustand().ablageMeldungText().has_value());
+    }
+    QCOMPARE(eingangAufPlatte().geoeffnet->belege().size(), 2);
+}
+
+void TestErsterTag::schritt2Postfach() {
+    {
+        QFile users(imapPeer_ + QStringLiteral("/users"));
+        QVERIFY(users.open(QIODevice::Append));
+        users.write("buero:{PLAIN}Sommer-2026\n");
+    }
+    const QString heim = imapPeer_ + QStringLiteral("/mail/buero");
+    const QString maildir = heim + QStringLiteral("/Maildir");
+    for (const char* teil : {"cur", "new", "tmp"}) QVERIFY(QDir().mkpath(maildir + '/' + teil));
+    const QList<QByteArray> mails = {
+        mailMitAnhang("Rechnung 4711", "RE-4711.xml",
+                      testhilfe::lies(testhilfe::testdatei(
+                          QStringLiteral("xrechnung/01.02_comprehensive_test_ubl.xml")))),
+        mailMitAnhang(
+            "Ihre Rechnung", "Rechnung.pdf",
+            testhilfe::lies(testhilfe::testdatei(QStringLiteral("pdf/EN16931_Gutschrift.pdf")))),
+    };
+    for (int i = 0; i < mails.size(); ++i) {
+        QFile f(maildir + QStringLiteral("/new/%1.M%2P1.kontivo").arg(1700000000 + i).arg(i));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(mails[i]);
+    }
+    QVERIFY(gibDovecot(heim));
+    QTest::qWait(1100);  // dovecot rereads its user list at most once a second
+
+    PruefSeite& s = pruefSeite();
+    postfach_ui::PostfachKarte* karte = s.postfachKarte();
+    QVERIFY(karte && karte->verbindenKnopf()->isVisible());
+    const QString port = testhilfe::lies(imapPeer_ + QStringLiteral("/port")).trimmed();
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.wennDialog([&port](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("email"))->setText(QStringLiteral("buero"));
+        d->findChild<QLineEdit*>(QStringLiteral("passwort"))
+            ->setText(QStringLiteral("Sommer-2026"));
+        d->findChild<QLineEdit*>(QStringLiteral("server"))->setText(QStringLiteral("127.0.0.1"));
+        d->findChild<QLineEdit*>(QStringLiteral("port"))->setText(port);
+        testhilfe::druecke(d, QStringLiteral("Speichern"));
+    });
+    karte->verbindenKnopf()->click();
+    QTRY_VERIFY(fahrer.erledigt());
+    QVERIFY2(fahrer.fehler().isEmpty(), qPrintable(fahrer.fehler()));
+    QTRY_VERIFY(karte->zustand().zugang().has_value());
+    // The password went into the keychain, not into the preferences.
+    for (const QString& schluessel : plattform::dienste().einstellungen->alleSchluessel()) {
+        QVERIFY(!plattform::dienste()
+                     .einstellungen->wert(schluessel)
+                     .toString()
+                     .contains(QStringLiteral("Sommer-2026")));
+    }
+
+    QVERIFY(karte->nachsehenKnopf()->isVisible());
+    karte->nachsehenKnopf()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!karte->zustand().beschaeftigt(), 60000);
+    QVERIFY2(!karte->zustand().meldung() || karte->zustand().funde().size() == 2,
+             qPrintable(karte->zustand().meldung().value_or(QString())));
+    QCOMPARE(karte->zustand().funde().size(), 2);
+    QStringList namen;
+    for (const auto& f : karte->zustand().funde()) namen << f.dateiname;
+    namen.sort();
+    QCOMPARE(namen, (QStringList{QStringLiteral("RE-4711.xml"), QStringLiteral("Rechnung.pdf")}));
+}
+
+void TestErsterTag::schritt2Hochladen() {
+    HttpPeer peer;
+    uebergabe_ui::setzeLexofficeEndpunkt(peer.adresse(QStringLiteral("/v1/files")));
+    // The key is stored through the handover settings into the real keychain.
+    QVERIFY(!uebergabe_ui::speichereEinstellungen(QStringLiteral("buchhaltung@example.org"),
+                                                  QStringLiteral(" key-erster-tag "))
+                 .has_value());
+    const QString datei =
+        testhilfe::testdatei(QStringLiteral("xrechnung/01.03_comprehensive_test_ubl.xml"));
+    pruefeEinzeln(datei);
+    auto* leiste = pruefSeite().findChild<uebergabe_ui::UebergabeLeiste*>();
+    QVERIFY(leiste && leiste->isVisible());
+    leiste->lexwareKnopf()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!leiste->laedtHoch(), 30000);
+    uebergabe_ui::setzeLexofficeEndpunkt(QUrl());
+    QCOMPARE(peer.anfragen(), 1);
+    QVERIFY(peer.koerper(1).contains(testhilfe::lies(datei)));
+}
+
+void TestErsterTag::schritt9Neustart() {
+    const auto vorher = eingangAufPlatte();
+    QVERIFY(vorher.ok());
+    abgelegtVorDemEnde_ = static_cast<int>(vorher.geoeffnet->belege().size());
+    fenster_.reset();
+    // A new process would start with no store opened.
+    erstellen_ui::verwirfZwischenspeicher();
+    starte();
+    PruefSeite& s = pruefSeite();
+    QVERIFY(s.postfachKarte()->zustand().zugang().has_value());
+    QVERIFY(s.postfachKarte()->nachsehenKnopf()->isVisible());
+    const auto nachher = erstellen_ui::appEingangsablage();
+    QVERIFY(nachher.ok());
+    QCOMPARE(static_cast<int>(nachher.geoeffnet->belege().size()), abgelegtVorDemEnde_);
+}
+
+KONTIVO_TEST_MAIN(TestErsterTag)
+#include "test_erster_tag.moc"
