@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_bilder.h"
 #include "app/erstellen/editor/entwurf_bilder.h"
+#include "app/erstellen/export/export_ablauf.h"
+#include "app/erstellen/export/export_arbeit.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -131,6 +134,29 @@ QWidget* uebergabeEinstellungen(geruest::Geruest& wurzel) {
 
 }  // namespace pruefen
 
+// The two export dialogs of the invoices page, over the archive of the picture run.
+namespace exporte {
+
+QWidget* datevDialog(geruest::Geruest& wurzel) {
+    wurzel.waehle(2);
+    auto* d =
+        new erstellen_ui::DatevDialog(erstellen_ui::ladeDatevEinstellungen(), wurzel.window());
+    d->show();
+    return d;
+}
+
+QWidget* prueferDialog(geruest::Geruest& wurzel) {
+    wurzel.waehle(2);
+    const auto archiv = erstellen_ui::appAblage();
+    auto* d = new erstellen_ui::PrueferDialog(
+        archiv.ok() ? erstellen_ui::prueferJahre(archiv.geoeffnet->rechnungen()) : QList<int>{},
+        wurzel.window());
+    d->show();
+    return d;
+}
+
+}  // namespace exporte
+
 }  // namespace
 
 const QList<Aufnahme>& aufnahmen() {
@@ -154,6 +180,8 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2_erstellen_nummernkreis_gesperrt"),
          erstellen_ui::bildNummernkreisGesperrt},
         {QStringLiteral("3_rechnungen"), reiter(2)},
+        {QStringLiteral("3x_datev_dialog"), exporte::datevDialog},
+        {QStringLiteral("3y_pruefer_jahr"), exporte::prueferDialog},
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},
         // every tab at the narrowest window

@@ -754,20 +754,26 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
     // Entry names of the PDFs, one per entry of the list, in its order.
     QSet<QString> vergeben;
     QList<std::pair<QString, QString>> pdfNamen;  // number → entry name
-    for (const auto& [nummer, bytes] : pdfs) pdfNamen.append({nummer, pdfName(nummer, vergeben)});
+    // Found by hash, not by search: an export of thousands of invoices would
+    // otherwise compare every number with every other.
+    QHash<QString, qsizetype> ersteJeNummer, jeName;
+    for (const auto& [nummer, bytes] : pdfs) {
+        pdfNamen.append({nummer, pdfName(nummer, vergeben)});
+        ersteJeNummer.insert(nummer, ersteJeNummer.value(nummer, pdfNamen.size() - 1));
+        jeName.insert(pdfNamen.last().second, pdfNamen.size() - 1);
+    }
 
     QMap<QString, QString> links;
     QList<Dokumentsatz> dokumente;
     for (const modell::Rechnung& r : nummeriert) {
         const QString nummer = *r.nummer;
         if (links.contains(nummer)) continue;
-        const auto treffer = std::find_if(pdfNamen.begin(), pdfNamen.end(),
-                                          [&](const auto& p) { return p.first == nummer; });
-        if (treffer == pdfNamen.end()) continue;
+        const auto treffer = ersteJeNummer.constFind(nummer);
+        if (treffer == ersteJeNummer.cend()) continue;
         const QString guid = erzeugeGuid();
         links.insert(nummer, beleglink(guid));
         dokumente << Dokumentsatz{
-            treffer->second, guid,
+            pdfNamen[*treffer].second, guid,
             QString::number(r.datum.year()) + QLatin1Char('-') + zwei(r.datum.month())};
     }
     if (pdfs.isEmpty() && !nummeriert.isEmpty())
@@ -812,11 +818,8 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
     if (!dokumente.isEmpty()) {
         zippaket::Eintraege belege{
             {QStringLiteral("document.xml"), erzeugeDocumentXml(dokumente, zeit).toUtf8()}};
-        for (const Dokumentsatz& d : dokumente) {
-            const auto pdf = std::find_if(pdfNamen.cbegin(), pdfNamen.cend(),
-                                          [&](const auto& p) { return p.second == d.datei; });
-            belege.append({d.datei, pdfs[pdf - pdfNamen.cbegin()].second});
-        }
+        for (const Dokumentsatz& d : dokumente)
+            belege.append({d.datei, pdfs[jeName.value(d.datei)].second});
         eintraege.append({QString::fromLatin1(kBelegtransferZip), zippaket::packe(belege)});
     }
     eintraege.append({QStringLiteral("LIESMICH.txt"),
@@ -825,6 +828,60 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
                           .toUtf8()});
     paket.zip = zippaket::packe(eintraege);
     return paket;
+}
+
+// ---- DATEV's limits -----------------------------------------------------------------
+
+QList<QList<modell::Rechnung>> teileNachGrenzen(const PdfListe& pdfs,
+                                                const DatevEinstellungen& einstellungen,
+                                                const QList<modell::Rechnung>& rechnungen,
+                                                const Grenzen& grenzen) {
+    QSet<QString> mitPdf;
+    for (const auto& [nummer, bytes] : pdfs) mitPdf.insert(nummer);
+    QList<QList<modell::Rechnung>> laeufe{{}};
+    qint64 belege = 0, buchungen = 0;
+    for (const modell::Rechnung& r : rechnungen) {
+        if (!r.nummer) {
+            laeufe.first() << r;
+            continue;
+        }
+        const qint64 beleg = mitPdf.contains(*r.nummer) ? 1 : 0;
+        const qint64 zeilen = zeilenAus(r, einstellungen).size();
+        const bool voll = belege + beleg > grenzen.belege || buchungen + zeilen > grenzen.buchungen;
+        if (voll && (belege > 0 || buchungen > 0)) {
+            laeufe.append(QList<modell::Rechnung>());
+            belege = 0;
+            buchungen = 0;
+        }
+        laeufe.last() << r;
+        belege += beleg;
+        buchungen += zeilen;
+    }
+    return laeufe;
+}
+
+QList<DatevPaket> baueDatevPakete(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+                                  const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
+                                  const QString& bezeichnung, const Grenzen& grenzen) {
+    const QList<QList<modell::Rechnung>> laeufe =
+        teileNachGrenzen(pdfs, einstellungen, rechnungen, grenzen);
+    if (laeufe.size() == 1)
+        return {baueDatevPaket(pdfs, einstellungen, zeit, rechnungen, bezeichnung)};
+    QList<DatevPaket> pakete;
+    for (qsizetype k = 0; k < laeufe.size(); ++k) {
+        // Each package carries only the images of its own invoices, so none holds a
+        // file its document.xml does not list.
+        QSet<QString> nummern;
+        for (const modell::Rechnung& r : laeufe[k])
+            if (r.nummer) nummern.insert(*r.nummer);
+        PdfListe eigene;
+        for (const auto& pdf : pdfs)
+            if (nummern.contains(pdf.first)) eigene.append(pdf);
+        pakete << baueDatevPaket(
+            eigene, einstellungen, zeit, laeufe[k],
+            QStringLiteral("%1 Teil %2/%3").arg(bezeichnung).arg(k + 1).arg(laeufe.size()));
+    }
+    return pakete;
 }
 
 }  // namespace datev_export

@@ -103,6 +103,29 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
                           const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
                           const QString& bezeichnung);
 
+// DATEV reads at most 4 999 documents from one document.xml and at most 99 999
+// bookings from one batch.
+struct Grenzen {
+    int belege = 4999;
+    int buchungen = 99999;
+};
+
+// The invoices in runs, in their order, each run within the limits: documents are
+// the numbered invoices with a PDF, bookings their lines (zeilenAus). An invoice is
+// never split; invoices without a number go with the first run.
+QList<QList<modell::Rechnung>> teileNachGrenzen(const PdfListe& pdfs,
+                                                const DatevEinstellungen& einstellungen,
+                                                const QList<modell::Rechnung>& rechnungen,
+                                                const Grenzen& grenzen = {});
+
+// Every package of an export: the one of baueDatevPaket while the invoices fit into
+// DATEV's limits; beyond them one package per run of teileNachGrenzen, each complete
+// in itself (batch, Belegtransfer with its PDFs, read-me) and labelled
+// "<bezeichnung> Teil <k>/<n>".
+QList<DatevPaket> baueDatevPakete(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+                                  const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
+                                  const QString& bezeichnung, const Grenzen& grenzen = {});
+
 // One batch as text (lines end in CR LF) over invoices of one fiscal year; `links`
 // maps an invoice number to its DATEV document link. Open points found on the
 // way (characters Windows-1252 lacks, invoices in another currency, reverse-charge

@@ -263,6 +263,9 @@ private Q_SLOTS:
     void guidIstVersion4();
     void nummernWerdenZuSicherenDateinamen();
     void einstellungenAlsJson();
+    void grenzenTeilenDieRechnungen_data();
+    void grenzenTeilenDieRechnungen();
+    void fuenftausendRechnungenGebenZweiPakete();
 };
 
 void TestDatevExport::jederStapelFeldErfuelltDatevsRegeln() {
@@ -1076,6 +1079,127 @@ void TestDatevExport::einstellungenAlsJson() {
         DatevEinstellungen::vonJson(speicher::leseObjekt("{\"debitorBasis\":\"1\"}")));
     QVERIFY(!DatevEinstellungen{}.vollstaendig());
     QVERIFY(e.vollstaendig());
+}
+
+void TestDatevExport::grenzenTeilenDieRechnungen_data() {
+    QTest::addColumn<QList<int>>("zeilenJe");  // booking lines of each invoice; -1: no number
+    QTest::addColumn<bool>("mitPdfs");
+    QTest::addColumn<int>("belege");
+    QTest::addColumn<int>("buchungen");
+    QTest::addColumn<QList<int>>("laeufe");  // invoices per run
+
+    QTest::newRow("innerhalb") << QList<int>{1, 2, 1} << true << 3 << 4 << QList<int>{3};
+    QTest::newRow("belege voll") << QList<int>{1, 1, 1, 1, 1} << true << 2 << 100
+                                 << QList<int>{2, 2, 1};
+    QTest::newRow("buchungen voll")
+        << QList<int>{2, 2, 1, 1, 2} << true << 100 << 3 << QList<int>{1, 2, 2};
+    // Without images no document.xml is written, so only the bookings count.
+    QTest::newRow("ohne belege") << QList<int>{1, 1, 1} << false << 1 << 100 << QList<int>{3};
+    QTest::newRow("null zeilen zählen als beleg")
+        << QList<int>{0, 0, 0} << true << 2 << 1 << QList<int>{2, 1};
+    QTest::newRow("ohne nummer im ersten")
+        << QList<int>{1, 1, -1, 1} << true << 1 << 100 << QList<int>{2, 1, 1};
+}
+
+void TestDatevExport::grenzenTeilenDieRechnungen() {
+    QFETCH(QList<int>, zeilenJe);
+    QFETCH(bool, mitPdfs);
+    QFETCH(int, belege);
+    QFETCH(int, buchungen);
+    QFETCH(QList<int>, laeufe);
+    QList<Rechnung> liste;
+    datev_export::PdfListe pdfs;
+    for (int i = 0; i < zeilenJe.size(); ++i) {
+        QList<modell::Position> pos_;
+        if (zeilenJe[i] == 0) pos_ << pos(1000, 1900) << pos(-1000, 1900);  // nets to nothing
+        if (zeilenJe[i] == -1) pos_ << pos(1000, 1900);
+        if (zeilenJe[i] >= 1) pos_ << pos(1000, 1900);
+        if (zeilenJe[i] == 2) pos_ << pos(500, 700);
+        Rechnung r = rechnung(QStringLiteral("RE-2026-%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                              QDate(2026, 3, 2), pos_);
+        if (zeilenJe[i] == -1) r.nummer.reset();
+        QCOMPARE(datev_export::zeilenAus(r, einstellungen()).size(),
+                 zeilenJe[i] == -1 ? 1 : zeilenJe[i]);
+        if (mitPdfs && r.nummer) pdfs.append({*r.nummer, QByteArray("%PDF-1.4")});
+        liste << r;
+    }
+    const datev_export::Grenzen grenzen{belege, buchungen};
+    const auto teile = datev_export::teileNachGrenzen(pdfs, einstellungen(), liste, grenzen);
+    QList<int> groessen;
+    QList<Rechnung> wieder;
+    for (const auto& t : teile) {
+        groessen << int(t.size());
+        wieder << t;
+    }
+    QCOMPARE(groessen, laeufe);
+    QCOMPARE(wieder.size(), liste.size());  // every invoice in exactly one run
+
+    // One run keeps the single package as it always was; several get their part in the label.
+    const auto pakete = datev_export::baueDatevPakete(pdfs, einstellungen(), kGebaut, liste,
+                                                      QStringLiteral("Kontivo 3/2026"), grenzen);
+    QCOMPARE(pakete.size(), laeufe.size());
+    for (qsizetype k = 0; k < pakete.size(); ++k) {
+        const QStringList zeilen =
+            stapelzeilen(entpacke(pakete[k].zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+        QVERIFY(zeilen.size() >= 2);
+        QCOMPARE(zeilen.size() - 2, pakete[k].buchungszeilen);
+        QVERIFY(pakete[k].buchungszeilen <= buchungen);
+        const QString label = unquote(felder(zeilen.first())[16]);
+        QCOMPARE(label,
+                 pakete.size() == 1
+                     ? QStringLiteral("Kontivo 3/2026")
+                     : QStringLiteral("Kontivo 3/2026 Teil %1/%2").arg(k + 1).arg(pakete.size()));
+        const auto innen = belegtransfer(pakete[k].zip);
+        QVERIFY(innen.size() <= belege + 1);
+    }
+}
+
+void TestDatevExport::fuenftausendRechnungenGebenZweiPakete() {
+    QList<Rechnung> liste;
+    datev_export::PdfListe pdfs;
+    for (int i = 1; i <= 5000; ++i) {
+        liste << rechnung(QStringLiteral("RE-2026-%1").arg(i, 5, 10, QLatin1Char('0')),
+                          QDate(2026, 1, 1).addDays(i % 365), {pos(1000 + i, 1900)});
+        pdfs.append({*liste.last().nummer, QByteArray("%PDF-1.4 ") + QByteArray::number(i)});
+    }
+    const auto pakete = datev_export::baueDatevPakete(pdfs, einstellungen(), kGebaut, liste,
+                                                      QStringLiteral("Kontivo 3/2026"));
+    QCOMPARE(pakete.size(), 2);
+
+    // Each package opens and is complete: batch, Belegtransfer, read-me; together they
+    // book every invoice once and carry its image once.
+    QMap<QString, int> gebucht, abgebildet;
+    int rechnungen = 0;
+    for (const datev_export::DatevPaket& p : pakete) {
+        QCOMPARE(reihenfolge(p.zip), (QStringList{QStringLiteral("EXTF_Buchungsstapel.csv"),
+                                                  QStringLiteral("Belegtransfer.zip"),
+                                                  QStringLiteral("LIESMICH.txt")}));
+        rechnungen += p.rechnungen;
+        const QStringList zeilen =
+            stapelzeilen(entpacke(p.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+        for (int z = 2; z < zeilen.size(); ++z) ++gebucht[unquote(felder(zeilen[z])[10])];
+        const auto innen = belegtransfer(p.zip);
+        QDomDocument xml;
+        QVERIFY(xml.setContent(innen.first().second, true));
+        const int dokumente =
+            xml.documentElement()
+                .elementsByTagNameNS(QStringLiteral("http://xml.datev.de/bedi/tps/document/v06.0"),
+                                     QStringLiteral("document"))
+                .size();
+        QVERIFY(dokumente <= 4999);
+        QCOMPARE(innen.size(), dokumente + 1);
+        for (qsizetype i = 1; i < innen.size(); ++i) {
+            const QString nummer = innen[i].first.chopped(4);
+            ++abgebildet[nummer];
+            QCOMPARE(innen[i].second,
+                     QByteArray("%PDF-1.4 ") + QByteArray::number(nummer.right(5).toInt()));
+        }
+    }
+    QCOMPARE(rechnungen, 5000);
+    QCOMPARE(gebucht.size(), 5000);
+    QCOMPARE(abgebildet.size(), 5000);
+    for (const QString& n : gebucht.keys()) QCOMPARE(gebucht.value(n), 1);
+    for (const QString& n : abgebildet.keys()) QCOMPARE(abgebildet.value(n), 1);
 }
 
 KONTIVO_TEST_MAIN(TestDatevExport)
