@@ -184,7 +184,7 @@ DatevDialog::DatevDialog(const datev_export::DatevEinstellungen& gespeichert, QW
     aussen->addWidget(rollbar, 1);
     aussen->addWidget(knoepfe(this, erstellen_, abbrechen_));
     setMinimumWidth(320);
-    resize(440, 300);
+    resize(440, 250);
 }
 
 datev_export::DatevEinstellungen DatevDialog::einstellungen() const {
@@ -226,7 +226,7 @@ PrueferDialog::PrueferDialog(const QList<int>& jahre, QWidget* eltern) : QDialog
     spalte->addStretch();
     spalte->addWidget(knoepfe(this, erstellen_, abbrechen_));
     setMinimumWidth(320);
-    resize(420, 200);
+    resize(420, 170);
 }
 
 int PrueferDialog::jahr() const { return jahre_->currentData().toInt(); }
