@@ -74,6 +74,9 @@ public:
     virtual QString datenordner() const = 0;
     // The system's temporary folder (new folders "kontivo_*" are made below it).
     virtual QString tempordner() const = 0;
+    // The user's own cache folder, which no other user can write to; what must
+    // not be planted by someone else (the preview folder) lives below it.
+    virtual QString zwischenspeicherordner() const = 0;
 };
 
 // A mail prepared in the user's mail program; the user sends it from there.
@@ -168,13 +171,20 @@ public:
 
 class FesteOrdner : public Ordner {
 public:
-    FesteOrdner(QString daten, QString temp) : daten_(std::move(daten)), temp_(std::move(temp)) {}
+    // Without a cache folder of its own, "cache" below the temporary folder.
+    FesteOrdner(QString daten, QString temp, QString zwischenspeicher = {})
+        : daten_(std::move(daten)),
+          temp_(std::move(temp)),
+          zwischenspeicher_(zwischenspeicher.isEmpty() ? temp_ + QStringLiteral("/cache")
+                                                       : std::move(zwischenspeicher)) {}
     QString datenordner() const override { return daten_; }
     QString tempordner() const override { return temp_; }
+    QString zwischenspeicherordner() const override { return zwischenspeicher_; }
 
 private:
     QString daten_;
     QString temp_;
+    QString zwischenspeicher_;
 };
 
 }  // namespace plattform

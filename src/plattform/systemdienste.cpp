@@ -238,6 +238,10 @@ QString SystemOrdner::datenordner() const {
 
 QString SystemOrdner::tempordner() const { return QDir::tempPath(); }
 
+QString SystemOrdner::zwischenspeicherordner() const {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
 void registriereSystemdienste(const std::function<void(const QString&)>& gemeldet) {
     QCoreApplication::setOrganizationName(dienstname);
     QCoreApplication::setApplicationName(dienstname);

@@ -59,6 +59,7 @@ class SystemOrdner : public Ordner {
 public:
     QString datenordner() const override;
     QString tempordner() const override;
+    QString zwischenspeicherordner() const override;
 };
 
 // The user's mail program through xdg-email.

@@ -18,6 +18,7 @@
 #include "app/erstellen/editor/karten/positionen_karte.h"
 #include "app/erstellen/editor/karten/summen_kasten.h"
 #include "app/erstellen/editor/karten/zahlung_karte.h"
+#include "app/erstellen/editor/vorschau_ablauf.h"
 #include "app/gemeinsam/farben.h"
 #include "app/geruest/reitermelder.h"
 
@@ -110,6 +111,7 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     rollbereich_->setWidget(flaeche);
 
     connect(vorschau_, &QPushButton::clicked, this, &ErstellenSeite::vorschauGewuenscht);
+    connect(this, &ErstellenSeite::vorschauGewuenscht, this, [this] { vorschau(*this); });
     connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
     connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
     verbindeEntwurfsablauf(*this);
