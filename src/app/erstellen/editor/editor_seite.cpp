@@ -10,6 +10,7 @@
 #include "app/erstellen/editor/karten/anzahlungen_karte.h"
 #include "app/erstellen/editor/karten/art_karte.h"
 #include "app/erstellen/editor/karten/dauer_karte.h"
+#include "app/erstellen/editor/karten/design_dialog.h"
 #include "app/erstellen/editor/karten/entwuerfe_karte.h"
 #include "app/erstellen/editor/karten/firma_karte.h"
 #include "app/erstellen/editor/karten/kunde_karte.h"
@@ -112,6 +113,9 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
 
     connect(vorschau_, &QPushButton::clicked, this, &ErstellenSeite::vorschauGewuenscht);
     connect(this, &ErstellenSeite::vorschauGewuenscht, this, [this] { vorschau(*this); });
+    connect(firma_, &FirmaKarte::designGewuenscht, this, [this] { designWaehlen(*this); });
+    connect(firma_, &FirmaKarte::logoWaehlenGewuenscht, this, [this] { logoWaehlen(*this); });
+    connect(firma_, &FirmaKarte::logoEntfernenGewuenscht, this, [this] { logoEntfernen(*this); });
     connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
     connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
     verbindeEntwurfsablauf(*this);
