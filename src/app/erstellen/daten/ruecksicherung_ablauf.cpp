@@ -22,9 +22,10 @@ constexpr int kurzmeldungLang = 6000;
 
 // Runs slow work (reading and unpacking a ZIP) off the UI thread and waits for it
 // in a local event loop, so the window keeps painting. The caller checks that its
-// page still exists afterwards.
+// page still exists afterwards. With `ohneEingaben` clicks and keys wait until the
+// work is done.
 template <class Funktion>
-auto imHintergrund(Funktion funktion) -> decltype(funktion()) {
+auto imHintergrund(Funktion funktion, bool ohneEingaben = false) -> decltype(funktion()) {
     using Ergebnis = decltype(funktion());
     QFutureWatcher<Ergebnis> beobachter;
     QEventLoop schleife;
@@ -33,7 +34,7 @@ auto imHintergrund(Funktion funktion) -> decltype(funktion()) {
     beobachter.setFuture(QtConcurrent::run(std::move(funktion)));
     // The watcher reports a future that is already finished by a queued event,
     // so the loop always gets its quit.
-    schleife.exec();
+    schleife.exec(ohneEingaben ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     return beobachter.result();
 }
 
@@ -124,9 +125,14 @@ bool sicherungEinlesenFluss(QWidget* seite, const Kurzmeldungsgeber& kurzmeldung
     if (antwort != QDialog::Accepted || !seiteDa) return false;
 
     const bool bestaetigt = gelesen.befund.vorhandeneDaten;
-    const auto ergebnis = imHintergrund([paket = gelesen.paket, datenordner, bestaetigt] {
-        return ruecksicherung::spieleSicherungEin(paket, datenordner, bestaetigt);
-    });
+    // While the files are replaced no page may act on what the user does: a
+    // draft saved or an invoice issued now would write into a folder that is
+    // being swapped.
+    const auto ergebnis = imHintergrund(
+        [paket = gelesen.paket, datenordner, bestaetigt] {
+            return ruecksicherung::spieleSicherungEin(paket, datenordner, bestaetigt);
+        },
+        true);
     // The data folder has been replaced whether or not the page is still there;
     // every open store must be dropped all the same.
     if (ergebnis.ok) verwirfZwischenspeicher();

@@ -1,6 +1,7 @@
 #include "app/erstellen/daten/sicherungsstand.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "plattform/dienste.h"
 
@@ -66,6 +67,22 @@ Sicherungsstand sicherungsstand() {
     stand.ordner = e->text(ordnerSchluessel);
     if (const auto text = e->text(zuletztSchluessel)) stand.zuletzt = zeitAus(*text);
     return stand;
+}
+
+std::optional<qint64> sicherungsalter(const std::optional<QDateTime>& zuletzt,
+                                      const QDateTime& jetzt) {
+    if (!zuletzt) return std::nullopt;
+    constexpr qint64 tagMs = 24LL * 60 * 60 * 1000;
+    return std::max<qint64>(0, zuletzt->msecsTo(jetzt) / tagMs);
+}
+
+bool sicherungWarnt(const std::optional<qint64>& alter) { return !alter || *alter > 29; }
+
+QString sicherungsalterText(const std::optional<qint64>& alter) {
+    if (!alter) return QStringLiteral("Noch nie gesichert");
+    if (*alter == 0) return QStringLiteral("Heute gesichert");
+    if (*alter == 1) return QStringLiteral("Zuletzt vor 1 Tag");
+    return QStringLiteral("Zuletzt vor %1 Tagen").arg(*alter);
 }
 
 }  // namespace erstellen_ui

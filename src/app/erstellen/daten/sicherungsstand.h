@@ -26,4 +26,14 @@ struct Sicherungsstand {
 // The last backup; never fails: a store error reads as "no backup yet".
 Sicherungsstand sicherungsstand();
 
+// Whole days from the last backup to `jetzt`: the difference in 24-hour periods,
+// rounded toward zero; none without a backup. A backup time ahead of the clock
+// counts as today.
+std::optional<qint64> sicherungsalter(const std::optional<QDateTime>& zuletzt,
+                                      const QDateTime& jetzt);
+// Never backed up, or 30 days and more: the backup card warns.
+bool sicherungWarnt(const std::optional<qint64>& alter);
+// "Noch nie gesichert", "Heute gesichert", "Zuletzt vor 1 Tag", "Zuletzt vor 5 Tagen".
+QString sicherungsalterText(const std::optional<qint64>& alter);
+
 }  // namespace erstellen_ui

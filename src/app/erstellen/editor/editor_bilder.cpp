@@ -11,9 +11,12 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/karten/artikel_auswahl.h"
+#include "app/erstellen/editor/karten/design_dialog.h"
 #include "app/erstellen/editor/karten/positionen_karte.h"
 #include "app/erstellen/editor/karten/positions_zeile.h"
+#include "app/erstellen/editor/karten/sicherung_karte.h"
 #include "app/geruest/geruest.h"
+#include "plattform/uhr.h"
 
 namespace erstellen_ui {
 
@@ -99,6 +102,48 @@ QWidget* bildArtikelauswahl(geruest::Geruest& wurzel) {
                                       s ? static_cast<QWidget*>(s) : wurzel.window());
     dialog->show();
     return dialog;
+}
+
+namespace {
+
+QWidget* designDialog(geruest::Geruest& wurzel, const QSize& groesse) {
+    ErstellenSeite* s = editor(wurzel);
+    belegdesign::Belegdesign design = s ? s->zustand().design : belegdesign::standardDesign;
+    design.layout = belegdesign::Beleglayout::signal;
+    design.fusstext = QStringLiteral(
+        "Bankverbindung: GLS Bank · DE02 4306 0967 0000 0000 00\n"
+        "Amtsgericht Berlin-Charlottenburg");
+    auto* dialog = new DesignDialog(design, s ? static_cast<QWidget*>(s) : wurzel.window());
+    dialog->resize(groesse);
+    dialog->show();
+    return dialog;
+}
+
+QWidget* sicherungskarte(geruest::Geruest& wurzel, std::optional<QDateTime> zuletzt,
+                         std::optional<QString> ordner) {
+    ErstellenSeite* s = editor(wurzel);
+    if (!s) return nullptr;
+    s->zustand().sicherungZuletzt = zuletzt;
+    s->zustand().sicherungOrdner = ordner;
+    s->aktualisieren();
+    return s->findChild<SicherungKarte*>();
+}
+
+}  // namespace
+
+QWidget* bildDesignDialog(geruest::Geruest& wurzel) { return designDialog(wurzel, {520, 680}); }
+
+QWidget* bildDesignDialogSchmal(geruest::Geruest& wurzel) {
+    return designDialog(wurzel, {360, 560});
+}
+
+QWidget* bildSicherungNie(geruest::Geruest& wurzel) {
+    return sicherungskarte(wurzel, std::nullopt, std::nullopt);
+}
+
+QWidget* bildSicherungAktuell(geruest::Geruest& wurzel) {
+    return sicherungskarte(wurzel, plattform::uhr().jetzt().addDays(-2),
+                           QStringLiteral("/home/anna/Dropbox/Kontivo-Sicherungen"));
 }
 
 }  // namespace erstellen_ui

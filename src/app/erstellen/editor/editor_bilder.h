@@ -14,5 +14,11 @@ namespace erstellen_ui {
 QWidget* bildAusgefuellt(geruest::Geruest& wurzel);
 QWidget* bildSchmal(geruest::Geruest& wurzel);
 QWidget* bildArtikelauswahl(geruest::Geruest& wurzel);
+// The dialog "Aussehen der Rechnung", at its own size and at the narrowest.
+QWidget* bildDesignDialog(geruest::Geruest& wurzel);
+QWidget* bildDesignDialogSchmal(geruest::Geruest& wurzel);
+// The backup card never backed up (warning) and backed up two days ago.
+QWidget* bildSicherungNie(geruest::Geruest& wurzel);
+QWidget* bildSicherungAktuell(geruest::Geruest& wurzel);
 
 }  // namespace erstellen_ui

@@ -17,6 +17,7 @@
 #include "app/erstellen/editor/karten/leistung_karte.h"
 #include "app/erstellen/editor/karten/nummernkreis_karte.h"
 #include "app/erstellen/editor/karten/positionen_karte.h"
+#include "app/erstellen/editor/karten/sicherung_karte.h"
 #include "app/erstellen/editor/karten/summen_kasten.h"
 #include "app/erstellen/editor/karten/zahlung_karte.h"
 #include "app/erstellen/editor/vorschau_ablauf.h"
@@ -68,6 +69,7 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     entwuerfe_ = karte(new EntwuerfeKarte(zustand_, spalteWidget));
     art_ = karte(new ArtKarte(zustand_, spalteWidget));
     firma_ = karte(new FirmaKarte(zustand_, spalteWidget));
+    SicherungKarte* sicherung = karte(new SicherungKarte(zustand_, spalteWidget));
     nummernkreis_ = karte(new NummernkreisKarte(zustand_, spalteWidget));
     kunde_ = karte(new KundeKarte(zustand_, spalteWidget));
     anzahlungen_ = karte(new AnzahlungenKarte(zustand_, spalteWidget));
@@ -116,6 +118,9 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     connect(firma_, &FirmaKarte::designGewuenscht, this, [this] { designWaehlen(*this); });
     connect(firma_, &FirmaKarte::logoWaehlenGewuenscht, this, [this] { logoWaehlen(*this); });
     connect(firma_, &FirmaKarte::logoEntfernenGewuenscht, this, [this] { logoEntfernen(*this); });
+    connect(sicherung, &SicherungKarte::sichernGewuenscht, this, [this] { sichern(*this); });
+    connect(sicherung, &SicherungKarte::einlesenGewuenscht, this,
+            [this] { sicherungEinlesen(*this); });
     connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
     connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
     verbindeEntwurfsablauf(*this);

@@ -75,6 +75,38 @@ private Q_SLOTS:
         einstellungen_->setzeText(QStringLiteral("sicherung_zuletzt"), text);
         QCOMPARE(erstellen_ui::sicherungsstand().zuletzt.value_or(QDateTime()), zeit);
     }
+
+    void alterUndWarnung_data() {
+        QTest::addColumn<QDateTime>("zuletzt");  // invalid: never backed up
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("warnt");
+        const QDateTime jetzt(QDate(2026, 3, 15), QTime(8, 0));
+        QTest::newRow("nie") << QDateTime() << QStringLiteral("Noch nie gesichert") << true;
+        QTest::newRow("eben") << jetzt << QStringLiteral("Heute gesichert") << false;
+        // Yesterday evening, looked at this morning: less than 24 hours.
+        QTest::newRow("gestern Abend")
+            << jetzt.addSecs(-11 * 3600) << QStringLiteral("Heute gesichert") << false;
+        QTest::newRow("genau ein Tag")
+            << jetzt.addDays(-1) << QStringLiteral("Zuletzt vor 1 Tag") << false;
+        QTest::newRow("fast zwei Tage")
+            << jetzt.addSecs(-(48 * 3600 - 1)) << QStringLiteral("Zuletzt vor 1 Tag") << false;
+        QTest::newRow("29 Tage") << jetzt.addDays(-29) << QStringLiteral("Zuletzt vor 29 Tagen")
+                                 << false;
+        QTest::newRow("30 Tage") << jetzt.addDays(-30) << QStringLiteral("Zuletzt vor 30 Tagen")
+                                 << true;
+        QTest::newRow("in der Zukunft")
+            << jetzt.addDays(3) << QStringLiteral("Heute gesichert") << false;
+    }
+    void alterUndWarnung() {
+        QFETCH(QDateTime, zuletzt);
+        QFETCH(QString, text);
+        QFETCH(bool, warnt);
+        const QDateTime jetzt(QDate(2026, 3, 15), QTime(8, 0));
+        const auto alter = erstellen_ui::sicherungsalter(
+            zuletzt.isValid() ? std::optional(zuletzt) : std::nullopt, jetzt);
+        QCOMPARE(erstellen_ui::sicherungsalterText(alter), text);
+        QCOMPARE(erstellen_ui::sicherungWarnt(alter), warnt);
+    }
 };
 
 KONTIVO_TEST_MAIN(TestSicherungsstand)
