@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/ablage/ablage.h"
+#include "domain/ablage/eingangsablage.h"
+#include "domain/bestaende/angebote.h"
 
 namespace datenerzeuger {
 
@@ -106,6 +108,85 @@ std::optional<QString> fuelleArchiv(const QString& datenordner, int anzahl) {
         return QStringLiteral("Das Archiv hält %1 statt %2 Rechnungen.")
             .arg(probe.geoeffnet->rechnungen().size())
             .arg(anzahl);
+    return std::nullopt;
+}
+
+std::optional<QString> fuelleAngebote(const QString& datenordner, int anzahl) {
+    const QString ordner = datenordner + QStringLiteral("/angebote");
+    auto oeffnung = angebote::Angebotsbuch::oeffnen(ordner);
+    if (!oeffnung.ok()) return oeffnung.fehler;
+    if (!oeffnung.geoeffnet->angebote().isEmpty())
+        return QStringLiteral("Das Angebotsbuch ist nicht leer.");
+    // Written in one go: creating them one by one would rewrite the file each time.
+    nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+    QMap<int, int> stand;
+    for (int i = 0; i < anzahl; ++i) {
+        modell::Rechnung r = entwurf(i);
+        r.datum = QDate(2025, 1, 2).addDays(i * 430 / std::max(1, anzahl));
+        angebote::Angebot a;
+        const int jahr = r.datum.year();
+        a.nummer = QStringLiteral("AN-%1-%2").arg(jahr).arg(++stand[jahr], 4, 10, QLatin1Char('0'));
+        a.datum = r.datum;
+        a.kunde = r.kaeufer.name;
+        a.kundennummer = r.kaeufer.kennung;
+        a.netto = r.nettoCent();
+        a.ust = r.ustCent();
+        a.brutto = r.bruttoCent();
+        a.gueltigBis = r.datum.addDays(30);
+        a.status = i % 5 == 1   ? angebote::Angebotsstatus::angenommen
+                   : i % 5 == 3 ? angebote::Angebotsstatus::abgelehnt
+                                : angebote::Angebotsstatus::offen;
+        if (a.status == angebote::Angebotsstatus::angenommen)
+            a.wurdeRechnung = QStringLiteral("RE-%1-%2").arg(jahr).arg(i, 4, 10, QLatin1Char('0'));
+        a.bauplan = ablage::bauplanVon(r);
+        liste.push_back(a.toJson());
+    }
+    nlohmann::ordered_json zaehler = nlohmann::ordered_json::object();
+    for (auto it = stand.cbegin(); it != stand.cend(); ++it)
+        zaehler[std::to_string(it.key())] = it.value();
+    const nlohmann::ordered_json wurzel = {{"stand", zaehler}, {"angebote", liste}};
+    if (!schreibe(ordner + QStringLiteral("/angebote.json"),
+                  QByteArray::fromStdString(wurzel.dump())))
+        return QStringLiteral("angebote.json nicht schreibbar");
+    const auto probe = angebote::Angebotsbuch::oeffnen(ordner);
+    if (!probe.ok()) return probe.fehler;
+    return std::nullopt;
+}
+
+std::optional<QString> fuelleEingang(const QString& datenordner, int anzahl) {
+    const QString ordner = datenordner + QStringLiteral("/eingang");
+    auto oeffnung = eingangsablage::Eingangsablage::oeffnen(ordner);
+    if (!oeffnung.ok()) return oeffnung.fehler;
+    if (!oeffnung.geoeffnet->belege().isEmpty())
+        return QStringLiteral("Die Eingangsablage ist nicht leer.");
+    const char* const lichter[] = {"gruen", "gruen", "amber", "rot"};
+    nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+    for (int i = 1; i <= anzahl; ++i) {
+        eingangsablage::Eingangsbeleg b;
+        b.id = QStringLiteral("EB-%1").arg(i, 4, 10, QLatin1Char('0'));
+        b.rechnungsnummer = QStringLiteral("L-%1").arg(7000 + i);
+        b.absender = QString::fromUtf8(kunden[i % int(std::size(kunden))]);
+        // The oldest tenth is past its retention period.
+        b.rechnungsdatum = QDate(2015, 3, 1).addDays(i * 4000 / std::max(1, anzahl));
+        b.empfangenAm = QDateTime(*b.rechnungsdatum, QTime(0, 0));
+        b.brutto = 11900 + 37 * i;
+        b.netto = *b.brutto * 100 / 119;
+        b.ust = *b.brutto - *b.netto;
+        b.ampel = QString::fromLatin1(lichter[i % 4]);
+        b.quelle = QStringLiteral("xmlUbl");
+        b.datei = b.id + QStringLiteral(".xml");
+        const QByteArray xml = "<Invoice><ID>" + b.rechnungsnummer->toUtf8() + "</ID></Invoice>";
+        b.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(xml, QCryptographicHash::Sha256).toHex());
+        if (!schreibe(oeffnung.geoeffnet->belegOrdner() + QLatin1Char('/') + b.datei, xml))
+            return QStringLiteral("%1 nicht schreibbar").arg(b.datei);
+        liste.push_back(b.toJson());
+    }
+    const nlohmann::ordered_json wurzel = {{"stand", anzahl}, {"belege", liste}};
+    if (!schreibe(ordner + QStringLiteral("/index.json"), QByteArray::fromStdString(wurzel.dump())))
+        return QStringLiteral("index.json der Eingangsablage nicht schreibbar");
+    const auto probe = eingangsablage::Eingangsablage::oeffnen(ordner);
+    if (!probe.ok()) return probe.fehler;
     return std::nullopt;
 }
 

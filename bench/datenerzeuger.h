@@ -14,4 +14,13 @@ namespace datenerzeuger {
 // failure text when something could not be written or read back.
 std::optional<QString> fuelleArchiv(const QString& datenordner, int anzahl);
 
+// Fills "angebote" with `anzahl` offers of the last year, open, accepted and
+// rejected in turn, each with a blueprint; the book must be empty.
+std::optional<QString> fuelleAngebote(const QString& datenordner, int anzahl);
+
+// Fills "eingang" with `anzahl` received documents (small XML files) with
+// green, amber and red lights, some of them past their retention period; the
+// archive must be empty.
+std::optional<QString> fuelleEingang(const QString& datenordner, int anzahl);
+
 }  // namespace datenerzeuger

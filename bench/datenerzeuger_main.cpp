@@ -1,4 +1,5 @@
-// kontivo_datenerzeuger <datenordner> <anzahl>: a data folder for benchmarks and screenshots.
+// kontivo_datenerzeuger <datenordner> <anzahl> [angebote] [eingang]: a data folder for
+// benchmarks and screenshots, with that many issued invoices, offers and received documents.
 #include <gmime/gmime.h>
 
 #include <QCoreApplication>
@@ -10,14 +11,22 @@ int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);
     const QStringList argumente = anwendung.arguments();
     bool zahl = false;
-    const int anzahl = argumente.size() == 3 ? argumente.at(2).toInt(&zahl) : 0;
+    const int anzahl =
+        argumente.size() >= 3 && argumente.size() <= 5 ? argumente.at(2).toInt(&zahl) : 0;
+    bool zahlen = zahl;
+    const int angebote = argumente.size() >= 4 ? argumente.at(3).toInt(&zahl) : 0;
+    zahlen = zahlen && (argumente.size() < 4 || zahl);
+    const int eingang = argumente.size() >= 5 ? argumente.at(4).toInt(&zahl) : 0;
+    zahlen = zahlen && (argumente.size() < 5 || zahl);
     QTextStream fehler(stderr);
-    if (!zahl || anzahl < 0) {
-        fehler << "Aufruf: kontivo_datenerzeuger <datenordner> <anzahl>\n";
+    if (!zahlen || anzahl < 0 || angebote < 0 || eingang < 0) {
+        fehler << "Aufruf: kontivo_datenerzeuger <datenordner> <anzahl> [angebote] [eingang]\n";
         return 2;
     }
     g_mime_init();
-    const auto f = datenerzeuger::fuelleArchiv(argumente.at(1), anzahl);
+    auto f = datenerzeuger::fuelleArchiv(argumente.at(1), anzahl);
+    if (!f && angebote > 0) f = datenerzeuger::fuelleAngebote(argumente.at(1), angebote);
+    if (!f && eingang > 0) f = datenerzeuger::fuelleEingang(argumente.at(1), eingang);
     if (f) fehler << *f << '\n';
     return f ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "app/erstellen/editor/entwurf_bilder.h"
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/export/export_arbeit.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -74,6 +76,22 @@ void beruhige() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+}
+
+// The invoices tab: one segment, at desktop or narrow width; `leer` shows the
+// empty state the issued invoices have before the first invoice.
+std::function<QWidget*(geruest::Geruest&)> rechnungen(int ansicht, bool schmal = false,
+                                                      bool leer = false) {
+    return [=](geruest::Geruest& wurzel) -> QWidget* {
+        QWidget* fenster = wurzel.window();
+        if (schmal) fenster->resize(schmalesFenster.expandedTo(fenster->minimumSize()));
+        wurzel.waehle(2);
+        if (auto* s = qobject_cast<erstellen_ui::RechnungenSeite*>(wurzel.seite(2))) {
+            s->setzeAnsicht(ansicht);
+            if (leer) s->inhalt(ansicht)->setCurrentIndex(1);
+        }
+        return nullptr;
+    };
 }
 
 // The validation tab's states and dialogs.
@@ -186,6 +204,13 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("3x_datev_dialog"), exporte::datevDialog},
         {QStringLiteral("3y_pruefer_jahr"), exporte::prueferDialog},
+        {QStringLiteral("3a_rechnungen_angebote"), rechnungen(1)},
+        {QStringLiteral("3b_rechnungen_eingang"), rechnungen(2)},
+        {QStringLiteral("3c_rechnungen_leer"), rechnungen(0, false, true)},
+        {QStringLiteral("3a_rechnungen_angebote_schmal"), rechnungen(1, true)},
+        {QStringLiteral("3b_rechnungen_eingang_schmal"), rechnungen(2, true)},
+        {QStringLiteral("3c_rechnungen_leer_schmal"), rechnungen(0, true, true)},
+        {QStringLiteral("3d_rechnungen_ausgang"), rechnungen(0)},
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("5_kunden"), reiter(4)},
         // every tab at the narrowest window

@@ -1,12 +1,10 @@
-#include "app/geruest/platzhalterseite.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
 
-QWidget* neueRechnungenSeite(Reitermelder&) {
-    return new Platzhalterseite(
-        QStringLiteral("Rechnungen"),
-        QStringLiteral("Hier erscheinen bald deine ausgestellten Rechnungen."));
+QWidget* neueRechnungenSeite(Reitermelder& melder) {
+    return new erstellen_ui::RechnungenSeite(melder);
 }
 
 }  // namespace geruest

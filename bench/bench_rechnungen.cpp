@@ -1,0 +1,116 @@
+// The invoices page over a data folder of a business that keeps ten years of
+// records: 20 000 issued invoices, 2 000 offers and 5 000 received documents.
+// Measured: opening the page (the stores read from disk) until its first screen
+// is drawn, for each segment, and scrolling each list to its end and drawing
+// that. Opening rebuilds no PDF and parses no XML; the resident memory the page
+// adds is reported as a counter.
+#include <benchmark/benchmark.h>
+#include <gmime/gmime.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/rechnungen/kartenliste.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/geruest/reitermelder.h"
+#include "datenerzeuger.h"
+#include "plattform/dienste.h"
+
+namespace {
+
+constexpr int ausgestellt = 20000;
+constexpr int angebote = 2000;
+constexpr int eingegangen = 5000;
+
+// Resident memory of the process in MiB.
+double residentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> felder = statm.readAll().split(' ');
+    return felder.size() > 1 ? felder.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+struct Daten {
+    QTemporaryDir wurzel;
+    QString ordner() const { return wurzel.filePath(QStringLiteral("daten")); }
+    Daten() {
+        std::optional<QString> f = datenerzeuger::fuelleArchiv(ordner(), ausgestellt);
+        if (!f) f = datenerzeuger::fuelleAngebote(ordner(), angebote);
+        if (!f) f = datenerzeuger::fuelleEingang(ordner(), eingegangen);
+        if (f) qFatal("Datenordner: %s", qPrintable(*f));
+        plattform::dienste().ordner =
+            std::make_shared<plattform::FesteOrdner>(ordner(), wurzel.path());
+        plattform::dienste().einstellungen = std::make_shared<plattform::EinstellungenImSpeicher>();
+    }
+};
+
+Daten& daten() {
+    static Daten d;
+    return d;
+}
+
+// Opens the page on fresh stores, shows segment `ansicht` and draws it.
+void oeffnen(benchmark::State& state, int ansicht, bool ansEnde) {
+    daten();
+    const double vorher = residentMiB();
+    double zuwachs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        erstellen_ui::verwirfZwischenspeicher();
+        geruest::Reitermelder melder;
+        QWidget fenster;
+        fenster.resize(1100, 780);
+        state.ResumeTiming();
+
+        auto* seite = new erstellen_ui::RechnungenSeite(melder, &fenster);
+        (new QVBoxLayout(&fenster))->addWidget(seite);
+        seite->setzeAnsicht(ansicht);
+        fenster.show();
+        QPixmap bild = fenster.grab();
+        erstellen_ui::Kartenliste* liste = ansicht == 0   ? seite->rechnungsListe()
+                                           : ansicht == 1 ? seite->angebotsListe()
+                                                          : seite->eingangsListe();
+        if (ansEnde) {
+            liste->scrollToBottom();
+            bild = fenster.grab();
+        }
+        benchmark::DoNotOptimize(bild);
+
+        state.PauseTiming();
+        const int erwartet = ansicht == 0 ? ausgestellt : ansicht == 1 ? angebote : eingegangen;
+        if (liste->model()->rowCount() != erwartet) state.SkipWithError("Liste unvollständig");
+        zuwachs = std::max(zuwachs, residentMiB() - vorher);
+        state.ResumeTiming();
+    }
+    state.counters["Zeilen"] = ansicht == 0 ? ausgestellt : ansicht == 1 ? angebote : eingegangen;
+    state.counters["Speicher_MiB"] = zuwachs;
+}
+
+void ausgangOeffnen(benchmark::State& s) { oeffnen(s, 0, false); }
+void ausgangBisZumEnde(benchmark::State& s) { oeffnen(s, 0, true); }
+void angeboteOeffnen(benchmark::State& s) { oeffnen(s, 1, false); }
+void angeboteBisZumEnde(benchmark::State& s) { oeffnen(s, 1, true); }
+void eingangOeffnen(benchmark::State& s) { oeffnen(s, 2, false); }
+void eingangBisZumEnde(benchmark::State& s) { oeffnen(s, 2, true); }
+
+}  // namespace
+
+BENCHMARK(ausgangOeffnen)->Unit(benchmark::kMillisecond);
+BENCHMARK(ausgangBisZumEnde)->Unit(benchmark::kMillisecond);
+BENCHMARK(angeboteOeffnen)->Unit(benchmark::kMillisecond);
+BENCHMARK(angeboteBisZumEnde)->Unit(benchmark::kMillisecond);
+BENCHMARK(eingangOeffnen)->Unit(benchmark::kMillisecond);
+BENCHMARK(eingangBisZumEnde)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication anwendung(argc, argv);
+    g_mime_init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

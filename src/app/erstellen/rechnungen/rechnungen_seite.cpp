@@ -1,0 +1,731 @@
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "app/erstellen/daten/beleglogo.h"
+#include "app/erstellen/daten/ruecksicherung_ablauf.h"
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/entwurf_zustand.h"
+#include "app/erstellen/rechnungen/kartenliste.h"
+#include "app/gemeinsam/arbeiter.h"
+#include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/segmente.h"
+#include "app/geruest/reiterauffrischung.h"
+#include "domain/erechnung/pruefkern.h"
+#include "plattform/dienste.h"
+#include "plattform/oeffnen.h"
+#include "plattform/uhr.h"
+
+namespace erstellen_ui {
+
+namespace {
+
+const QString pdfTyp = QStringLiteral("application/pdf");
+
+// Asks a yes-or-no question; closing the dialog answers no.
+bool frage(QWidget* eltern, const QString& titel, const QString& text, const QString& nein,
+           const QString& ja, bool jaRot) {
+    QPointer<QDialog> dialog = new QDialog(eltern);
+    dialog->setWindowTitle(titel);
+    dialog->setAccessibleName(titel);
+    auto* spalte = new QVBoxLayout(dialog);
+    auto* kopf = new QLabel(titel, dialog);
+    QFont fett = kopf->font();
+    fett.setPointSizeF(fett.pointSizeF() * 1.2);
+    fett.setWeight(QFont::Bold);
+    kopf->setFont(fett);
+    kopf->setWordWrap(true);
+    auto* inhalt = new QLabel(text, dialog);
+    inhalt->setWordWrap(true);
+    inhalt->setMinimumWidth(340);
+    spalte->addWidget(kopf);
+    spalte->addWidget(inhalt);
+    auto* knoepfe = new QDialogButtonBox(dialog);
+    auto* neinKnopf = knoepfe->addButton(nein, QDialogButtonBox::RejectRole);
+    auto* jaKnopf = knoepfe->addButton(ja, QDialogButtonBox::AcceptRole);
+    if (jaRot)
+        jaKnopf->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
+                                   .arg(farben::css(farben::fehler)));
+    // The safe answer is the default, so Enter never issues or deletes by accident.
+    neinKnopf->setDefault(true);
+    QObject::connect(knoepfe, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(knoepfe, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    spalte->addWidget(knoepfe);
+    const int antwort = dialog->exec();
+    if (dialog) delete dialog;
+    return antwort == QDialog::Accepted;
+}
+
+QLabel* mittig(const QString& text, QWidget* eltern, bool fett = false, bool grau = false) {
+    auto* l = new QLabel(text, eltern);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    if (fett) {
+        QFont f = l->font();
+        f.setWeight(QFont::Bold);
+        l->setFont(f);
+    }
+    if (grau) l->setStyleSheet(QStringLiteral("color: %1;").arg(farben::css(farben::nebentext)));
+    return l;
+}
+
+QProgressBar* drehendes(QWidget* eltern) {
+    auto* b = new QProgressBar(eltern);
+    b->setRange(0, 0);
+    b->setTextVisible(false);
+    b->setFixedSize(120, 6);
+    b->setAccessibleName(QStringLiteral("Wird geladen"));
+    return b;
+}
+
+QRgb farbeVon(Zeilenfarbe f) {
+    switch (f) {
+        case Zeilenfarbe::grau:
+            return farben::nebentext;
+        case Zeilenfarbe::dunkelgrau:
+            return farben::dunkelgrau;
+        case Zeilenfarbe::gruen:
+            return farben::akzent;
+        case Zeilenfarbe::rot:
+            return farben::fehler;
+        case Zeilenfarbe::bernstein:
+            return farben::warnung;
+    }
+    return farben::nebentext;
+}
+
+// The first entry of a list with that key, none when there is none.
+template <typename T, typename Schluessel>
+std::optional<T> finde(const QList<T>& liste, Schluessel schluessel, const QString& wert) {
+    for (const T& e : liste)
+        if (e.*schluessel == wert) return e;
+    return std::nullopt;
+}
+
+// A menu entry with a title and a subtitle under it.
+QToolButton* menueEintrag(QMenu* menue, const QString& titel, const QString& unter) {
+    auto* aktion = new QWidgetAction(menue);
+    auto* knopf = new QToolButton(menue);
+    knopf->setText(titel + QLatin1Char('\n') + unter);
+    knopf->setAccessibleName(titel);
+    knopf->setAccessibleDescription(unter);
+    knopf->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    knopf->setAutoRaise(true);
+    knopf->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    knopf->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px 14px; }"));
+    knopf->setFocusPolicy(Qt::StrongFocus);
+    aktion->setDefaultWidget(knopf);
+    aktion->setText(titel);
+    menue->addAction(aktion);
+    QObject::connect(knopf, &QToolButton::clicked, aktion, &QAction::trigger);
+    QObject::connect(knopf, &QToolButton::clicked, menue, &QMenu::close);
+    return knopf;
+}
+
+}  // namespace
+
+RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
+    : QWidget(eltern), melder_(melder) {
+    setAccessibleName(QStringLiteral("Rechnungen"));
+    ausgangsModell_ = new AusgangsModell(this);
+    angebotsModell_ = new AngebotsModell(this);
+    eingangsModell_ = new EingangsModell(this);
+
+    auto* aussen = new QHBoxLayout(this);
+    aussen->setContentsMargins(0, 0, 0, 0);
+    auto* mitte = new QWidget(this);
+    mitte->setMaximumWidth(860);
+    aussen->addStretch(1);
+    aussen->addWidget(mitte, 100);
+    aussen->addStretch(1);
+    auto* spalte = new QVBoxLayout(mitte);
+    spalte->setContentsMargins(16, 14, 16, 0);
+    spalte->setSpacing(10);
+
+    // 1.–3. Title bar: title, restore, export menu.
+    titel_ = new QLabel(mitte);
+    QFont titelSchrift = titel_->font();
+    titelSchrift.setPointSizeF(titelSchrift.pointSizeF() * 1.5);
+    titelSchrift.setWeight(QFont::Bold);
+    titel_->setFont(titelSchrift);
+    titel_->setWordWrap(true);
+    sicherung_ = new QToolButton(mitte);
+    sicherung_->setText(QStringLiteral("⟲"));
+    sicherung_->setToolTip(QStringLiteral("Sicherung einlesen"));
+    sicherung_->setAccessibleName(QStringLiteral("Sicherung einlesen"));
+    sicherung_->setAutoRaise(true);
+    sicherung_->setFixedSize(36, 36);
+    QFont zeichen = sicherung_->font();
+    zeichen.setPointSizeF(zeichen.pointSizeF() * 1.5);
+    sicherung_->setFont(zeichen);
+    connect(sicherung_, &QToolButton::clicked, this, [this] { sicherungEinlesen(); });
+    baueExportMenue();
+    exportWarten_ = drehendes(mitte);
+    exportWarten_->setFixedSize(36, 6);
+    exportWarten_->setAccessibleName(QStringLiteral("Export läuft"));
+    auto* leiste = new QHBoxLayout;
+    leiste->addWidget(titel_, 1);
+    leiste->addWidget(sicherung_);
+    leiste->addWidget(export_);
+    leiste->addWidget(exportWarten_);
+    spalte->addLayout(leiste);
+
+    // 4. Segments.
+    segmente_ = new gemeinsam::Segmente(QStringLiteral("Ansicht"), mitte);
+    segmente_->fuegeHinzu(QStringLiteral("Ausgang"));
+    segmente_->fuegeHinzu(QStringLiteral("Angebote"));
+    segmente_->fuegeHinzu(QStringLiteral("Eingang"));
+    connect(segmente_, &gemeinsam::Segmente::gewaehltGeaendert, this,
+            [this](int i) { setzeAnsicht(i); });
+    spalte->addWidget(segmente_);
+
+    // 5. The lists.
+    segmentStapel_ = new QStackedWidget(mitte);
+    spalte->addWidget(segmentStapel_, 1);
+    const QString namen[3] = {QStringLiteral("Ausgangsrechnungen"), QStringLiteral("Angebote"),
+                              QStringLiteral("Eingegangene Rechnungen")};
+    listen_[ausgang] = new Kartenliste(
+        namen[ausgang], ausgangsModell_,
+        [m = ausgangsModell_](int zeile) -> std::optional<Karteninhalt> {
+            const auto z = m->zeile(zeile);
+            if (!z) return std::nullopt;
+            Karteninhalt k;
+            k.titel = z->nummer;
+            k.titelFett = true;
+            k.zweite = z->kunde;
+            k.dritte = z->fakten;
+            k.dritteFarbe = z->faktenRot ? farben::fehler : farben::nebentext;
+            k.betrag = z->betrag;
+            if (z->sichern)
+                k.knoepfe << Kartenknopf{QStringLiteral("sichern"),
+                                         QStringLiteral("Als ZUGFeRD-PDF sichern"), Symbol::sichern,
+                                         farben::dunkelgrau};
+            if (z->teilen)
+                k.knoepfe << Kartenknopf{QStringLiteral("teilen"),
+                                         QStringLiteral("Als ZUGFeRD-PDF teilen"), Symbol::teilen,
+                                         farben::dunkelgrau};
+            if (z->stornieren)
+                k.knoepfe << Kartenknopf{QStringLiteral("stornieren"), QStringLiteral("Stornieren"),
+                                         Symbol::stornieren, farben::fehler,
+                                         !m->stornoLaeuft.contains(z->nummer)};
+            return k;
+        },
+        [this](int zeile, const QString& knopf) {
+            const auto* e = ausgangsModell_->rechnung(zeile);
+            if (!e) return;
+            const QString nummer = e->nummer;
+            if (knopf == QLatin1String("sichern")) pdfSichern(nummer);
+            if (knopf == QLatin1String("teilen")) pdfTeilen(nummer);
+            if (knopf == QLatin1String("stornieren")) stornieren(nummer);
+        },
+        segmentStapel_);
+    listen_[angebote] = new Kartenliste(
+        namen[angebote], angebotsModell_,
+        [m = angebotsModell_](int zeile) -> std::optional<Karteninhalt> {
+            const auto z = m->zeile(zeile);
+            if (!z) return std::nullopt;
+            const bool frei = !m->beschaeftigt();
+            Karteninhalt k;
+            k.titel = z->titel;
+            k.zweite = z->unter;
+            k.zweiteKlein = true;
+            k.dritte = z->status;
+            k.dritteFarbe = farbeVon(z->statusFarbe);
+            k.dritteFett = true;
+            k.knoepfe << Kartenknopf{QStringLiteral("teilen"), QStringLiteral("Als PDF teilen"),
+                                     Symbol::teilen, farben::dunkelgrau, frei};
+            if (z->umwandeln)
+                k.knoepfe << Kartenknopf{QStringLiteral("umwandeln"),
+                                         QStringLiteral("In Rechnung umwandeln"), Symbol::umwandeln,
+                                         farben::akzent, frei};
+            if (z->ablehnen)
+                k.knoepfe << Kartenknopf{QStringLiteral("ablehnen"),
+                                         QStringLiteral("Als abgelehnt markieren"),
+                                         Symbol::ablehnen, farben::dunkelgrau, frei};
+            if (z->loeschen)
+                k.knoepfe << Kartenknopf{QStringLiteral("loeschen"),
+                                         QStringLiteral("Angebot löschen"), Symbol::loeschen,
+                                         farben::dunkelgrau, frei};
+            return k;
+        },
+        [this](int zeile, const QString& knopf) {
+            const auto* a = angebotsModell_->angebot(zeile);
+            if (!a || beschaeftigt_) return;
+            const QString nummer = a->nummer;
+            if (knopf == QLatin1String("teilen")) angebotTeilen(nummer);
+            if (knopf == QLatin1String("umwandeln")) inRechnungWandeln(nummer);
+            if (knopf == QLatin1String("ablehnen")) angebotAblehnen(nummer);
+            if (knopf == QLatin1String("loeschen")) angebotLoeschen(nummer);
+        },
+        segmentStapel_);
+    listen_[eingang] = new Kartenliste(
+        namen[eingang], eingangsModell_,
+        [m = eingangsModell_](int zeile) -> std::optional<Karteninhalt> {
+            const auto z = m->zeile(zeile);
+            if (!z) return std::nullopt;
+            Karteninhalt k;
+            k.punkt = farbeVon(z->ampel);
+            k.titel = z->titel;
+            k.zweite = z->unter;
+            k.zweiteKlein = true;
+            k.dritte = z->frist;
+            k.dritteFarbe = z->fristAbgelaufen ? farben::nebentext : farben::dunkelgrau;
+            k.dritteFett = true;
+            if (z->fristAbgelaufen)
+                k.knoepfe << Kartenknopf{QStringLiteral("loeschen"),
+                                         QStringLiteral("Beleg löschen (Frist abgelaufen)"),
+                                         Symbol::loeschen, farben::fehler, !m->beschaeftigt()};
+            return k;
+        },
+        [this](int zeile, const QString& knopf) {
+            const auto* b = eingangsModell_->beleg(zeile);
+            if (b && knopf == QLatin1String("loeschen") && !beschaeftigt_) eingangLoeschen(b->id);
+        },
+        segmentStapel_);
+
+    listen_[eingang]->maler()->schmalMoeglich = false;
+    for (int i = 0; i < 3; ++i) {
+        inhalte_[i] = new QStackedWidget(segmentStapel_);
+        auto* warten = new QWidget(inhalte_[i]);
+        auto* wartenLayout = new QVBoxLayout(warten);
+        wartenLayout->addStretch(1);
+        wartenLayout->addWidget(drehendes(warten), 0, Qt::AlignCenter);
+        wartenLayout->addStretch(1);
+        inhalte_[i]->addWidget(warten);
+        inhalte_[i]->addWidget(baueLeer(i));
+        if (i == eingang) {
+            auto* mitKopf = new QWidget(inhalte_[i]);
+            auto* l = new QVBoxLayout(mitKopf);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(4);
+            eingangsKopf_ = new QLabel(mitKopf);
+            QFont f = eingangsKopf_->font();
+            f.setWeight(QFont::Bold);
+            eingangsKopf_->setFont(f);
+            eingangsKopf_->setContentsMargins(4, 2, 4, 2);
+            l->addWidget(eingangsKopf_);
+            listen_[i]->setParent(mitKopf);
+            l->addWidget(listen_[i], 1);
+            inhalte_[i]->addWidget(mitKopf);
+        } else {
+            listen_[i]->setParent(inhalte_[i]);
+            inhalte_[i]->addWidget(listen_[i]);
+        }
+        segmentStapel_->addWidget(inhalte_[i]);
+    }
+
+    geruest::reiterauffrischung(this, melder, [this] {
+        neuLesen_ = true;
+        aktualisieren();
+    });
+    aktualisieren();
+}
+
+RechnungenSeite::~RechnungenSeite() = default;
+
+void RechnungenSeite::baueExportMenue() {
+    export_ = new QToolButton(this);
+    export_->setText(QStringLiteral("⋮"));
+    QFont zeichen = export_->font();
+    zeichen.setPointSizeF(zeichen.pointSizeF() * 1.5);
+    zeichen.setWeight(QFont::Bold);
+    export_->setFont(zeichen);
+    export_->setToolTip(QStringLiteral("Weitergeben"));
+    export_->setAccessibleName(QStringLiteral("Weitergeben"));
+    export_->setAutoRaise(true);
+    export_->setFixedSize(36, 36);
+    export_->setPopupMode(QToolButton::InstantPopup);
+    export_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    exportMenue_ = new QMenu(export_);
+    exportMenue_->setAccessibleName(QStringLiteral("Weitergeben"));
+    menueEintrag(exportMenue_, QStringLiteral("An die Kanzlei geben"),
+                 QStringLiteral("DATEV-Paket mit Belegen"));
+    menueEintrag(exportMenue_, QStringLiteral("Für die Betriebsprüfung"),
+                 QStringLiteral("Originale, Prüfsummen, Doku"));
+    const auto aktionen = exportMenue_->actions();
+    connect(aktionen.at(0), &QAction::triggered, this, [this] {
+        if (!beschaeftigt_) Q_EMIT datevExportGewuenscht();
+    });
+    connect(aktionen.at(1), &QAction::triggered, this, [this] {
+        if (!beschaeftigt_) Q_EMIT prueferExportGewuenscht();
+    });
+    export_->setMenu(exportMenue_);
+}
+
+QWidget* RechnungenSeite::baueLeer(int ansicht) {
+    auto* leer = new QWidget(this);
+    auto* l = new QVBoxLayout(leer);
+    l->setContentsMargins(24, 24, 24, 24);
+    l->setSpacing(6);
+    l->addStretch(1);
+    switch (ansicht) {
+        case ausgang: {
+            l->addWidget(mittig(QStringLiteral("Noch keine Ausgangsrechnungen."), leer, true));
+            l->addWidget(mittig(QStringLiteral("Erstelle die erste über den Reiter „Erstellen\"."),
+                                leer, false, true));
+            l->addSpacing(18);
+            l->addWidget(mittig(QStringLiteral("Neues Gerät oder neu installiert?"), leer, true));
+            l->addWidget(
+                mittig(QStringLiteral("Eine vorhandene Sicherung holt Rechnungen, Entwürfe, "
+                                      "Angebote und Kunden vollständig zurück — mit allen "
+                                      "Nummern."),
+                       leer, false, true));
+            leerSicherung_ = new QPushButton(QStringLiteral("Sicherung einlesen"), leer);
+            leerSicherung_->setObjectName(QStringLiteral("leerSicherungEinlesen"));
+            connect(leerSicherung_, &QPushButton::clicked, this, [this] { sicherungEinlesen(); });
+            l->addSpacing(6);
+            l->addWidget(leerSicherung_, 0, Qt::AlignCenter);
+            break;
+        }
+        case angebote:
+            l->addWidget(mittig(QStringLiteral("Noch keine Angebote."), leer, true));
+            l->addWidget(mittig(QStringLiteral("Erstelle eines über den Reiter „Erstellen\" – "
+                                               "Rechnungsart „Angebot\"."),
+                                leer, false, true));
+            break;
+        default:
+            l->addWidget(mittig(QStringLiteral("Noch keine eingegangenen Rechnungen abgelegt."),
+                                leer, true));
+            l->addWidget(
+                mittig(QStringLiteral("Prüfe eine Rechnung im Reiter „Prüfen\" und lege sie "
+                                      "dort ab."),
+                       leer, false, true));
+            break;
+    }
+    l->addStretch(2);
+    return leer;
+}
+
+void RechnungenSeite::setzeBeschaeftigt(bool beschaeftigt) {
+    if (beschaeftigt_ == beschaeftigt) return;
+    beschaeftigt_ = beschaeftigt;
+    angebotsModell_->setzeBeschaeftigt(beschaeftigt);
+    eingangsModell_->setzeBeschaeftigt(beschaeftigt);
+    if (beschaeftigt) exportMenue_->close();
+    aktualisieren();
+}
+
+void RechnungenSeite::setzeAnsicht(int ansicht) {
+    if (ansicht < ausgang || ansicht > eingang) return;
+    ansicht_ = ansicht;
+    aktualisieren();
+}
+
+void RechnungenSeite::bestandNeuLesen() {
+    // The stores were replaced: drop every model's store, so nothing reads the
+    // forgotten ones, and open them again from the registry.
+    ausgangsModell_->setzeSpeicher(nullptr);
+    angebotsModell_->setzeSpeicher(nullptr);
+    eingangsModell_->setzeSpeicher(nullptr);
+    neuLesen_ = true;
+    aktualisieren();
+}
+
+void RechnungenSeite::neuLesen() {
+    neuLesen_ = true;
+    aktualisieren();
+}
+
+template <typename Modell, typename Oeffnung>
+static bool lies(Modell* modell, const Oeffnung& oeffnung, bool neu) {
+    if (!oeffnung.ok()) {
+        modell->setzeSpeicher(nullptr);
+        return false;
+    }
+    if (neu || modell->speicher() != oeffnung.geoeffnet)
+        modell->setzeSpeicher(oeffnung.geoeffnet);
+    else
+        modell->allesGeaendert();
+    return true;
+}
+
+void RechnungenSeite::aktualisieren() {
+    static const QString titel[3] = {QStringLiteral("Meine Rechnungen"),
+                                     QStringLiteral("Meine Angebote"),
+                                     QStringLiteral("Eingegangene Rechnungen")};
+    titel_->setText(titel[ansicht_]);
+    {
+        const QSignalBlocker still(segmente_);
+        segmente_->waehle(ansicht_);
+    }
+    segmentStapel_->setCurrentIndex(ansicht_);
+    const bool neu = neuLesen_;
+    neuLesen_ = false;
+
+    // The archive is read for every segment: the export menu depends on it.
+    const auto archiv = appAblage();
+    const bool archivOffen = ansicht_ == ausgang ? lies(ausgangsModell_, archiv, neu) : archiv.ok();
+    const bool rechnungenDa = archiv.ok() && !archiv.geoeffnet->rechnungen().isEmpty();
+
+    sicherung_->setEnabled(!beschaeftigt_);
+    if (leerSicherung_) leerSicherung_->setEnabled(!beschaeftigt_);
+    export_->setVisible(!beschaeftigt_);
+    exportWarten_->setVisible(beschaeftigt_);
+    export_->setEnabled(rechnungenDa);
+
+    const QDateTime jetzt = plattform::uhr().jetzt();
+    switch (ansicht_) {
+        case ausgang:
+            zeige(ausgang, archivOffen, ausgangsModell_->rowCount() == 0);
+            break;
+        case angebote: {
+            angebotsModell_->jetzt = jetzt;
+            const bool offen = lies(angebotsModell_, appAngebote(), neu);
+            zeige(angebote, offen, angebotsModell_->rowCount() == 0);
+            break;
+        }
+        default: {
+            eingangsModell_->jetzt = jetzt;
+            const bool offen = lies(eingangsModell_, appEingangsablage(), neu);
+            if (offen) {
+                const auto& ablage = *eingangsModell_->speicher();
+                eingangsKopf_->setText(erstellen_ui::eingangsKopf(
+                    ablage.belege().size(), ablage.fristAbgelaufen(jetzt).size()));
+            }
+            zeige(eingang, offen, eingangsModell_->rowCount() == 0);
+            break;
+        }
+    }
+}
+
+void RechnungenSeite::zeige(int ansicht, bool offen, bool leer) {
+    inhalte_[ansicht]->setCurrentIndex(!offen ? 0 : leer ? 1 : 2);
+}
+
+void RechnungenSeite::meldung(const QString& text) { gemeinsam::Kurzmeldung::zeige(this, text); }
+
+// ---- Restore ------------------------------------------------------------------------------
+
+void RechnungenSeite::sicherungEinlesen() {
+    if (beschaeftigt_) return;
+    setzeBeschaeftigt(true);
+    const QPointer<RechnungenSeite> da(this);
+    sicherungEinlesenFluss(this, [da](const QString& text, int dauerMs) {
+        if (da) gemeinsam::Kurzmeldung::zeige(da, text, dauerMs);
+    });
+    if (da) setzeBeschaeftigt(false);
+}
+
+// ---- Issued invoices ----------------------------------------------------------------------
+
+void RechnungenSeite::stornieren(const QString& nummer) {
+    auto& laeuft = ausgangsModell_->stornoLaeuft;
+    if (laeuft.contains(nummer)) return;
+    laeuft.insert(nummer);
+    ausgangsModell_->allesGeaendert();
+    const QPointer<RechnungenSeite> da(this);
+    const bool ja = frage(
+        this, nummer + QStringLiteral(" stornieren?"),
+        QStringLiteral("Es wird eine Stornorechnung (Typ 384) mit eigener Nummer und negierten "
+                       "Beträgen erstellt. Das Original bleibt unverändert erhalten — so verlangt "
+                       "es die GoBD."),
+        QStringLiteral("Abbrechen"), QStringLiteral("Stornieren"), true);
+    if (!da) return;
+    std::optional<QString> fehler;
+    if (ja) {
+        const auto archiv = appAblage();
+        if (!archiv.ok())
+            fehler = archiv.fehler;
+        else
+            fehler = storniere(*archiv.geoeffnet, nummer).fehler;
+    }
+    laeuft.remove(nummer);
+    neuLesen();
+    if (fehler) meldung(QStringLiteral("Stornieren hat nicht geklappt: ") + *fehler);
+}
+
+void RechnungenSeite::pdfSichern(const QString& nummer) {
+    const auto archiv = appAblage();
+    if (!archiv.ok())
+        return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + archiv.fehler);
+    const auto eintrag =
+        finde(archiv.geoeffnet->rechnungen(), &ablage::AbgelegteRechnung::nummer, nummer);
+    if (!eintrag) return;
+    gemeinsam::imHintergrund(
+        this, [e = *eintrag, logo = logoFuerBeleg()] { return hybridPdfVon(e, logo); },
+        [this, nummer](const zugferd::PdfErgebnis& pdf) {
+            if (!pdf.ok())
+                return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + pdf.fehler);
+            const auto ziel =
+                plattform::dienste().dateidialoge->speichereUnter(nummer + QStringLiteral(".pdf"));
+            if (!ziel) return;
+            const Ablagedatei datei = sicherePdf(*ziel, pdf.pdf);
+            if (!datei.ok())
+                return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + datei.fehler);
+            meldung(nummer + QStringLiteral(" gesichert: ") + datei.pfad);
+        });
+}
+
+void RechnungenSeite::pdfTeilen(const QString& nummer) {
+    const auto archiv = appAblage();
+    if (!archiv.ok()) return meldung(QStringLiteral("Teilen hat nicht geklappt: ") + archiv.fehler);
+    const auto eintrag =
+        finde(archiv.geoeffnet->rechnungen(), &ablage::AbgelegteRechnung::nummer, nummer);
+    if (!eintrag) return;
+    const QString temp = plattform::dienste().ordner->tempordner();
+    gemeinsam::imHintergrund(
+        this,
+        [e = *eintrag, logo = logoFuerBeleg(), temp] {
+            const auto pdf = hybridPdfVon(e, logo);
+            if (!pdf.ok()) return Ablagedatei{{}, pdf.fehler};
+            return schreibeInNeuenOrdner(temp, QStringLiteral("kontivo_"),
+                                         e.nummer + QStringLiteral("_zugferd.pdf"), pdf.pdf);
+        },
+        [this, nummer](const Ablagedatei& datei) {
+            if (!datei.ok())
+                return meldung(QStringLiteral("Teilen hat nicht geklappt: ") + datei.fehler);
+            const auto dienst = plattform::dienste().teilen;
+            if (!dienst || !dienst->teileDatei(datei.pfad, pdfTyp,
+                                               QStringLiteral("Rechnung %1 (ZUGFeRD)").arg(nummer)))
+                meldung(
+                    QStringLiteral("Teilen hat nicht geklappt: Die Datei ließ sich nicht "
+                                   "weitergeben."));
+        });
+}
+
+// ---- Offers ---------------------------------------------------------------------------------
+
+void RechnungenSeite::angebotTeilen(const QString& nummer) {
+    if (beschaeftigt_) return;
+    const auto buch = appAngebote();
+    if (!buch.ok()) return meldung(QStringLiteral("Teilen hat nicht geklappt: ") + buch.fehler);
+    const auto angebot = finde(buch.geoeffnet->angebote(), &angebote::Angebot::nummer, nummer);
+    if (!angebot) return;
+    if (angebot->bauplan.empty())
+        return meldung(QStringLiteral("Zu diesem Angebot fehlen die Positionsdaten."));
+    setzeBeschaeftigt(true);
+    const QString temp = plattform::dienste().ordner->tempordner();
+    gemeinsam::imHintergrund(
+        this,
+        [a = *angebot, logo = logoFuerBeleg(), temp] {
+            const auto pdf = angebotsPdfVon(a, logo);
+            if (!pdf.ok()) return Ablagedatei{{}, pdf.fehler};
+            return schreibeInNeuenOrdner(temp, QStringLiteral("kontivo_angebot_"),
+                                         a.nummer + QStringLiteral(".pdf"), pdf.pdf);
+        },
+        [this](const Ablagedatei& datei) {
+            if (!datei.ok()) {
+                setzeBeschaeftigt(false);
+                return meldung(QStringLiteral("Teilen hat nicht geklappt: ") + datei.fehler);
+            }
+            const QPointer<RechnungenSeite> da(this);
+            const QString pfad = datei.pfad;
+            oeffnen::oeffneDatei(pfad, [da, pfad](bool geoeffnet) {
+                if (!geoeffnet) {
+                    // The host could not open it: the share sheet takes over.
+                    const auto dienst = plattform::dienste().teilen;
+                    const bool geteilt =
+                        dienst && dienst->teileDatei(pfad, pdfTyp, QStringLiteral("Unser Angebot"));
+                    if (!geteilt && da)
+                        da->meldung(
+                            QStringLiteral("Teilen hat nicht geklappt: Die Datei ließ sich "
+                                           "weder öffnen noch weitergeben."));
+                }
+                if (da) da->setzeBeschaeftigt(false);
+            });
+        });
+}
+
+void RechnungenSeite::inRechnungWandeln(const QString& nummer) {
+    if (beschaeftigt_ || angebotsModell_->schonUmgewandelt.contains(nummer)) return;
+    const auto buchVorher = appAngebote();
+    if (!buchVorher.ok())
+        return meldung(QStringLiteral("Umwandeln hat nicht geklappt: ") + buchVorher.fehler);
+    const auto angebot =
+        finde(buchVorher.geoeffnet->angebote(), &angebote::Angebot::nummer, nummer);
+    if (!angebot) return;
+    if (angebot->bauplan.empty())
+        return meldung(QStringLiteral(
+            "Zu diesem Angebot fehlen die Positionsdaten — bitte die Rechnung neu erfassen."));
+    const QDateTime heute = plattform::uhr().jetzt();
+    const QPointer<RechnungenSeite> da(this);
+    const bool ja = frage(
+        this, nummer + QStringLiteral(" in Rechnung umwandeln?"),
+        QStringLiteral("An %1 über %2 € brutto.\n\nDie Rechnung erhält die nächste fortlaufende "
+                       "Nummer, das heutige Datum (%3) und wird festgeschrieben — ab dann ist nur "
+                       "noch Storno möglich. Das Angebot bleibt als angenommen erhalten.")
+            .arg(angebot->kunde, pruefkern::eur(angebot->brutto), datumOhneNullen(heute.date())),
+        QStringLiteral("Abbrechen"), QStringLiteral("Umwandeln"), false);
+    if (!ja || !da || beschaeftigt_) return;
+    setzeBeschaeftigt(true);
+    const auto archiv = appAblage();
+    const auto buch = appAngebote();
+    Umwandlung u;
+    if (!archiv.ok())
+        u.fehler = archiv.fehler;
+    else if (!buch.ok())
+        u.fehler = buch.fehler;
+    else
+        u = wandleUm(*archiv.geoeffnet, *buch.geoeffnet, nummer, heute.date());
+    if (u.rechnung) {
+        // Whatever the offer book says now, this offer has had its invoice.
+        angebotsModell_->schonUmgewandelt.insert(nummer);
+        ansicht_ = ausgang;
+    }
+    setzeBeschaeftigt(false);
+    neuLesen();
+    if (u.rechnung && u.vermerkFehlt)
+        meldung(QStringLiteral("Rechnung %1 wurde ausgestellt, das Angebot konnte aber nicht als "
+                               "angenommen vermerkt werden: %2")
+                    .arg(*u.rechnung, u.fehler.value_or(QString())));
+    else if (u.rechnung && u.fehler)
+        meldung(QStringLiteral("Rechnung %1 wurde ausgestellt, aber nicht vollständig abgelegt: %2")
+                    .arg(*u.rechnung, *u.fehler));
+    else if (u.rechnung)
+        meldung(QStringLiteral("%1 aus %2 erstellt und festgeschrieben.").arg(*u.rechnung, nummer));
+    else
+        meldung(QStringLiteral("Umwandeln hat nicht geklappt: ") + u.fehler.value_or(QString()));
+}
+
+void RechnungenSeite::angebotAblehnen(const QString& nummer) {
+    const auto buch = appAngebote();
+    std::optional<QString> fehler = buch.ok() ? buch.geoeffnet->setzeStatus(nummer) : buch.fehler;
+    neuLesen();
+    if (fehler) meldung(QStringLiteral("Ablehnen hat nicht geklappt: ") + *fehler);
+}
+
+void RechnungenSeite::angebotLoeschen(const QString& nummer) {
+    const QPointer<RechnungenSeite> da(this);
+    const bool ja =
+        frage(this, nummer + QStringLiteral(" löschen?"),
+              QStringLiteral("Ein Angebot ist kein Buchungsbeleg und darf gelöscht werden. Es "
+                             "verschwindet endgültig."),
+              QStringLiteral("Abbrechen"), QStringLiteral("Löschen"), true);
+    if (!ja || !da) return;
+    const auto buch = appAngebote();
+    std::optional<QString> fehler = buch.ok() ? buch.geoeffnet->loeschen(nummer) : buch.fehler;
+    neuLesen();
+    if (fehler) meldung(QStringLiteral("Löschen hat nicht geklappt: ") + *fehler);
+}
+
+// ---- Received invoices ------------------------------------------------------------------------
+
+void RechnungenSeite::eingangLoeschen(const QString& id) {
+    const auto ablage = appEingangsablage();
+    std::optional<QString> fehler;
+    if (!ablage.ok()) {
+        fehler = ablage.fehler;
+    } else {
+        // Asked again at this moment: only a document past its retention goes.
+        const auto beleg =
+            finde(ablage.geoeffnet->belege(), &eingangsablage::Eingangsbeleg::id, id);
+        if (beleg && beleg->fristAbgelaufen(plattform::uhr().jetzt()))
+            fehler = ablage.geoeffnet->loeschen(id);
+    }
+    neuLesen();
+    if (fehler) meldung(QStringLiteral("Löschen hat nicht geklappt: ") + *fehler);
+}
+
+}  // namespace erstellen_ui

@@ -1,0 +1,489 @@
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "app/erstellen/daten/ruecksicherung_ablauf.h"
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/rechnungen/kartenliste.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/segmente.h"
+#include "app/geruest/reitermelder.h"
+#include "beispiele.h"
+#include "domain/sicherung/sicherung.h"
+#include "hilfe/attrappen.h"
+#include "hilfe/barrierefreiheit.h"
+#include "hilfe/dialogfahrer.h"
+#include "hilfe/meldungsleser.h"
+#include "hilfe/umgebung.h"
+#include "testhilfe.h"
+
+using angebote::Angebotsstatus;
+using erstellen_ui::Kartenliste;
+using erstellen_ui::RechnungenSeite;
+
+namespace {
+
+modell::Rechnung entwurf(QDate datum = QDate(2026, 3, 2)) {
+    return beispiel::entwurf(
+        {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 10000, 1900}},
+        datum);
+}
+
+ablage::Ablage& archiv() { return *erstellen_ui::appAblage().geoeffnet; }
+angebote::Angebotsbuch& buch() { return *erstellen_ui::appAngebote().geoeffnet; }
+
+QString stelleAus(QDate datum = QDate(2026, 3, 2)) {
+    auto e = entwurf(datum);
+    archiv().ausstellenUndAblegen(e);
+    return archiv().rechnungen().last().nummer;
+}
+
+QString legeAngebotAn(bool mitBauplan = true) {
+    const auto e = entwurf(QDate(2026, 3, 10));
+    return buch()
+        .anlegen(e, mitBauplan ? ablage::bauplanVon(e) : speicher::Json::object())
+        .angebot.nummer;
+}
+
+QStringList knopfNamen(Kartenliste* liste, int zeile) {
+    QStringList namen;
+    for (QToolButton* k : liste->knoepfe(zeile)) namen << k->accessibleName();
+    return namen;
+}
+
+bool alleAus(Kartenliste* liste, int zeile) {
+    const auto knoepfe = liste->knoepfe(zeile);
+    return !knoepfe.isEmpty() && std::none_of(knoepfe.begin(), knoepfe.end(),
+                                              [](QToolButton* k) { return k->isEnabled(); });
+}
+
+QString zeilenText(Kartenliste* liste, int zeile) {
+    return liste->model()->data(liste->model()->index(zeile, 0)).toString();
+}
+
+void drueckeKnopf(Kartenliste* liste, int zeile, const QString& name) {
+    QToolButton* k = liste->knopf(zeile, name);
+    if (!k) qFatal("kein Knopf %s in Zeile %d", qPrintable(name), zeile);
+    k->click();
+}
+
+// One received entry written straight into the index, as the validation page files it.
+speicher::Json eingangsEintrag(int nummer, const QString& ampel, QDate datum) {
+    eingangsablage::Eingangsbeleg b;
+    b.id = QStringLiteral("EB-%1").arg(nummer, 4, 10, QLatin1Char('0'));
+    b.absender = QStringLiteral("Lieferant KG");
+    b.rechnungsdatum = datum;
+    b.empfangenAm = QDateTime(datum, QTime(0, 0));
+    b.brutto = 11900;
+    b.ampel = ampel;
+    b.quelle = QStringLiteral("xmlUbl");
+    b.datei = b.id + QStringLiteral(".xml");
+    b.sha256 = QString(64, QLatin1Char('0' + nummer));
+    return b.toJson();
+}
+
+void schreibe(const QString& pfad, const QByteArray& inhalt) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size()) qFatal("schreiben");
+}
+
+}  // namespace
+
+class TestRechnungenSeite : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testhilfe::Testumgebung> welt_;
+    std::unique_ptr<geruest::Reitermelder> melder_;
+    std::unique_ptr<RechnungenSeite> seite_;
+
+    RechnungenSeite& seite() {
+        if (!seite_) {
+            seite_ = std::make_unique<RechnungenSeite>(*melder_);
+            seite_->resize(720, 700);
+            seite_->show();
+        }
+        return *seite_;
+    }
+    // The user comes back to the tab.
+    void reiterWechsel() {
+        melder_->setzeWert(melder_->wert() == 2 ? 1 : 2);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init() {
+        welt_ = std::make_unique<testhilfe::Testumgebung>();
+        melder_ = std::make_unique<geruest::Reitermelder>();
+        melder_->setzeWert(2);
+    }
+    void cleanup() {
+        seite_.reset();
+        melder_.reset();
+        welt_.reset();
+    }
+
+    void leeresArchivUndErsteRechnung() {
+        RechnungenSeite& s = seite();
+        QCOMPARE(s.titel()->text(), QStringLiteral("Meine Rechnungen"));
+        QCOMPARE(s.inhalt(RechnungenSeite::ausgang)->currentIndex(), 1);
+        QVERIFY(s.leerSicherungKnopf()->isVisible());
+        QVERIFY(!s.exportKnopf()->isEnabled());
+        QCOMPARE(testhilfe::unbenannteBedienelemente(&s), QStringList());
+
+        const QString nummer = stelleAus();
+        reiterWechsel();
+        QVERIFY(s.exportKnopf()->isEnabled());
+        QCOMPARE(s.inhalt(RechnungenSeite::ausgang)->currentIndex(), 2);
+        QCOMPARE(s.rechnungsListe()->model()->rowCount(), 1);
+        QVERIFY(zeilenText(s.rechnungsListe(), 0).startsWith(nummer));
+        QCOMPARE(knopfNamen(s.rechnungsListe(), 0),
+                 (QStringList{"Als ZUGFeRD-PDF sichern", "Als ZUGFeRD-PDF teilen", "Stornieren"}));
+        QCOMPARE(testhilfe::unbenannteBedienelemente(&s), QStringList());
+    }
+
+    void exportMenueRuftDieHaken() {
+        stelleAus();
+        RechnungenSeite& s = seite();
+        QSignalSpy datev(&s, &RechnungenSeite::datevExportGewuenscht);
+        QSignalSpy pruefer(&s, &RechnungenSeite::prueferExportGewuenscht);
+        const auto aktionen = s.exportMenue()->actions();
+        QCOMPARE(aktionen.size(), 2);
+        QCOMPARE(aktionen.at(0)->text(), QStringLiteral("An die Kanzlei geben"));
+        QCOMPARE(aktionen.at(1)->text(), QStringLiteral("Für die Betriebsprüfung"));
+        aktionen.at(0)->trigger();
+        aktionen.at(1)->trigger();
+        QCOMPARE(datev.size(), 1);
+        QCOMPARE(pruefer.size(), 1);
+        // While an export runs, the menu gives way to a spinner.
+        s.setzeBeschaeftigt(true);
+        QVERIFY(!s.exportKnopf()->isVisible());
+        QVERIFY(s.exportWarten()->isVisible());
+        aktionen.at(0)->trigger();
+        QCOMPARE(datev.size(), 1);
+        s.setzeBeschaeftigt(false);
+        QVERIFY(s.exportKnopf()->isVisible());
+    }
+
+    void neuesteZuerstUndStornieren() {
+        const QString a = stelleAus(QDate(2026, 3, 1));
+        const QString b = stelleAus(QDate(2026, 3, 2));
+        RechnungenSeite& s = seite();
+        Kartenliste* liste = s.rechnungsListe();
+        QVERIFY(zeilenText(liste, 0).startsWith(b));
+        QVERIFY(zeilenText(liste, 1).startsWith(a));
+
+        {  // No: nothing changes; the button is disabled while the question is open.
+            testhilfe::Dialogfahrer fahrer;
+            bool ausWaehrendFrage = false;
+            fahrer.wennDialog([&](QWidget* dialog) {
+                ausWaehrendFrage =
+                    !s.rechnungsListe()->knopf(1, QStringLiteral("Stornieren"))->isEnabled();
+                testhilfe::druecke(dialog, QStringLiteral("Abbrechen"));
+            });
+            drueckeKnopf(liste, 1, QStringLiteral("Stornieren"));
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), a + QStringLiteral(" stornieren?"));
+            QVERIFY(ausWaehrendFrage);
+            QCOMPARE(archiv().rechnungen().size(), 2);
+            QVERIFY(liste->knopf(1, QStringLiteral("Stornieren"))->isEnabled());
+        }
+        {  // Yes: the cancellation comes first, and neither row offers it again.
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Stornieren"));
+            drueckeKnopf(liste, 1, QStringLiteral("Stornieren"));
+            QTRY_VERIFY(fahrer.erledigt());
+        }
+        QTRY_COMPARE(liste->model()->rowCount(), 3);
+        const QString c = archiv().rechnungen().last().nummer;
+        QVERIFY(zeilenText(liste, 0).startsWith(c));
+        const auto storno = liste->maler()->inhalt(0);
+        QVERIFY(storno->dritte.contains(QStringLiteral("Korrektur/Storno zu ") + a));
+        QCOMPARE(storno->dritteFarbe, farben::fehler);
+        const auto original = liste->maler()->inhalt(2);
+        QVERIFY(original->dritte.contains(QStringLiteral("storniert durch ") + c));
+        QCOMPARE(original->dritteFarbe, farben::fehler);
+        QCOMPARE(liste->maler()->inhalt(1)->dritteFarbe, farben::nebentext);
+        QVERIFY(!knopfNamen(liste, 0).contains(QStringLiteral("Stornieren")));
+        QVERIFY(!knopfNamen(liste, 2).contains(QStringLiteral("Stornieren")));
+
+        // A stale attempt (an old list, a second press) is refused.
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Stornieren"));
+        s.stornieren(a);
+        QVERIFY(fahrer.erledigt());
+        QCOMPARE(archiv().rechnungen().size(), 3);
+        QVERIFY(testhilfe::sichtbareMeldung(&s).startsWith(
+            QStringLiteral("Stornieren hat nicht geklappt: ")));
+    }
+
+    void sichernMitEndungUndMeldung() {
+        const QString nummer = stelleAus();
+        RechnungenSeite& s = seite();
+        const QString ziel = welt_->tempordner() + QStringLiteral("/kopie");
+        welt_->dialoge->ziele.push_back(ziel);
+        drueckeKnopf(s.rechnungsListe(), 0, QStringLiteral("Als ZUGFeRD-PDF sichern"));
+        QTRY_COMPARE(testhilfe::sichtbareMeldung(&s),
+                     nummer + QStringLiteral(" gesichert: ") + ziel + QStringLiteral(".pdf"));
+        QCOMPARE(welt_->dialoge->speichernVorschlaege,
+                 QStringList{nummer + QStringLiteral(".pdf")});
+        const QByteArray pdf = testhilfe::lies(ziel + QStringLiteral(".pdf"));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(pdf.contains("factur-x.xml"));
+    }
+
+    void teilenInEigenemOrdner() {
+        const QString nummer = stelleAus();
+        RechnungenSeite& s = seite();
+        drueckeKnopf(s.rechnungsListe(), 0, QStringLiteral("Als ZUGFeRD-PDF teilen"));
+        QTRY_COMPARE(welt_->teilen->dateien.size(), 1);
+        const auto& geteilt = welt_->teilen->dateien.first();
+        QCOMPARE(geteilt.mimeTyp, QStringLiteral("application/pdf"));
+        QCOMPARE(geteilt.betreff, QStringLiteral("Rechnung %1 (ZUGFeRD)").arg(nummer));
+        const QFileInfo datei(geteilt.pfad);
+        QCOMPARE(datei.fileName(), nummer + QStringLiteral("_zugferd.pdf"));
+        QVERIFY(datei.absolutePath().startsWith(welt_->tempordner() + QStringLiteral("/kontivo_")));
+        QVERIFY(geteilt.inhalt.startsWith("%PDF"));
+    }
+
+    void sicherungSetztBeschaeftigt() {
+        // A real backup of another folder holding one invoice.
+        QTemporaryDir quelle;
+        schreibe(quelle.filePath(QStringLiteral("ausgang/rechnungen/RE-1.xml")), "<Invoice/>");
+        const QString paket = welt_->tempordner() + QStringLiteral("/paket.zip");
+        schreibe(paket, sicherung::baueSicherung(quelle.path(), {}).zip);
+
+        stelleAus();
+        legeAngebotAn();
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        welt_->dialoge->dateien.push_back({paket});
+        testhilfe::Dialogfahrer fahrer;
+        bool sicherungAus = false, menueWeg = false, angebotAus = false, ausgangAn = false;
+        fahrer.wennDialog([&](QWidget* dialog) {
+            sicherungAus = !s.sicherungKnopf()->isEnabled();
+            menueWeg = !s.exportKnopf()->isVisible() && s.exportWarten()->isVisible();
+            angebotAus = alleAus(s.angebotsListe(), 0);
+            ausgangAn = s.rechnungsListe()->knopf(0, QStringLiteral("Stornieren"))->isEnabled() &&
+                        s.segmente()->isEnabled();
+            qobject_cast<erstellen_ui::SicherungEinlesenDialog*>(dialog)->abbrechen()->click();
+        });
+        s.sicherungKnopf()->click();
+        QVERIFY(fahrer.erledigt());
+        QVERIFY(sicherungAus);
+        QVERIFY(menueWeg);
+        QVERIFY(angebotAus);
+        QVERIFY(ausgangAn);
+        QVERIFY(!s.beschaeftigt());
+        QVERIFY(s.sicherungKnopf()->isEnabled());
+        QVERIFY(s.exportKnopf()->isVisible());
+        QVERIFY(s.angebotsListe()->knopf(0, QStringLiteral("Als PDF teilen"))->isEnabled());
+    }
+
+    void angebotsknoepfeNachStatus() {
+        const QString offen = legeAngebotAn();
+        const QString abgelehnt = legeAngebotAn();
+        const QString angenommen = legeAngebotAn();
+        QVERIFY(!buch().setzeStatus(abgelehnt));
+        QVERIFY(!buch().vermerkeRechnung(angenommen, QStringLiteral("RE-2026-0099")));
+        RechnungenSeite& s = seite();
+        s.segmente()->knopf(1)->click();
+        QCOMPARE(s.ansicht(), int(RechnungenSeite::angebote));
+        QCOMPARE(s.titel()->text(), QStringLiteral("Meine Angebote"));
+        Kartenliste* liste = s.angebotsListe();
+        QVERIFY(zeilenText(liste, 0).startsWith(angenommen));
+        QCOMPARE(knopfNamen(liste, 0), QStringList{"Als PDF teilen"});
+        QCOMPARE(liste->maler()->inhalt(0)->dritte, QStringLiteral("angenommen → RE-2026-0099"));
+        QCOMPARE(knopfNamen(liste, 1), (QStringList{"Als PDF teilen", "Angebot löschen"}));
+        QCOMPARE(knopfNamen(liste, 2), (QStringList{"Als PDF teilen", "In Rechnung umwandeln",
+                                                    "Als abgelehnt markieren", "Angebot löschen"}));
+        QCOMPARE(liste->maler()->inhalt(2)->dritte, QStringLiteral("gültig bis 9.4.2026"));
+        QCOMPARE(testhilfe::unbenannteBedienelemente(&s), QStringList());
+
+        drueckeKnopf(liste, 2, QStringLiteral("Als abgelehnt markieren"));
+        QTRY_COMPARE(buch().angebote().first().status, Angebotsstatus::abgelehnt);
+        QTRY_COMPARE(knopfNamen(liste, 2), (QStringList{"Als PDF teilen", "Angebot löschen"}));
+
+        {
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+            drueckeKnopf(liste, 2, QStringLiteral("Angebot löschen"));
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), offen + QStringLiteral(" löschen?"));
+            QCOMPARE(buch().angebote().size(), 3);
+        }
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Löschen"));
+        drueckeKnopf(liste, 2, QStringLiteral("Angebot löschen"));
+        QTRY_VERIFY(fahrer.erledigt());
+        QTRY_COMPARE(liste->model()->rowCount(), 2);
+        QCOMPARE(buch().angebote().first().nummer, abgelehnt);
+    }
+
+    void umwandelnAbbrechenUndUmwandeln() {
+        stelleAus();
+        const QString angebot = legeAngebotAn();
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        {
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+            drueckeKnopf(s.angebotsListe(), 0, QStringLiteral("In Rechnung umwandeln"));
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), angebot + QStringLiteral(" in Rechnung umwandeln?"));
+        }
+        QCOMPARE(archiv().rechnungen().size(), 1);
+        QCOMPARE(buch().angebote().first().status, Angebotsstatus::offen);
+
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Umwandeln"));
+        drueckeKnopf(s.angebotsListe(), 0, QStringLiteral("In Rechnung umwandeln"));
+        QTRY_VERIFY(fahrer.erledigt());
+        QTRY_COMPARE(archiv().rechnungen().size(), 2);
+        const auto& neu = archiv().rechnungen().last();
+        QCOMPARE(neu.datum, QDate(2026, 3, 15));
+        QCOMPARE(buch().angebote().first().status, Angebotsstatus::angenommen);
+        QCOMPARE(buch().angebote().first().wurdeRechnung, neu.nummer);
+        QCOMPARE(s.ansicht(), int(RechnungenSeite::ausgang));
+        QVERIFY(zeilenText(s.rechnungsListe(), 0).startsWith(neu.nummer));
+        QCOMPARE(testhilfe::sichtbareMeldung(&s),
+                 neu.nummer + QStringLiteral(" aus ") + angebot +
+                     QStringLiteral(" erstellt und festgeschrieben."));
+        QVERIFY(!s.beschaeftigt());
+    }
+
+    void umwandelnVermerkScheitert() {
+        const QString angebot = legeAngebotAn();
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        // A folder where the book's temporary file would go: writing it fails.
+        QVERIFY(
+            QDir().mkpath(welt_->datenordner() + QStringLiteral("/angebote/angebote.json.tmp")));
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Umwandeln"));
+        drueckeKnopf(s.angebotsListe(), 0, QStringLiteral("In Rechnung umwandeln"));
+        QTRY_VERIFY(fahrer.erledigt());
+        QTRY_COMPARE(archiv().rechnungen().size(), 1);
+        const QString nummer = archiv().rechnungen().first().nummer;
+        QVERIFY(testhilfe::sichtbareMeldung(&s).startsWith(
+            QStringLiteral("Rechnung %1 wurde ausgestellt, das Angebot konnte aber nicht als "
+                           "angenommen vermerkt werden: ")
+                .arg(nummer)));
+        // Not a second time in this session, whatever the book says.
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        QVERIFY(
+            !knopfNamen(s.angebotsListe(), 0).contains(QStringLiteral("In Rechnung umwandeln")));
+        s.inRechnungWandeln(angebot);
+        QCOMPARE(archiv().rechnungen().size(), 1);
+    }
+
+    void angebotTeilen_data() {
+        QTest::addColumn<bool>("hostOeffnet");
+        QTest::newRow("geöffnet") << true;
+        QTest::newRow("Teilen als Ersatz") << false;
+    }
+    void angebotTeilen() {
+        QFETCH(bool, hostOeffnet);
+        testhilfe::OeffnenHost host(hostOeffnet ? testhilfe::OeffnenHost::Verhalten::wahr
+                                                : testhilfe::OeffnenHost::Verhalten::falsch);
+        const QString angebot = legeAngebotAn();
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        s.angebotTeilen(angebot);
+        QVERIFY(s.beschaeftigt());
+        QVERIFY(alleAus(s.angebotsListe(), 0));
+        QTRY_VERIFY(!s.beschaeftigt());
+        QCOMPARE(host.rufe.size(), 1);
+        const QString pfad = host.rufe.first().argument.toString();
+        QCOMPARE(QFileInfo(pfad).fileName(), angebot + QStringLiteral(".pdf"));
+        QVERIFY(QFileInfo(pfad).absolutePath().startsWith(welt_->tempordner() +
+                                                          QStringLiteral("/kontivo_angebot_")));
+        QVERIFY(testhilfe::lies(pfad).startsWith("%PDF"));
+        if (hostOeffnet) {
+            QVERIFY(welt_->teilen->dateien.isEmpty());
+        } else {
+            QCOMPARE(welt_->teilen->dateien.size(), 1);
+            QCOMPARE(welt_->teilen->dateien.first().betreff, QStringLiteral("Unser Angebot"));
+            QCOMPARE(welt_->teilen->dateien.first().pfad, pfad);
+        }
+    }
+
+    void angebotOhneBauplan() {
+        legeAngebotAn(false);
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        s.angebotTeilen(buch().angebote().first().nummer);
+        QCOMPARE(testhilfe::sichtbareMeldung(&s),
+                 QStringLiteral("Zu diesem Angebot fehlen die Positionsdaten."));
+        QVERIFY(!s.beschaeftigt());
+        s.inRechnungWandeln(buch().angebote().first().nummer);
+        QCOMPARE(testhilfe::sichtbareMeldung(&s),
+                 QStringLiteral("Zu diesem Angebot fehlen die Positionsdaten — bitte die Rechnung "
+                                "neu erfassen."));
+        QVERIFY(archiv().rechnungen().isEmpty());
+    }
+
+    void eingang() {
+        speicher::Json liste = speicher::Json::array();
+        liste.push_back(eingangsEintrag(1, QStringLiteral("gruen"), QDate(2017, 5, 1)));
+        liste.push_back(eingangsEintrag(2, QStringLiteral("gelb"), QDate(2026, 2, 1)));
+        const QString ordner = welt_->datenordner() + QStringLiteral("/eingang");
+        schreibe(ordner + QStringLiteral("/index.json"),
+                 speicher::kompakt(speicher::Json{{"stand", 2}, {"belege", liste}}));
+        schreibe(ordner + QStringLiteral("/belege/EB-0001.xml"), "<Invoice/>");
+        schreibe(ordner + QStringLiteral("/belege/EB-0002.xml"), "<Invoice/>");
+
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::eingang);
+        QCOMPARE(s.titel()->text(), QStringLiteral("Eingegangene Rechnungen"));
+        QCOMPARE(s.eingangsKopfZeile()->text(),
+                 QStringLiteral("2 Belege aufbewahrt · 1 dürfen weg"));
+        Kartenliste* l = s.eingangsListe();
+        QVERIFY(zeilenText(l, 0).startsWith(QStringLiteral("EB-0002")));
+        QCOMPARE(*l->maler()->inhalt(0)->punkt, farben::warnung);
+        QCOMPARE(*l->maler()->inhalt(1)->punkt, farben::akzent);
+        QVERIFY(l->knoepfe(0).isEmpty());
+        QCOMPARE(knopfNamen(l, 1), QStringList{"Beleg löschen (Frist abgelaufen)"});
+        s.setzeBeschaeftigt(true);
+        QVERIFY(alleAus(l, 1));
+        s.setzeBeschaeftigt(false);
+        drueckeKnopf(l, 1, QStringLiteral("Beleg löschen (Frist abgelaufen)"));
+        QTRY_COMPARE(l->model()->rowCount(), 1);
+        QCOMPARE(s.eingangsKopfZeile()->text(), QStringLiteral("1 Beleg aufbewahrt"));
+        QVERIFY(!QFile::exists(ordner + QStringLiteral("/belege/EB-0001.xml")));
+        // A document still to be kept cannot be deleted, not even by a stale call.
+        s.eingangLoeschen(QStringLiteral("EB-0002"));
+        QCOMPARE(l->model()->rowCount(), 1);
+    }
+
+    void leereSegmente() {
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        QCOMPARE(s.inhalt(RechnungenSeite::angebote)->currentIndex(), 1);
+        s.setzeAnsicht(RechnungenSeite::eingang);
+        QCOMPARE(s.inhalt(RechnungenSeite::eingang)->currentIndex(), 1);
+    }
+
+    void schmaleKarte() {
+        stelleAus();
+        RechnungenSeite& s = seite();
+        const int breit =
+            s.rechnungsListe()->visualRect(s.rechnungsListe()->model()->index(0, 0)).height();
+        s.resize(330, 700);
+        QTRY_VERIFY(s.rechnungsListe()->maler()->schmal());
+        const int schmal =
+            s.rechnungsListe()->visualRect(s.rechnungsListe()->model()->index(0, 0)).height();
+        QVERIFY(schmal > breit);
+        s.resize(720, 700);
+        QTRY_VERIFY(!s.rechnungsListe()->maler()->schmal());
+    }
+};
+
+KONTIVO_TEST_MAIN(TestRechnungenSeite)
+#include "test_rechnungen_seite.moc"
