@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/ausstellen_bilder.h"
 #include "app/erstellen/editor/editor_bilder.h"
 #include "app/erstellen/editor/entwurf_bilder.h"
 #include "app/erstellen/export/export_ablauf.h"
@@ -201,6 +202,13 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2a_erstellen_aussehen_schmal"), erstellen_ui::bildDesignDialogSchmal},
         {QStringLiteral("2b_erstellen_sicherung_nie"), erstellen_ui::bildSicherungNie},
         {QStringLiteral("2b_erstellen_sicherung_aktuell"), erstellen_ui::bildSicherungAktuell},
+        {QStringLiteral("2e_ausstellen_bestaetigen"), erstellen_ui::bildBestaetigung},
+        {QStringLiteral("2f_erfolg_gruen"), erstellen_ui::bildErfolgGruen},
+        {QStringLiteral("2g_erfolg_amber"), erstellen_ui::bildErfolgAmber},
+        {QStringLiteral("2h_erfolg_schmal"), erstellen_ui::bildErfolgSchmal},
+        {QStringLiteral("2i_rechnung_senden"), erstellen_ui::bildRechnungSenden},
+        {QStringLiteral("2j_rechnung_senden_fehler"), erstellen_ui::bildRechnungSendenFehler},
+        {QStringLiteral("2k_versand_einrichten"), erstellen_ui::bildVersandEinrichtung},
         {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("3x_datev_dialog"), exporte::datevDialog},
         {QStringLiteral("3y_pruefer_jahr"), exporte::prueferDialog},

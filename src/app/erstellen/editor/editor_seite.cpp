@@ -6,7 +6,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/erstellen/editor/ausstellen_ablauf.h"
 #include "app/erstellen/editor/entwurf_ablauf.h"
+#include "app/erstellen/editor/erfolg_ansicht.h"
 #include "app/erstellen/editor/karten/anzahlungen_karte.h"
 #include "app/erstellen/editor/karten/art_karte.h"
 #include "app/erstellen/editor/karten/dauer_karte.h"
@@ -43,6 +45,8 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     rollbereich_->setWidgetResizable(true);
     rollbereich_->setFrameShape(QFrame::NoFrame);
     aussen->addWidget(rollbereich_);
+    erfolg_ = new ErfolgAnsicht(*this, this);
+    aussen->addWidget(erfolg_);
 
     auto* flaeche = new QWidget;
     flaeche->setObjectName(QStringLiteral("erstellenFlaeche"));
@@ -124,6 +128,7 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     connect(entwurf_, &QPushButton::clicked, this, &ErstellenSeite::entwurfSpeichernGewuenscht);
     connect(haupt_, &QPushButton::clicked, this, &ErstellenSeite::ausstellenGewuenscht);
     verbindeEntwurfsablauf(*this);
+    connect(this, &ErstellenSeite::ausstellenGewuenscht, this, [this] { ausstellen(*this); });
     // Leaving the tab while an issued invoice is shown starts the next one; any
     // tab change also lets the cards read the stores again.
     connect(&melder, &geruest::Reitermelder::geaendert, this, [this](int index) {
@@ -141,6 +146,9 @@ K* ErstellenSeite::karte(K* k) {
 }
 
 void ErstellenSeite::aktualisieren() {
+    // After issuing, the success view stands in for the form.
+    erfolg_->aktualisieren();
+    rollbereich_->setVisible(!zustand_.ergebnis);
     for (EditorKarte* k : karten_) {
         if (k != anzahlungen_) k->aktualisieren();
     }

@@ -24,6 +24,7 @@ class ArtKarte;
 class DauerKarte;
 class EditorKarte;
 class EntwuerfeKarte;
+class ErfolgAnsicht;
 class FirmaKarte;
 class KundeKarte;
 class LeistungKarte;
@@ -63,11 +64,14 @@ public:
     QPushButton* entwurfKnopf() const { return entwurf_; }
     QPushButton* hauptknopf() const { return haupt_; }
     QScrollArea* rollbereich() const { return rollbereich_; }
+    // Shown instead of the form while the form holds an issued invoice's result.
+    ErfolgAnsicht* erfolgAnsicht() const { return erfolg_; }
 
 Q_SIGNALS:
     // The actions of the buttons; the flows that carry them out connect here.
     void vorschauGewuenscht();
     void entwurfSpeichernGewuenscht();
+    // Issues the form (ausstellen_ablauf.h), or saves it as an offer (entwurf_ablauf.h).
     void ausstellenGewuenscht();
 
 private:
@@ -92,6 +96,7 @@ private:
     QPushButton* entwurf_;
     QPushButton* haupt_;
     QLabel* fusszeile_;
+    ErfolgAnsicht* erfolg_;
 };
 
 }  // namespace erstellen_ui

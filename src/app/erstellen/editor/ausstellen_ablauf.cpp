@@ -1,0 +1,177 @@
+#include "app/erstellen/editor/ausstellen_ablauf.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/ausstellen_zustand.h"
+#include "app/erstellen/editor/editor_seite.h"
+#include "app/gemeinsam/kurzmeldung.h"
+
+namespace erstellen_ui {
+
+namespace {
+
+void melde(ErstellenSeite& seite, const QString& text) {
+    gemeinsam::Kurzmeldung::zeige(&seite, text);
+}
+
+QString nichtAusgestellt(const QString& grund) {
+    return QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: %1").arg(grund);
+}
+
+}  // namespace
+
+QDialog* baueFrage(QWidget* kontext, const QString& titel, const QString& text,
+                   const QStringList& knoepfe) {
+    auto* dialog = new QDialog(kontext);
+    dialog->setWindowTitle(titel);
+    dialog->setModal(true);
+    auto* frageText = new QLabel(text, dialog);
+    frageText->setObjectName(QStringLiteral("frage"));
+    frageText->setWordWrap(true);
+    frageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* reihe = new QHBoxLayout;
+    reihe->addStretch(1);
+    for (qsizetype i = 0; i < knoepfe.size(); ++i) {
+        auto* knopf = new QPushButton(knoepfe[i], dialog);
+        const bool letzter = i == knoepfe.size() - 1;
+        knopf->setDefault(letzter);
+        knopf->setAutoDefault(letzter);
+        QObject::connect(knopf, &QPushButton::clicked, dialog,
+                         [dialog, i] { dialog->done(int(i) + 2); });
+        reihe->addWidget(knopf);
+    }
+    auto* spalte = new QVBoxLayout(dialog);
+    spalte->setSpacing(16);
+    spalte->addWidget(frageText);
+    spalte->addLayout(reihe);
+    dialog->setMinimumWidth(420);
+    dialog->setMaximumWidth(560);
+    return dialog;
+}
+
+int frage(QWidget* kontext, const QString& titel, const QString& text, const QStringList& knoepfe) {
+    QPointer<QWidget> aufrufer(kontext);
+    std::unique_ptr<QDialog> dialog(baueFrage(kontext, titel, text, knoepfe));
+    QPointer<QDialog> waechter(dialog.get());
+    // Buttons end the dialog with their index + 2, so Esc and the window's close
+    // button (0) and a dialog gone with its page never read as an answer.
+    const int antwort = dialog->exec();
+    if (!waechter) {
+        (void)dialog.release();
+        return -1;
+    }
+    if (!aufrufer || antwort < 2) return -1;
+    return antwort - 2;
+}
+
+void ausstellen(ErstellenSeite& seite) {
+    EditorZustand& z = seite.zustand();
+    if (z.beschaeftigt) return;
+    // An offer is saved by the draft actions on the same button, never issued.
+    if (z.art == Rechnungsart::angebot) return;
+    if (const std::optional<QString> hinweis = pruefeVorAusstellen(z))
+        return melde(seite, *hinweis);
+
+    QPointer<ErstellenSeite> bleibt(&seite);
+    const kunden::Kundenstamm::Oeffnung stamm = appKundenstamm();
+    if (!stamm.ok()) return melde(seite, nichtAusgestellt(stamm.fehler));
+
+    std::optional<kunden::Kunde> kunde = z.kunde;
+    bool nurDiese = false;
+    if (!kunde) {
+        const QString name = z.kName.trimmed();
+        if (const std::optional<kunden::Kunde> da = stamm.geoeffnet->duplikatVerdacht(name)) {
+            const int wahl = frage(
+                &seite, QStringLiteral("Möglicherweise schon vorhanden"),
+                QStringLiteral("Es gibt bereits %1 „%2\" (%3 %4). Denselben Kunden verwenden oder "
+                               "wirklich neu anlegen?")
+                    .arg(da->kundennummer, da->name, da->plz, da->ort),
+                {QStringLiteral("Abbrechen"), QStringLiteral("Neu anlegen"),
+                 QStringLiteral("%1 verwenden").arg(da->kundennummer)});
+            if (!bleibt || (wahl != 1 && wahl != 2)) return;
+            if (wahl == 2) kunde = da;
+        }
+        if (!kunde) {
+            const int wahl = frage(
+                &seite, QStringLiteral("Kunden dauerhaft speichern?"),
+                QStringLiteral("„%1\" in den Kundenstamm aufnehmen? Dann bekommt er eine "
+                               "fortlaufende Kundennummer und steht künftig zur Auswahl — auch "
+                               "für Dauer- und Schlussrechnungen.")
+                    .arg(name),
+                {QStringLiteral("Nur diese Rechnung"), QStringLiteral("Speichern")});
+            if (!bleibt || wahl < 0) return;
+            if (wahl == 0) {
+                nurDiese = true;
+            } else {
+                const QString land = z.kLand.trimmed().toUpper();
+                const auto wennGefuellt = [](const QString& t) {
+                    return t.trimmed().isEmpty() ? std::nullopt
+                                                 : std::optional<QString>(t.trimmed());
+                };
+                const kunden::Kundenstamm::Anlage anlage =
+                    stamm.geoeffnet->anlegen({.name = name,
+                                              .strasse = z.kStrasse.trimmed(),
+                                              .plz = z.kPlz.trimmed(),
+                                              .ort = z.kOrt.trimmed(),
+                                              .land = land.isEmpty() ? QStringLiteral("DE") : land,
+                                              .ustId = wennGefuellt(z.kUstId),
+                                              .email = wennGefuellt(z.kEmail)});
+                // The customer stays in memory and reaches the file with the next
+                // good write; the invoice goes on with it.
+                if (!anlage.ok())
+                    melde(seite, QStringLiteral("Kunde nicht dauerhaft gespeichert: %1")
+                                     .arg(*anlage.fehler));
+                kunde = anlage.kunde;
+            }
+        }
+    }
+
+    const ablage::Ablage::Oeffnung archiv = appAblage();
+    if (!archiv.ok()) return melde(seite, nichtAusgestellt(archiv.fehler));
+    std::optional<modell::Rechnung> entwurf;
+    if (nurDiese) {
+        entwurf = z.entwurf(z.kaeuferPartei(), {});
+    } else {
+        entwurf = z.entwurf(kunde->alsPartei(), z.art == Rechnungsart::schluss
+                                                    ? z.anzahlungenAus(*archiv.geoeffnet)
+                                                    : QList<modell::Anzahlung>{});
+    }
+    if (!entwurf) return melde(seite, ausstellhinweis::unvollstaendig);
+    // A stored customer may lack what the typed buyer had (a VAT id, an e-mail).
+    if (const std::optional<QString> hinweis = pruefeKaeufer(entwurf->kaeufer, z.steuerfall))
+        return melde(seite, *hinweis);
+    bestaetigeUndStelleAus(seite, *entwurf);
+}
+
+void bestaetigeUndStelleAus(ErstellenSeite& seite, const modell::Rechnung& entwurf) {
+    QPointer<ErstellenSeite> bleibt(&seite);
+    const int wahl =
+        frage(&seite, QStringLiteral("Rechnung ausstellen?"), bestaetigungsText(entwurf),
+              {QStringLiteral("Zurück"), QStringLiteral("Ausstellen")});
+    if (!bleibt || wahl != 1) return;
+
+    seite.setzeBeschaeftigt(true);
+    EditorZustand& z = seite.zustand();
+    const Ausstellergebnis e = stelleAus(z, entwurf);
+    if (e.fehler) {
+        // The form keeps everything the user typed, for another attempt.
+        seite.setzeBeschaeftigt(false);
+        return melde(seite, *e.fehler);
+    }
+    if (z.entwurfId) z.entwurfId.reset();
+    z.ausgestellt = e.ausgestellt;
+    z.ergebnis = e.ergebnis;
+    seite.setzeBeschaeftigt(false);
+    if (!e.nachsorge.isEmpty())
+        gemeinsam::Kurzmeldung::zeige(&seite, e.nachsorge.join(QLatin1Char(' ')),
+                                      gemeinsam::Kurzmeldung::lang);
+}
+
+}  // namespace erstellen_ui

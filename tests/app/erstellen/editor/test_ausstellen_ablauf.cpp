@@ -1,0 +1,308 @@
+// The issuing flow behind the editor's main button, on the real page with the
+// real stores in a temporary data folder: the notices of the checks, the
+// dialogs that settle the buyer, the confirmation, a failing archive.
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/ausstellen_zustand.h"
+#include "app/erstellen/editor/editor_seite.h"
+#include "app/erstellen/editor/erfolg_ansicht.h"
+#include "app/geruest/reitermelder.h"
+#include "ausstellbeispiele.h"
+#include "hilfe/dialogfahrer.h"
+#include "hilfe/meldungsleser.h"
+#include "hilfe/umgebung.h"
+#include "testhilfe.h"
+
+using erstellen_ui::ErstellenSeite;
+using erstellen_ui::Rechnungsart;
+
+using ausstellbeispiele::Dialogfolge;
+
+namespace {
+
+const QString kDoppelt = QStringLiteral("Möglicherweise schon vorhanden");
+const QString kAufnehmen = QStringLiteral("Kunden dauerhaft speichern?");
+const QString kBestaetigen = QStringLiteral("Rechnung ausstellen?");
+
+kunden::Kundenstamm& stamm() { return *erstellen_ui::appKundenstamm().geoeffnet; }
+ablage::Ablage& archiv() { return *erstellen_ui::appAblage().geoeffnet; }
+
+}  // namespace
+
+class TestAusstellenAblauf : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void pruefhinweisAlsKurzmeldung_data();
+    void pruefhinweisAlsKurzmeldung();
+    void angebotWirdGespeichertStattAusgestellt();
+    void namensgleicherKunde_data();
+    void namensgleicherKunde();
+    void nurDieseRechnung();
+    void zurueckLaesstAllesAusserNeuemKunden();
+    void schlussrechnungNenntAbzugUndStelltAus();
+    void gewaehlterKundeOhneUstIdBeiReverseCharge();
+    void fehlschlagZeigtGrundUndBehaeltFormular();
+    void geladenerEntwurfWirdEntfernt();
+
+private:
+    ErstellenSeite* seite();
+    void ausstellenMit(Dialogfolge& folge) {
+        seite_->hauptknopf()->click();
+        QVERIFY2(folge.fehler().isEmpty(), qPrintable(folge.fehler()));
+        QVERIFY(folge.fertig());
+    }
+
+    std::unique_ptr<testhilfe::Testumgebung> welt_;
+    std::unique_ptr<geruest::Reitermelder> melder_;
+    std::unique_ptr<QWidget> fenster_;
+    ErstellenSeite* seite_ = nullptr;
+};
+
+void TestAusstellenAblauf::init() {
+    welt_ = std::make_unique<testhilfe::Testumgebung>(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    melder_ = std::make_unique<geruest::Reitermelder>();
+}
+
+void TestAusstellenAblauf::cleanup() {
+    fenster_.reset();
+    melder_.reset();
+    welt_.reset();
+}
+
+ErstellenSeite* TestAusstellenAblauf::seite() {
+    fenster_ = std::make_unique<QWidget>();
+    seite_ = new ErstellenSeite(*melder_, fenster_.get());
+    auto* layout = new QVBoxLayout(fenster_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(seite_);
+    fenster_->resize(720, 900);
+    fenster_->show();
+    ausstellbeispiele::vollesFormular(seite_->zustand());
+    seite_->aktualisieren();
+    return seite_;
+}
+
+void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung_data() {
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("Schlussrechnung ohne Anzahlung")
+        << "schluss" << erstellen_ui::ausstellhinweis::schluss;
+    QTest::newRow("Firma ohne Telefon")
+        << "telefon"
+        << QStringLiteral(
+               "Firmendaten: bitte eine Telefonnummer eintragen – sie ist Pflicht in "
+               "der E-Rechnung (XRechnung).");
+}
+
+void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung() {
+    QFETCH(QString, fall);
+    QFETCH(QString, meldung);
+    ErstellenSeite* s = seite();
+    if (fall == QStringLiteral("schluss")) s->zustand().art = Rechnungsart::schluss;
+    if (fall == QStringLiteral("telefon")) s->zustand().vTelefon.clear();
+    Dialogfolge keine({});
+    s->hauptknopf()->click();
+    QCOMPARE(testhilfe::sichtbareMeldung(s), meldung);
+    QTest::qWait(50);
+    QVERIFY2(keine.fehler().isEmpty(), qPrintable(keine.fehler()));
+    QVERIFY(archiv().rechnungen().isEmpty());
+    QVERIFY(!s->zustand().ergebnis);
+}
+
+void TestAusstellenAblauf::angebotWirdGespeichertStattAusgestellt() {
+    ErstellenSeite* s = seite();
+    s->zustand().art = Rechnungsart::angebot;
+    s->aktualisieren();
+    Dialogfolge keine({});
+    s->hauptknopf()->click();
+    QCOMPARE(erstellen_ui::appAngebote().geoeffnet->angebote().size(), 1);
+    QTest::qWait(50);
+    QVERIFY(keine.fehler().isEmpty());
+    QVERIFY(archiv().rechnungen().isEmpty());
+}
+
+void TestAusstellenAblauf::namensgleicherKunde_data() {
+    QTest::addColumn<QStringList>("knoepfe");  // the answers after the duplicate dialog
+    QTest::addColumn<int>("rechnungen");
+    QTest::addColumn<int>("kunden");
+    QTest::addColumn<QString>("kundennummer");  // of the archived invoice
+    QTest::newRow("Abbrechen") << QStringList{QStringLiteral("Abbrechen")} << 0 << 1 << QString();
+    QTest::newRow("vorhandenen verwenden")
+        << QStringList{QStringLiteral("KD-0001 verwenden"), QStringLiteral("Ausstellen")} << 1 << 1
+        << QStringLiteral("KD-0001");
+    QTest::newRow("neu anlegen und speichern")
+        << QStringList{QStringLiteral("Neu anlegen"), QStringLiteral("Speichern"),
+                       QStringLiteral("Ausstellen")}
+        << 1 << 2 << QStringLiteral("KD-0002");
+}
+
+void TestAusstellenAblauf::namensgleicherKunde() {
+    QFETCH(QStringList, knoepfe);
+    QFETCH(int, rechnungen);
+    QFETCH(int, kunden);
+    QFETCH(QString, kundennummer);
+    kunden::Kundenangaben vorhanden{.name = QStringLiteral("Beispiel AG"),
+                                    .strasse = QStringLiteral("Altweg 3"),
+                                    .plz = QStringLiteral("20095"),
+                                    .ort = QStringLiteral("Hamburg"),
+                                    .email = QStringLiteral("alt@beispiel.de")};
+    QVERIFY(stamm().anlegen(vorhanden).ok());
+    ErstellenSeite* s = seite();
+    s->zustand().kName = QStringLiteral("  beispiel-ag ");
+    const QStringList titel{kDoppelt, knoepfe.size() == 3 ? kAufnehmen : kBestaetigen,
+                            kBestaetigen};
+    QList<Dialogfolge::Schritt> schritte;
+    for (qsizetype i = 0; i < knoepfe.size(); ++i) schritte.append({titel[i], knoepfe[i]});
+    Dialogfolge folge(schritte);
+    ausstellenMit(folge);
+    QCOMPARE(folge.fragen().first(),
+             QStringLiteral("Es gibt bereits KD-0001 „Beispiel AG\" (20095 Hamburg). Denselben "
+                            "Kunden verwenden oder wirklich neu anlegen?"));
+    QCOMPARE(archiv().rechnungen().size(), rechnungen);
+    QCOMPARE(stamm().kunden().size(), kunden);
+    if (rechnungen == 0) {
+        QVERIFY(!s->zustand().ergebnis);
+        QVERIFY(!firmenprofil::Verkaeuferprofil::laden().vollstaendig());
+        return;
+    }
+    QCOMPARE(archiv().rechnungen().first().kundennummer.value_or(QString()), kundennummer);
+    QVERIFY(s->zustand().ergebnis);
+    // The form's customer choice stays as it was.
+    QVERIFY(!s->zustand().kunde);
+    if (kunden == 2) QCOMPARE(stamm().kunden().last().name, QStringLiteral("beispiel-ag"));
+}
+
+void TestAusstellenAblauf::nurDieseRechnung() {
+    ErstellenSeite* s = seite();
+    Dialogfolge folge({{kAufnehmen, QStringLiteral("Nur diese Rechnung")},
+                       {kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    QCOMPARE(folge.fragen().first(),
+             QStringLiteral("„Beispiel AG\" in den Kundenstamm aufnehmen? Dann bekommt er eine "
+                            "fortlaufende Kundennummer und steht künftig zur Auswahl — auch für "
+                            "Dauer- und Schlussrechnungen."));
+    QVERIFY(stamm().kunden().isEmpty());
+    QCOMPARE(archiv().rechnungen().size(), 1);
+    QCOMPARE(archiv().rechnungen().first().kunde, QStringLiteral("Beispiel AG"));
+    QVERIFY(!archiv().rechnungen().first().kundennummer);
+    QVERIFY(s->erfolgAnsicht()->isVisible());
+    QVERIFY(!s->rollbereich()->isVisible());
+    QVERIFY(!s->zustand().beschaeftigt);
+}
+
+void TestAusstellenAblauf::zurueckLaesstAllesAusserNeuemKunden() {
+    const auto entwuerfe = erstellen_ui::appEntwuerfe();
+    QVERIFY(
+        entwuerfe.geoeffnet->speichern({.titel = QStringLiteral("Rechnung · Beispiel AG")}).ok());
+    ErstellenSeite* s = seite();
+    s->zustand().entwurfId = entwuerfe.geoeffnet->entwuerfe().first().id;
+    Dialogfolge folge(
+        {{kAufnehmen, QStringLiteral("Speichern")}, {kBestaetigen, QStringLiteral("Zurück")}});
+    ausstellenMit(folge);
+    QCOMPARE(folge.fragen().last(), erstellen_ui::bestaetigungsText(*s->zustand().entwurf()));
+    QVERIFY(archiv().rechnungen().isEmpty());
+    QVERIFY(!firmenprofil::Verkaeuferprofil::laden().vollstaendig());
+    QCOMPARE(entwuerfe.geoeffnet->entwuerfe().size(), 1);
+    QCOMPARE(stamm().kunden().size(), 1);
+    const kunden::Kunde& neu = stamm().kunden().first();
+    QCOMPARE(neu.name, QStringLiteral("Beispiel AG"));
+    QCOMPARE(neu.ort, QStringLiteral("München"));
+    QCOMPARE(neu.land, QStringLiteral("DE"));
+    QCOMPARE(neu.email, std::optional<QString>(QStringLiteral("einkauf@beispiel.de")));
+    QVERIFY(!neu.ustId);
+    QVERIFY(!s->zustand().ergebnis);
+    QVERIFY(s->hauptknopf()->isEnabled());
+}
+
+void TestAusstellenAblauf::schlussrechnungNenntAbzugUndStelltAus() {
+    const kunden::Kunde kunde = stamm()
+                                    .anlegen({.name = QStringLiteral("Stamm GmbH"),
+                                              .plz = QStringLiteral("50667"),
+                                              .ort = QStringLiteral("Köln"),
+                                              .email = QStringLiteral("b@stamm.de")})
+                                    .kunde;
+    ErstellenSeite* s = seite();
+    // A down payment of 119,00 € gross issued to the customer before.
+    erstellen_ui::EditorZustand vorher;
+    ausstellbeispiele::vollesFormular(vorher);
+    vorher.art = Rechnungsart::anzahlung;
+    vorher.positionen().first()->menge = QStringLiteral("1");
+    vorher.waehleKunde(kunde);
+    const auto a = erstellen_ui::stelleAus(vorher, *vorher.entwurf());
+    QVERIFY(!a.fehler);
+
+    erstellen_ui::EditorZustand& z = s->zustand();
+    z.art = Rechnungsart::schluss;
+    z.waehleKunde(kunde);
+    z.setzeAnzahlung(*a.ausgestellt->nummer, true);
+    z.positionen().first()->menge = QStringLiteral("10");  // 1.190,00 € gross
+    s->aktualisieren();
+    Dialogfolge folge({{kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    QVERIFY(folge.fragen().first().startsWith(
+        QStringLiteral("An Stamm GmbH über 1.190,00 € brutto — abzüglich 119,00 € Anzahlungen, "
+                       "Zahlbetrag 1.071,00 €.\n\n")));
+    QCOMPARE(archiv().rechnungen().size(), 2);
+    QCOMPARE(archiv().rechnungen().first().verrechnetIn, archiv().rechnungen().last().nummer);
+    QCOMPARE(s->zustand().ausgestellt->zahlbetragCent(), qint64(107100));
+}
+
+void TestAusstellenAblauf::gewaehlterKundeOhneUstIdBeiReverseCharge() {
+    ErstellenSeite* s = seite();
+    ausstellbeispiele::reverseCharge(s->zustand());
+    s->zustand().waehleKunde(ausstellbeispiele::kunde());  // without a VAT id
+    Dialogfolge keine({});
+    s->hauptknopf()->click();
+    QCOMPARE(testhilfe::sichtbareMeldung(s), erstellen_ui::ausstellhinweis::reverseCharge);
+    QVERIFY(keine.fehler().isEmpty());
+    QVERIFY(archiv().rechnungen().isEmpty());
+}
+
+void TestAusstellenAblauf::fehlschlagZeigtGrundUndBehaeltFormular() {
+    // The folder of the issued files turns into a plain file: the archive cannot
+    // write the invoice, whoever runs the test.
+    const QString ordner = archiv().belegOrdner();
+    QVERIFY(QDir(ordner).removeRecursively());
+    QFile sperre(ordner);
+    QVERIFY(sperre.open(QIODevice::WriteOnly));
+    sperre.close();
+    ErstellenSeite* s = seite();
+    Dialogfolge folge({{kAufnehmen, QStringLiteral("Nur diese Rechnung")},
+                       {kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    const QString meldung = testhilfe::sichtbareMeldung(s);
+    QVERIFY2(meldung.startsWith(QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: ")),
+             qPrintable(meldung));
+    QVERIFY(!s->zustand().beschaeftigt);
+    QVERIFY(s->hauptknopf()->isEnabled());
+    QVERIFY(!s->zustand().ergebnis);
+    QVERIFY(s->rollbereich()->isVisible());
+    QCOMPARE(s->zustand().kName, QStringLiteral("Beispiel AG"));
+    QCOMPARE(s->zustand().positionen().first()->bezeichnung, QStringLiteral("Wände streichen"));
+}
+
+void TestAusstellenAblauf::geladenerEntwurfWirdEntfernt() {
+    const auto entwuerfe = erstellen_ui::appEntwuerfe();
+    QVERIFY(
+        entwuerfe.geoeffnet->speichern({.titel = QStringLiteral("Rechnung · Beispiel AG")}).ok());
+    ErstellenSeite* s = seite();
+    s->zustand().entwurfId = entwuerfe.geoeffnet->entwuerfe().first().id;
+    Dialogfolge folge({{kAufnehmen, QStringLiteral("Nur diese Rechnung")},
+                       {kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    QVERIFY(entwuerfe.geoeffnet->entwuerfe().isEmpty());
+    QVERIFY(!s->zustand().entwurfId);
+    QVERIFY(s->zustand().ergebnis);
+}
+
+KONTIVO_TEST_MAIN(TestAusstellenAblauf)
+#include "test_ausstellen_ablauf.moc"
