@@ -17,6 +17,7 @@
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/export/export_arbeit.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/erstellen/offen/offen_bilder.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -220,6 +221,7 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("3c_rechnungen_leer_schmal"), rechnungen(0, true, true)},
         {QStringLiteral("3d_rechnungen_ausgang"), rechnungen(0)},
         {QStringLiteral("4_offen"), reiter(3)},
+        {QStringLiteral("4a_offen_mahnung"), erstellen_ui::bildMahnung},
         {QStringLiteral("5_kunden"), reiter(4)},
         // every tab at the narrowest window
         {QStringLiteral("1_pruefen_schmal"), reiterSchmal(0)},

@@ -42,6 +42,21 @@ bool mail(const Mail& m) {
     return programm && programm->verfasse(m);
 }
 
+// The proposed file name of a text: its subject, without the characters that
+// would make it a path or that file systems refuse.
+QString textdateiname(const QString& betreff) {
+    QString name;
+    for (const QChar c : betreff) {
+        const bool verboten =
+            c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += verboten ? QChar(u'-') : c;
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    if (name.isEmpty()) name = QStringLiteral("Text");
+    return name + QStringLiteral(".txt");
+}
+
 std::optional<QString> speicherziel(const QString& vorschlag) {
     const auto& dialoge = dienste().dateidialoge;
     return dialoge ? dialoge->speichereUnter(vorschlag) : std::nullopt;
@@ -144,7 +159,7 @@ TeilenDialog* TeilenDialog::fuerText(const QString& text, const QString& betreff
         d->meldet(true, QStringLiteral("In die Zwischenablage kopiert."), {});
     });
     connect(speichern, &QPushButton::clicked, d, [d, text, betreff] {
-        const auto ziel = speicherziel(betreff + QStringLiteral(".txt"));
+        const auto ziel = speicherziel(textdateiname(betreff));
         if (!ziel) return;
         d->meldet(schreibe(*ziel, text.toUtf8()), QStringLiteral("Gespeichert: %1").arg(*ziel),
                   QStringLiteral("Der Text konnte nicht gespeichert werden."));

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void perMail_data();
     void perMail();
     void textKopierenUndMailen();
+    void textSpeichern_data();
+    void textSpeichern();
     void fehlendeDateiWirdNichtAngeboten();
 
 private:
@@ -109,6 +111,43 @@ void TestTeilenDialog::textKopierenUndMailen() {
     QCOMPARE(welt_->mail->mails.size(), 1);
     QCOMPARE(welt_->mail->mails.first().text, QStringLiteral("Sehr geehrte Damen und Herren,"));
     QCOMPARE(welt_->mail->mails.first().betreff, QStringLiteral("Zahlungserinnerung"));
+}
+
+void TestTeilenDialog::textSpeichern_data() {
+    QTest::addColumn<QString>("betreff");
+    QTest::addColumn<QString>("vorschlag");
+    QTest::newRow("Mahnung") << "Zahlungserinnerung – Rechnung RE-2026-0007"
+                             << "Zahlungserinnerung – Rechnung RE-2026-0007.txt";
+    // A subject is no path: separators and reserved characters become dashes.
+    QTest::newRow("Schrägstriche") << "1. Mahnung – Rechnung RE/2026/7"
+                                   << "1. Mahnung – Rechnung RE-2026-7.txt";
+    QTest::newRow("nach oben") << "../../.profile"
+                               << "-..-.profile.txt";
+    QTest::newRow("ohne Betreff") << ""
+                                  << "Text.txt";
+}
+
+void TestTeilenDialog::textSpeichern() {
+    QFETCH(QString, betreff);
+    QFETCH(QString, vorschlag);
+    const QString ziel = welt_->tempordner() + QStringLiteral("/brief.txt");
+    welt_->dialoge->ziele.push_back(ziel);
+    const QString text = QStringLiteral("Guten Tag,\n\nbitte überweisen Sie 1.190,00 EUR.");
+    testhilfe::Dialogfahrer fahrer;
+    QString meldung;
+    bool gedrueckt = false;
+    fahrer.wennDialog([&](QWidget* d) {
+        gedrueckt = testhilfe::druecke(d, QStringLiteral("Speichern …"));
+        if (auto* t = qobject_cast<plattform::TeilenDialog*>(d)) meldung = t->meldung();
+        testhilfe::druecke(d, QStringLiteral("Schließen"));
+    });
+    QVERIFY(plattform::SystemTeilen().teileText(text, betreff));
+    QVERIFY(fahrer.erledigt());
+    QVERIFY(gedrueckt);
+    QCOMPARE(welt_->dialoge->speichernVorschlaege, QStringList{vorschlag});
+    QCOMPARE(testhilfe::lies(ziel), text.toUtf8());
+    QCOMPARE(meldung, QStringLiteral("Gespeichert: ") + ziel);
+    QVERIFY(welt_->mail->mails.isEmpty());
 }
 
 void TestTeilenDialog::fehlendeDateiWirdNichtAngeboten() {

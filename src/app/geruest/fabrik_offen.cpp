@@ -1,12 +1,10 @@
-#include "app/geruest/platzhalterseite.h"
+#include "app/erstellen/offen/offen_seite.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
 
-QWidget* neueOffenePostenSeite(Reitermelder&) {
-    return new Platzhalterseite(
-        QStringLiteral("Offene Posten"),
-        QStringLiteral("Hier erscheinen bald deine unbezahlten Rechnungen."));
+QWidget* neueOffenePostenSeite(Reitermelder& melder) {
+    return new erstellen_ui::OffenePostenSeite(melder);
 }
 
 }  // namespace geruest

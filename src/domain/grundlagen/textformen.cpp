@@ -15,6 +15,10 @@ QString datumDeutsch(const QDate& datum) {
            QLatin1Char('.') + QString::number(datum.year());
 }
 
+QString datumOhneNullen(const QDate& datum) {
+    return QStringLiteral("%1.%2.%3").arg(datum.day()).arg(datum.month()).arg(datum.year());
+}
+
 QString datumIso(const QDate& datum) { return datum.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString datumKompakt(const QDate& datum) {

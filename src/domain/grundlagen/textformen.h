@@ -12,6 +12,9 @@ namespace textform {
 // DD.MM.YYYY, as people read it in German texts: 2026-03-02 → "02.03.2026". The
 // year is written as it is (987 → "987").
 QString datumDeutsch(const QDate& datum);
+// D.M.YYYY, day and month without leading zeros, as short lists show a date:
+// 2026-03-05 → "5.3.2026".
+QString datumOhneNullen(const QDate& datum);
 // YYYY-MM-DD (ISO 8601), as stores and XML carry dates; empty for an invalid date.
 QString datumIso(const QDate& datum);
 // YYYYMMDD without separators, as CII format "102" and DATEV fields want it.

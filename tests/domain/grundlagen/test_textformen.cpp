@@ -24,19 +24,24 @@ void TestTextformen::daten_data() {
     QTest::addColumn<QString>("deutsch");
     QTest::addColumn<QString>("iso");
     QTest::addColumn<QString>("kompakt");
+    QTest::addColumn<QString>("ohneNullen");
     QTest::newRow("gewöhnlich") << QDate(2026, 3, 2) << "02.03.2026"
                                 << "2026-03-02"
-                                << "20260302";
+                                << "20260302"
+                                << "2.3.2026";
     QTest::newRow("Jahresende") << QDate(2025, 12, 31) << "31.12.2025"
                                 << "2025-12-31"
-                                << "20251231";
+                                << "20251231"
+                                << "31.12.2025";
     QTest::newRow("Schalttag") << QDate(2028, 2, 29) << "29.02.2028"
                                << "2028-02-29"
-                               << "20280229";
+                               << "20280229"
+                               << "29.2.2028";
     // People read the year as it is; stores and XML keep four digits.
     QTest::newRow("dreistelliges Jahr") << QDate(987, 11, 30) << "30.11.987"
                                         << "0987-11-30"
-                                        << "9871130";
+                                        << "9871130"
+                                        << "30.11.987";
 }
 
 void TestTextformen::daten() {
@@ -44,9 +49,11 @@ void TestTextformen::daten() {
     QFETCH(QString, deutsch);
     QFETCH(QString, iso);
     QFETCH(QString, kompakt);
+    QFETCH(QString, ohneNullen);
     QCOMPARE(textform::datumDeutsch(datum), deutsch);
     QCOMPARE(textform::datumIso(datum), iso);
     QCOMPARE(textform::datumKompakt(datum), kompakt);
+    QCOMPARE(textform::datumOhneNullen(datum), ohneNullen);
 }
 
 void TestTextformen::saetze_data() {

@@ -1,0 +1,172 @@
+#include "app/erstellen/offen/offen_seite.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/offen/mahn_dialog.h"
+#include "app/erstellen/offen/posten_liste.h"
+#include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/kurzmeldung.h"
+#include "app/geruest/reiterauffrischung.h"
+#include "app/profil.h"
+#include "plattform/dienste.h"
+#include "plattform/uhr.h"
+
+namespace erstellen_ui {
+
+namespace {
+
+// On a wide window the list keeps a readable width and stays centred.
+constexpr int hoechsteBreite = 760;
+
+enum Ansicht { wartend = 0, nichtsOffen = 1, mitPosten = 2 };
+
+}  // namespace
+
+OffenePostenSeite::OffenePostenSeite(geruest::Reitermelder& melder, QWidget* eltern)
+    : QWidget(eltern),
+      melder_(melder),
+      modell_(new OffenePostenModell(this)),
+      koerper_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("offenePostenSeite"));
+    setAccessibleName(QStringLiteral("Offene Posten"));
+
+    auto* spalteWidget = new QWidget(this);
+    spalteWidget->setMaximumWidth(hoechsteBreite);
+    auto* mitte = new QHBoxLayout(this);
+    mitte->setContentsMargins(12, 16, 12, 12);
+    mitte->addStretch(0);
+    mitte->addWidget(spalteWidget, 1);
+    mitte->addStretch(0);
+    auto* spalte = new QVBoxLayout(spalteWidget);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(12);
+
+    auto* titel = new QLabel(QStringLiteral("Offene Posten"), spalteWidget);
+    titel->setProperty("seitentitel", true);
+    spalte->addWidget(titel);
+    spalte->addWidget(koerper_, 1);
+
+    // Waiting for the archive; it stays when the archive cannot be opened, with
+    // the reason beneath.
+    auto* warteSeite = new QWidget(koerper_);
+    warten_ = new QProgressBar(warteSeite);
+    warten_->setRange(0, 0);
+    warten_->setTextVisible(false);
+    warten_->setMaximumWidth(200);
+    warten_->setAccessibleName(QStringLiteral("Wird geladen"));
+    wartenGrund_ = new QLabel(warteSeite);
+    wartenGrund_->setProperty("nebentext", true);
+    wartenGrund_->setWordWrap(true);
+    wartenGrund_->setAlignment(Qt::AlignCenter);
+    auto* warteSpalte = new QVBoxLayout(warteSeite);
+    warteSpalte->addStretch(1);
+    warteSpalte->addWidget(warten_, 0, Qt::AlignHCenter);
+    warteSpalte->addWidget(wartenGrund_);
+    warteSpalte->addStretch(1);
+    koerper_->addWidget(warteSeite);
+
+    leer_ = new QLabel(QStringLiteral("Nichts offen — alles bezahlt."), koerper_);
+    leer_->setProperty("nebentext", true);
+    leer_->setAlignment(Qt::AlignCenter);
+    leer_->setWordWrap(true);
+    koerper_->addWidget(leer_);
+
+    auto* listenSeite = new QFrame(koerper_);
+    listenSeite->setProperty("karte", true);
+    auto* listenSpalte = new QVBoxLayout(listenSeite);
+    listenSpalte->setContentsMargins(1, 1, 1, 1);
+    listenSpalte->setSpacing(0);
+    summe_ = new QLabel(listenSeite);
+    summe_->setObjectName(QStringLiteral("offenSumme"));
+    QFont fett = summe_->font();
+    fett.setBold(true);
+    summe_->setFont(fett);
+    summe_->setStyleSheet(QStringLiteral("QLabel { padding: 12px 16px; border: none; "
+                                         "border-bottom: 1px solid %1; }")
+                              .arg(farben::css(farben::rand)));
+    liste_ = new PostenListe(modell_, listenSeite);
+    listenSpalte->addWidget(summe_);
+    listenSpalte->addWidget(liste_, 1);
+    koerper_->addWidget(listenSeite);
+
+    // Queued: both change the model under the view that reports them.
+    connect(liste_, &PostenListe::bezahltGewuenscht, this, &OffenePostenSeite::bezahlt,
+            Qt::QueuedConnection);
+    connect(liste_, &PostenListe::mahnenGewuenscht, this, &OffenePostenSeite::mahnen,
+            Qt::QueuedConnection);
+    geruest::reiterauffrischung(this, melder_, [this] { aktualisieren(); });
+    aktualisieren();
+}
+
+void OffenePostenSeite::aktualisieren() {
+    const ablage::Ablage::Oeffnung archiv = appAblage();
+    if (!archiv.ok()) {
+        modell_->setzePosten({});
+        wartenGrund_->setText(archiv.fehler);
+        koerper_->setCurrentIndex(wartend);
+        return;
+    }
+    modell_->setzePosten(
+        mahnung::offenePosten(archiv.geoeffnet->rechnungen(), plattform::uhr().jetzt()));
+    if (modell_->posten().isEmpty()) {
+        koerper_->setCurrentIndex(nichtsOffen);
+        return;
+    }
+    summe_->setText(summenzeile(modell_->posten()));
+    koerper_->setCurrentIndex(mitPosten);
+}
+
+std::optional<mahnung::OffenerPosten> OffenePostenSeite::posten(const QString& nummer) const {
+    for (const mahnung::OffenerPosten& p : modell_->posten()) {
+        if (p.rechnung.nummer == nummer) return p;
+    }
+    return std::nullopt;
+}
+
+void OffenePostenSeite::bezahlt(const QString& nummer) {
+    if (!posten(nummer)) return;
+    const ablage::Ablage::Oeffnung archiv = appAblage();
+    if (!archiv.ok()) return;
+    const auto fehler = archiv.geoeffnet->markiereBezahlt(nummer, plattform::uhr().heute());
+    aktualisieren();
+    // The archive keeps the mark in memory and writes it with its next change;
+    // until then it would be lost with the program, so the user must know.
+    if (fehler) {
+        gemeinsam::Kurzmeldung::zeige(this, QStringLiteral("Nicht gespeichert: %1").arg(*fehler),
+                                      gemeinsam::Kurzmeldung::lang);
+    }
+}
+
+void OffenePostenSeite::mahnen(const QString& nummer) {
+    const std::optional<mahnung::OffenerPosten> p = posten(nummer);
+    if (!p || p->stufe == mahnung::Mahnstufe::keine) return;
+    const firmenprofil::Verkaeuferprofil profil = firmenprofil::Verkaeuferprofil::laden();
+    QPointer<OffenePostenSeite> selbst(this);
+    QPointer<MahnDialog> dialog = new MahnDialog(*p, this);
+    const bool erzeugen = dialog->exec() == QDialog::Accepted;
+    const mahnung::Mahnstufe stufe = dialog ? dialog->stufe() : p->stufe;
+    const bool pauschale = dialog && dialog->pauschale();
+    delete dialog.data();
+    if (!selbst || !erzeugen) return;
+    const mahnung::Mahntext brief =
+        mahnung::mahntext(*p, absenderName(profil.name), pauschale, stufe);
+    teileMahnung(brief.betreff, brief.text);
+}
+
+void OffenePostenSeite::teileMahnung(const QString& betreff, const QString& text) {
+    QPointer<OffenePostenSeite> selbst(this);
+    const auto& teilen = plattform::dienste().teilen;
+    const bool ok = teilen && teilen->teileText(text, betreff);
+    if (selbst && !ok) {
+        gemeinsam::Kurzmeldung::zeige(
+            this, QStringLiteral("Der Text konnte nicht zum Teilen angeboten werden."));
+    }
+}
+
+}  // namespace erstellen_ui
