@@ -8,6 +8,7 @@
 #include "domain/ablage/ablage.h"
 #include "domain/ablage/eingangsablage.h"
 #include "domain/bestaende/angebote.h"
+#include "domain/bestaende/kunden.h"
 
 namespace datenerzeuger {
 
@@ -187,6 +188,42 @@ std::optional<QString> fuelleEingang(const QString& datenordner, int anzahl) {
         return QStringLiteral("index.json der Eingangsablage nicht schreibbar");
     const auto probe = eingangsablage::Eingangsablage::oeffnen(ordner);
     if (!probe.ok()) return probe.fehler;
+    return std::nullopt;
+}
+
+std::optional<QString> fuelleKunden(const QString& datenordner, int anzahl) {
+    auto oeffnung = kunden::Kundenstamm::oeffnen(datenordner + QStringLiteral("/stamm"));
+    if (!oeffnung.ok()) return oeffnung.fehler;
+    kunden::Kundenstamm& stamm = *oeffnung.geoeffnet;
+    static const char* const namen[] = {"Bäckerei Korn", "Tischlerei Holm", "Praxis Dr. Weiß",
+                                        "Atelier Rot",   "Gasthof Linde",   "Elektro Funk"};
+    static const char* const orte[] = {"10115 Berlin", "80331 München", "50667 Köln",
+                                       "1010 Wien",    "8001 Zürich",   ""};
+    QList<kunden::Kunde> neu;
+    neu.reserve(anzahl);
+    for (int i = 0; i < anzahl; ++i) {
+        kunden::Kunde k;
+        k.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(namen[i % 6])).arg(i + 1);
+        const QString ort = QString::fromUtf8(orte[i % 6]);
+        k.plz = ort.section(QLatin1Char(' '), 0, 0);
+        k.ort = ort.section(QLatin1Char(' '), 1);
+        k.strasse = QStringLiteral("Lindenweg %1").arg(1 + i % 90);
+        if (i % 6 == 3) {
+            k.land = QStringLiteral("AT");
+            k.ustId = QStringLiteral("ATU%1").arg(10000000 + i);
+        } else if (i % 6 == 4) {
+            k.land = QStringLiteral("CH");
+        }
+        neu << k;
+    }
+    const kunden::Uebernahme u = stamm.uebernehmen(neu);
+    if (u.fehler) return u.fehler;
+    static const char* const kuerzel[] = {"BK", "TH", "", "AR", "GL"};
+    for (int i = 0; i < std::min(anzahl, 5); ++i) {
+        if (*kuerzel[i] == 0) continue;
+        const QString nummer = stamm.kunden().at(i).kundennummer;
+        if (auto f = stamm.setzeKuerzel(nummer, QString::fromLatin1(kuerzel[i]))) return f;
+    }
     return std::nullopt;
 }
 

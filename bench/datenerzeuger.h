@@ -23,4 +23,9 @@ std::optional<QString> fuelleAngebote(const QString& datenordner, int anzahl);
 // archive must be empty.
 std::optional<QString> fuelleEingang(const QString& datenordner, int anzahl);
 
+// Fills the customer store of `datenordner` ("stamm") with `anzahl` customers in
+// Germany and abroad, the first few with short codes; the German failure text
+// when the store could not be opened or written.
+std::optional<QString> fuelleKunden(const QString& datenordner, int anzahl);
+
 }  // namespace datenerzeuger

@@ -16,8 +16,9 @@
 #include "app/erstellen/editor/entwurf_bilder.h"
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/export/export_arbeit.h"
-#include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/erstellen/kunden/kunden_bilder.h"
 #include "app/erstellen/offen/offen_bilder.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
 #include "app/geruest/geruest.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/pruefen/pruef_seite.h"
@@ -223,6 +224,8 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("4a_offen_mahnung"), erstellen_ui::bildMahnung},
         {QStringLiteral("5_kunden"), reiter(4)},
+        {QStringLiteral("5a_kunden_import"), erstellen_ui::bildImport},
+        {QStringLiteral("5b_kunden_kuerzel"), erstellen_ui::bildKuerzel},
         // every tab at the narrowest window
         {QStringLiteral("1_pruefen_schmal"), reiterSchmal(0)},
         {QStringLiteral("2_erstellen_schmal"), reiterSchmal(1)},

@@ -1,11 +1,8 @@
-#include "app/geruest/platzhalterseite.h"
+#include "app/erstellen/kunden/kunden_seite.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
 
-QWidget* neueKundenSeite(Reitermelder&) {
-    return new Platzhalterseite(QStringLiteral("Kunden"),
-                                QStringLiteral("Hier verwaltest du bald deine Kunden."));
-}
+QWidget* neueKundenSeite(Reitermelder& melder) { return new erstellen_ui::KundenSeite(melder); }
 
 }  // namespace geruest
