@@ -78,6 +78,7 @@ private Q_SLOTS:
 
     // Due recurring invoices.
     void dauerrechnungProPeriodeEinKlick();
+    void unlesbareDauerrechnungStelltNichtsAus();
 
     // Assistive technology.
     void allesBenannt();
@@ -340,6 +341,37 @@ void TestEntwurfAblauf::dauerrechnungProPeriodeEinKlick() {
     QCOMPARE(archiv.rechnungen().size(), 2);
     QVERIFY(karte->reihen().isEmpty());
     QVERIFY(!karte->isVisibleTo(s));
+}
+
+void TestEntwurfAblauf::unlesbareDauerrechnungStelltNichtsAus() {
+    // A template whose blueprint lacks what an invoice needs, as a damaged file holds it.
+    dauerrechnung::Dauerrechnung d;
+    d.id = QStringLiteral("DA-0001");
+    d.titel = QStringLiteral("Kaputt · monatlich");
+    d.kundeName = QStringLiteral("Kaputt");
+    d.start = QDate(2026, 3, 1);
+    speicher::Json wurzel = speicher::Json::object();
+    wurzel["stand"] = 1;
+    wurzel["vorlagen"] = speicher::Json::array({d.toJson()});
+    QVERIFY(QDir().mkpath(welt_->datenordner() + QStringLiteral("/dauer")));
+    QFile datei(welt_->datenordner() + QStringLiteral("/dauer/dauer.json"));
+    QVERIFY(datei.open(QIODevice::WriteOnly));
+    datei.write(speicher::kompakt(wurzel));
+    datei.close();
+
+    ErstellenSeite* s = seite();
+    QTest::keyClicks(feld(s, QStringLiteral("kName")), QStringLiteral("Getippt"));
+    QCOMPARE(s->dauerKarte()->reihen().size(), 1);
+    s->dauerKarte()->reihen().first().ausstellen->click();
+    QVERIFY2(testhilfe::sichtbareMeldung(s).startsWith(
+                 QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: ")),
+             qPrintable(testhilfe::sichtbareMeldung(s)));
+    QVERIFY(erstellen_ui::appAblage().geoeffnet->rechnungen().isEmpty());
+    QVERIFY(!s->zustand().beschaeftigt);
+    QVERIFY(!s->zustand().ergebnis);
+    // The period stays due, and the form keeps what was typed.
+    QCOMPARE(s->dauerKarte()->reihen().size(), 1);
+    QCOMPARE(feld(s, QStringLiteral("kName"))->text(), QStringLiteral("Getippt"));
 }
 
 // ---- Assistive technology --------------------------------------------------------------------
