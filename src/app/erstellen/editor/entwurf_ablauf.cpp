@@ -63,18 +63,20 @@ void speichereAngebot(ErstellenSeite& seite) {
 void stelleDauerAus(ErstellenSeite& seite, const dauerrechnung::Dauerrechnung& vorlage) {
     seite.setzeBeschaeftigt(true);
     const Dauerergebnis e = erstellen_ui::stelleDauerAus(vorlage);
-    seite.setzeBeschaeftigt(false);
     if (e.fehler) {
         // Nothing was issued; the form stays as it was.
+        seite.setzeBeschaeftigt(false);
         gemeinsam::Kurzmeldung::zeige(&seite, *e.fehler, gemeinsam::Kurzmeldung::lang);
         return;
     }
-    // The form is not touched: the period's invoice was made from its template.
-    QString meldung =
-        QStringLiteral("Rechnung %1 ausgestellt.")
-            .arg(e.ausgestellt ? e.ausgestellt->nummer.value_or(QString()) : QString());
-    if (e.nachsorge) meldung += QLatin1Char(' ') + *e.nachsorge;
-    gemeinsam::Kurzmeldung::zeige(&seite, meldung, gemeinsam::Kurzmeldung::lang);
+    // The success view of the period's invoice, as after issuing the form; the
+    // form itself is not touched.
+    EditorZustand& z = seite.zustand();
+    z.ausgestellt = e.ausgestellt;
+    z.ergebnis = e.ergebnis;
+    seite.setzeBeschaeftigt(false);
+    if (e.nachsorge)
+        gemeinsam::Kurzmeldung::zeige(&seite, *e.nachsorge, gemeinsam::Kurzmeldung::lang);
 }
 
 }  // namespace erstellen_ui

@@ -7,6 +7,7 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/entwurf_zustand.h"
+#include "app/erstellen/editor/erfolg_ansicht.h"
 #include "app/erstellen/editor/karten/dauer_karte.h"
 #include "app/erstellen/editor/karten/entwuerfe_karte.h"
 #include "app/erstellen/editor/karten/positionen_karte.h"
@@ -332,13 +333,26 @@ void TestEntwurfAblauf::dauerrechnungProPeriodeEinKlick() {
     QCOMPARE(r.datum, QDate(2026, 3, 15));
     QCOMPARE(r.kunde, QStringLiteral("Abo Kunde GmbH"));
     QVERIFY(!s->zustand().beschaeftigt);
-    QCOMPARE(testhilfe::sichtbareMeldung(s), QStringLiteral("Rechnung RE-2026-0001 ausgestellt."));
+    // The success view of the issued period, with the result of its own check.
+    QVERIFY(s->erfolgAnsicht()->isVisible());
+    QVERIFY(!s->rollbereich()->isVisible());
+    QCOMPARE(s->zustand().ergebnis->name, QStringLiteral("dauer.xml"));
+    QCOMPARE(s->zustand().ergebnis->rechnung->nummer, QStringLiteral("RE-2026-0001"));
+    QCOMPARE(s->zustand().ausgestellt->nummer, QStringLiteral("RE-2026-0001"));
+    QCOMPARE(s->zustand().ausgestellt->kaeufer.name, QStringLiteral("Abo Kunde GmbH"));
+    QCOMPARE(s->erfolgAnsicht()->findChild<QLabel*>(QStringLiteral("bannerNummer"))->text(),
+             QStringLiteral("RE-2026-0001"));
+    QCOMPARE(s->erfolgAnsicht()->banner()->property("ampel").toString(), QStringLiteral("gruen"));
+    QVERIFY(s->erfolgAnsicht()->sichernKnopf());
 
-    // The next period is listed, and a press issues exactly that one.
+    // Back in the form the next period is listed, and a press issues exactly that one.
+    s->erfolgAnsicht()->naechsteKnopf()->click();
+    QVERIFY(s->rollbereich()->isVisible());
     QCOMPARE(karte->reihen().size(), 1);
     QCOMPARE(karte->reihen().first().periode->text(), QStringLiteral("Periode ab 15.3.2026"));
     karte->reihen().first().ausstellen->click();
     QCOMPARE(archiv.rechnungen().size(), 2);
+    QCOMPARE(s->zustand().ausgestellt->nummer, QStringLiteral("RE-2026-0002"));
     QVERIFY(karte->reihen().isEmpty());
     QVERIFY(!karte->isVisibleTo(s));
 }
