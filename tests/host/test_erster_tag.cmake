@@ -4,3 +4,4 @@ set_target_properties(${test_ziel} PROPERTIES CROSSCOMPILING_EMULATOR
   "${CMAKE_CURRENT_SOURCE_DIR}/werkzeuge/mit-schluesselbund.sh;${CMAKE_CURRENT_SOURCE_DIR}/werkzeuge/mit-smtp-peer.sh;${CMAKE_CURRENT_SOURCE_DIR}/werkzeuge/dovecot-peer.sh")
 set_tests_properties(${test_ziel} PROPERTIES TIMEOUT 600)
 target_link_libraries(${test_ziel} PRIVATE kontivo_host)
+target_include_directories(${test_ziel} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/erstellen/editor)

@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/editor_seite.h"
+#include "app/erstellen/editor/erfolg_ansicht.h"
 #include "app/geruest/geruest.h"
 #include "app/geruest/reiterleiste.h"
 #include "app/pruefen/postfach_karte.h"
@@ -21,10 +26,14 @@
 #include "app/start.h"
 #include "app/uebergabe/uebergabe_leiste.h"
 #include "app/uebergabe/uebergabe_zustand.h"
+#include "app/versand/versand_speicher.h"
+#include "ausstellbeispiele.h"
+#include "domain/ablage/ablage.h"
 #include "domain/ablage/eingangsablage.h"
 #include "hauptfenster.h"
 #include "hilfe/attrappen.h"
 #include "hilfe/dialogfahrer.h"
+#include "hilfe/meldungsleser.h"
 #include "plattform/dienste.h"
 #include "plattform/systemdienste.h"
 #include "testhilfe.h"
@@ -107,6 +116,39 @@ private:
     int port_ = 0;
 };
 
+// Types into the editor's field of that name as a user would: focus, select all, type.
+bool tippe(QWidget& wurzel, const QString& name, const QString& text) {
+    QWidget* feld = nullptr;
+    for (QWidget* w : wurzel.findChildren<QWidget*>(name)) {
+        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
+            feld = w;
+            break;
+        }
+    }
+    if (!feld) return false;
+    feld->setFocus();
+    QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(feld, Qt::Key_Delete);
+    // Letter by letter as key events carrying their text (umlauts included).
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    return true;
+}
+
+bool zeigtText(const QWidget& wurzel, const QString& text) {
+    for (QLabel* l : wurzel.findChildren<QLabel*>()) {
+        if (l->isVisible() && l->text().contains(text)) return true;
+    }
+    return false;
+}
+
+QString smtpPeer() { return qEnvironmentVariable("KONTIVO_SMTP_PEER"); }
+
+// Runs a program of the system's PDF and XML tools; its exit code and output.
+testhilfe::Ausgabe werkzeug(const QString& programm, const QStringList& argumente) {
+    return testhilfe::lauf(programm, argumente);
+}
+
 }  // namespace
 
 class TestErsterTag : public QObject {
@@ -120,6 +162,7 @@ private Q_SLOTS:
     void schritt2ZweiAblegen();
     void schritt2Postfach();
     void schritt2Hochladen();
+    void schritt3Editor();
     void schritt9Neustart();
 
 private:
@@ -131,6 +174,15 @@ private:
         return *s;
     }
     void pruefeEinzeln(const QString& pfad);
+    erstellen_ui::ErstellenSeite& editor() {
+        geruest().waehle(1);
+        auto* s = qobject_cast<erstellen_ui::ErstellenSeite*>(geruest().seite(1));
+        if (!s) qFatal("Die Seite Erstellen fehlt");
+        return *s;
+    }
+    ablage::Ablage::Oeffnung ablageAufPlatte() const {
+        return ablage::Ablage::oeffnen(datenordner_ + QStringLiteral("/ausgang"));
+    }
     eingangsablage::Eingangsablage::Oeffnung eingangAufPlatte() const {
         return eingangsablage::Eingangsablage::oeffnen(datenordner_ + QStringLiteral("/eingang"));
     }
@@ -347,6 +399,123 @@ void TestErsterTag::schritt2Hochladen() {
     uebergabe_ui::setzeLexofficeEndpunkt(QUrl());
     QCOMPARE(peer.anfragen(), 1);
     QVERIFY(peer.koerper(1).contains(testhilfe::lies(datei)));
+}
+
+void TestErsterTag::schritt3Editor() {
+    erstellen_ui::ErstellenSeite& e = editor();
+    ruhe();
+    // The company data of a new user, a new buyer typed in, two lines.
+    const QList<QPair<const char*, const char*>> felder = {
+        {"vName", "Malerei Özdemir"},
+        {"vStrasse", "Hauptstraße 5"},
+        {"vPlz", "10115"},
+        {"vOrt", "Berlin"},
+        {"vUstId", "DE136695976"},
+        {"vSteuernummer", "30/123/45678"},
+        {"vIban", "DE02 1203 0000 0000 2020 51"},
+        {"vEmail", "rechnung@oezdemir.de"},
+        {"vTelefon", "+49 30 1234567"},
+        {"kName", "Beispiel AG"},
+        {"kStrasse", "Marktplatz 1"},
+        {"kPlz", "80331"},
+        {"kOrt", "München"},
+        {"kEmail", "einkauf@beispiel.de"},
+    };
+    for (const auto& [name, wert] : felder)
+        QVERIFY2(tippe(e, QString::fromLatin1(name), QString::fromUtf8(wert)), name);
+    QList<QWidget*> zeilen = e.findChildren<QWidget*>(QStringLiteral("positionsZeile"));
+    QCOMPARE(zeilen.size(), 1);
+    QVERIFY(tippe(*zeilen[0], QStringLiteral("bezeichnung"), QStringLiteral("Wände streichen")));
+    QVERIFY(tippe(*zeilen[0], QStringLiteral("menge"), QStringLiteral("10")));
+    QVERIFY(tippe(*zeilen[0], QStringLiteral("preis"), QStringLiteral("100,00")));
+    auto* neuePosition = knopfMitText(e, QStringLiteral("Position hinzufügen"));
+    QVERIFY(neuePosition);
+    neuePosition->click();
+    ruhe();
+    zeilen = e.findChildren<QWidget*>(QStringLiteral("positionsZeile"));
+    QCOMPARE(zeilen.size(), 2);
+    QVERIFY(tippe(*zeilen[1], QStringLiteral("bezeichnung"), QStringLiteral("Material")));
+    QVERIFY(tippe(*zeilen[1], QStringLiteral("menge"), QStringLiteral("1")));
+    QVERIFY(tippe(*zeilen[1], QStringLiteral("preis"), QStringLiteral("200,00")));
+    ruhe();
+    // 1 200,00 net, 19 % VAT: 1 428,00 in all.
+    QTRY_VERIFY(zeigtText(e, QStringLiteral("1.428,00")));
+
+    // A draft is stored on disk and the form stays.
+    e.entwurfKnopf()->click();
+    ruhe();
+    QVERIFY(QDir(datenordner_ + QStringLiteral("/entwuerfe")).exists());
+    QVERIFY(!QDir(datenordner_ + QStringLiteral("/entwuerfe"))
+                 .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                 .isEmpty());
+
+    // Issuing keeps the new buyer as a customer and shows the banner.
+    {
+        ausstellbeispiele::Dialogfolge folge(
+            {{QStringLiteral("Kunden dauerhaft speichern?"), QStringLiteral("Speichern")},
+             {QStringLiteral("Rechnung ausstellen?"), QStringLiteral("Ausstellen")}});
+        e.hauptknopf()->click();
+        QTRY_VERIFY2(folge.fertig(), qPrintable(folge.fehler()));
+    }
+    QTRY_VERIFY(e.erfolgAnsicht() && e.erfolgAnsicht()->isVisible());
+    QVERIFY(zeigtText(e, QStringLiteral("RE-")));
+    QVERIFY(e.zustand().ergebnis.has_value());
+    QCOMPARE(e.zustand().ergebnis->ampel, pruefkern::Ampel::gruen);
+    const auto archiv = ablageAufPlatte();
+    QVERIFY2(archiv.ok(), qPrintable(archiv.fehler));
+    QCOMPARE(archiv.geoeffnet->rechnungen().size(), 1);
+    const ablage::AbgelegteRechnung rechnung = archiv.geoeffnet->rechnungen().first();
+    const QString xml = datenordner_ + QStringLiteral("/ausgang/rechnungen/") + rechnung.datei;
+    QVERIFY2(QFileInfo::exists(xml), qPrintable(xml));
+
+    // The archived XRechnung passes the UBL schema.
+    const testhilfe::Ausgabe xsd = werkzeug(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--noout"), QStringLiteral("--schema"),
+         testhilfe::testdatei(QStringLiteral("schemas/ubl-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd")),
+         xml});
+    QVERIFY2(xsd.code == 0, qPrintable(xsd.text));
+
+    // The hybrid PDF, saved where the user says: a sound PDF with the CII inside.
+    QTemporaryDir ziel;
+    const QString pdf = ziel.filePath(QStringLiteral("Rechnung"));
+    dialoge_->ziele.push_back(pdf);
+    e.erfolgAnsicht()->sichernKnopf()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pdf + QStringLiteral(".pdf")), 30000);
+    const testhilfe::Ausgabe qpdf =
+        werkzeug(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf + QStringLiteral(".pdf")});
+    QVERIFY2(qpdf.code == 0, qPrintable(qpdf.text));
+    const testhilfe::Ausgabe detach =
+        werkzeug(QStringLiteral("pdfdetach"), {QStringLiteral("-saveall"), QStringLiteral("-o"),
+                                               ziel.path(), pdf + QStringLiteral(".pdf")});
+    QVERIFY2(detach.code == 0, qPrintable(detach.text));
+    const QByteArray cii = testhilfe::lies(ziel.filePath(QStringLiteral("factur-x.xml")));
+    QVERIFY(cii.contains("CrossIndustryInvoice"));
+    QVERIFY(cii.contains(rechnung.nummer.toUtf8()));
+
+    // Sending set up with the user's own SMTP account (password in the keychain),
+    // then mailed: the peer receives the PDF the user saved.
+    versand::Sendezugang zugang;
+    zugang.server = QStringLiteral("127.0.0.1");
+    zugang.port =
+        QJsonDocument::fromJson(testhilfe::lies(smtpPeer() + QStringLiteral("/ports.json")))
+            .object()
+            .value(QStringLiteral("starttls"))
+            .toInt();
+    zugang.benutzer = QStringLiteral("bob");
+    zugang.absender = QStringLiteral("rechnung@oezdemir.de");
+    QVERIFY(!versand_speicher::speichereSendezugang(zugang, QStringLiteral("geheim-123")));
+    const QDir post(smtpPeer() + QStringLiteral("/post"));
+    const qsizetype vorher = post.entryList({QStringLiteral("*.eml")}).size();
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.wennDialog([](QWidget* d) { testhilfe::druecke(d, QStringLiteral("senden")); });
+    e.erfolgAnsicht()->mailKnopf()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fahrer.erledigt(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(post.entryList({QStringLiteral("*.eml")}).size(), vorher + 1, 30000);
+    const QByteArray eml = testhilfe::lies(
+        post.filePath(post.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time).first()));
+    QVERIFY(eml.contains(testhilfe::lies(pdf + QStringLiteral(".pdf")).toBase64().left(76)));
+    QTRY_VERIFY(ablageAufPlatte().geoeffnet->rechnungen().first().gesendetAm.has_value());
 }
 
 void TestErsterTag::schritt9Neustart() {
