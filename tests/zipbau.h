@@ -55,6 +55,7 @@ struct Eintrag {
     std::optional<quint32> angeblicheGroesse;  // declared uncompressed size, when it should lie
     bool komprimiert = false;                  // deflate instead of stored
     std::optional<quint32> crc;                // a wrong checksum, when wanted
+    bool utf8Kennung = true;                   // the flag saying the name is UTF-8
 };
 
 namespace detail {
@@ -94,7 +95,7 @@ inline QByteArray baue(const QList<Eintrag>& eintraege) {
         const quint32 versatz = quint32(datei.size());
         u32(datei, 0x04034b50);
         u16(datei, 20);
-        u16(datei, 0x0800);
+        u16(datei, e.utf8Kennung ? 0x0800 : 0);
         u16(datei, methode);
         u16(datei, 0);
         u16(datei, 0x5a21);  // 2025-01-01 00:00
@@ -109,7 +110,7 @@ inline QByteArray baue(const QList<Eintrag>& eintraege) {
         u32(verzeichnis, 0x02014b50);
         u16(verzeichnis, (3u << 8) | 20);
         u16(verzeichnis, 20);
-        u16(verzeichnis, 0x0800);
+        u16(verzeichnis, e.utf8Kennung ? 0x0800 : 0);
         u16(verzeichnis, methode);
         u16(verzeichnis, 0);
         u16(verzeichnis, 0x5a21);

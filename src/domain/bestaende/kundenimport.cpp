@@ -63,15 +63,44 @@ const QString kKeinKontakt = QStringLiteral("In der Datei steht kein Kontakt (BE
 
 // ---- Text helpers --------------------------------------------------------------
 
-// Strict UTF-8, else Latin-1 (which every byte sequence is); no leading BOM.
-QString dekodiere(const QByteArray& bytes) {
-    // The mark's bytes go before decoding: as Latin-1 they would read "ï»¿" and
-    // hide the first BEGIN:VCARD line or header cell.
-    const QByteArrayView rest =
-        bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+// Windows-1252, which spreadsheets and older programs write on German Windows:
+// Latin-1 but for 0x80-0x9F, where it has "€", "–", "„", "“" and the like. The
+// five bytes it leaves undefined stay control characters.
+QString windows1252(QByteArrayView bytes) {
+    static constexpr char16_t obereZeichen[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* ziel = text.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *ziel++ = (u >= 0x80 && u < 0xA0) ? QChar(obereZeichen[u - 0x80]) : QChar(u);
+    }
+    return text;
+}
+
+// Strict UTF-8, else Windows-1252 (which reads every byte sequence).
+QString utf8OderWindows(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(rest);
-    if (utf8.hasError()) text = QString::fromLatin1(rest);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) return windows1252(bytes);
+    return text;
+}
+
+// The file's text: UTF-16 when a byte-order mark says so (a spreadsheet's
+// "Unicode text"), else strict UTF-8, else Windows-1252; no leading mark.
+QString dekodiere(const QByteArray& bytes) {
+    const QByteArrayView alle(bytes);
+    // The mark's bytes go before decoding: as Windows-1252 they would read
+    // "ï»¿" and hide the first BEGIN:VCARD line or header cell.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(
+            bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless);
+        return utf16.decode(alle.sliced(2));
+    }
+    QString text = utf8OderWindows(bytes.startsWith("\xEF\xBB\xBF") ? alle.sliced(3) : alle);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
@@ -197,10 +226,12 @@ QStringList zerlegeZeile(const QString& zeile, QChar trenner) {
 
 }  // namespace
 
-Importbefund liesKundenCsv(const QByteArray& bytes) {
+namespace {
+
+Importbefund csvAusText(const QString& text) {
     Importbefund befund;
     QStringList liste;
-    for (const QString& z : zeilen(dekodiere(bytes))) {
+    for (const QString& z : zeilen(text)) {
         if (!z.trimmed().isEmpty()) liste.append(z);
     }
     if (liste.size() < 2) {
@@ -268,6 +299,10 @@ Importbefund liesKundenCsv(const QByteArray& bytes) {
     if (befund.kunden.isEmpty()) befund.fehler = kKeineZeile;
     return befund;
 }
+
+}  // namespace
+
+Importbefund liesKundenCsv(const QByteArray& bytes) { return csvAusText(dekodiere(bytes)); }
 
 // ---- vCard -------------------------------------------------------------------------
 
@@ -337,11 +372,83 @@ struct Karte {
     QString land;
 };
 
+// The parameters of a property line ("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:…"),
+// upper case, without the property's name; empty for a line without ':'.
+QStringList parameter(const QString& zeile) {
+    const qsizetype doppelpunkt = zeile.indexOf(QLatin1Char(':'));
+    if (doppelpunkt < 0) return {};
+    QStringList teile = zeile.left(doppelpunkt).toUpper().split(QLatin1Char(';'));
+    teile.removeFirst();
+    return teile;
+}
+
+// vCard 2.1, as phones still export it, writes non-ASCII values as
+// quoted-printable ("M=C3=BCller"), bare ("QUOTED-PRINTABLE") or as ENCODING=.
+bool istQuotedPrintable(const QStringList& parameter) {
+    return parameter.contains(QLatin1String("ENCODING=QUOTED-PRINTABLE")) ||
+           parameter.contains(QLatin1String("QUOTED-PRINTABLE"));
+}
+
+int hexWert(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+// The bytes of a quoted-printable value: "=XX" is one byte, a "=" that starts
+// no such pair is kept; other characters stand for themselves (as UTF-8).
+QByteArray ausQuotedPrintable(QStringView roh) {
+    QByteArray bytes;
+    bytes.reserve(roh.size());
+    for (qsizetype i = 0; i < roh.size(); ++i) {
+        const QChar c = roh[i];
+        if (c == QLatin1Char('=') && i + 2 < roh.size() && hexWert(roh[i + 1]) >= 0 &&
+            hexWert(roh[i + 2]) >= 0) {
+            bytes.append(static_cast<char>(hexWert(roh[i + 1]) * 16 + hexWert(roh[i + 2])));
+            i += 2;
+        } else if (c.unicode() < 0x80) {
+            bytes.append(static_cast<char>(c.unicode()));
+        } else {
+            bytes.append(QString(c).toUtf8());
+        }
+    }
+    return bytes;
+}
+
+// Decodes bytes in the CHARSET a property names; UTF-8 (or Windows-1252 when
+// they are no UTF-8) when it names none or one Qt does not know.
+QString imZeichensatz(const QByteArray& bytes, const QStringList& parameter) {
+    QString zeichensatz;
+    for (const QString& p : parameter) {
+        if (p.startsWith(QLatin1String("CHARSET="))) zeichensatz = p.mid(8);
+    }
+    if (zeichensatz == QLatin1String("ISO-8859-1") || zeichensatz == QLatin1String("LATIN1") ||
+        zeichensatz == QLatin1String("WINDOWS-1252") || zeichensatz == QLatin1String("CP1252")) {
+        // Windows-1252 is what writers mean by Latin-1 in practice.
+        return windows1252(bytes);
+    }
+    if (!zeichensatz.isEmpty() && zeichensatz != QLatin1String("UTF-8")) {
+        QStringDecoder decoder(zeichensatz.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            if (!decoder.hasError()) return text;
+        }
+    }
+    return utf8OderWindows(bytes);
+}
+
 void nimmEigenschaft(Karte& karte, const QString& zeile) {
     const qsizetype doppelpunkt = zeile.indexOf(QLatin1Char(':'));
     if (doppelpunkt < 0) return;
     const QString eigenschaft = zeile.left(doppelpunkt).toUpper().section(QLatin1Char(';'), 0, 0);
-    const QString roh = zeile.mid(doppelpunkt + 1);
+    const QStringList parameterListe = parameter(zeile);
+    const QString roh =
+        istQuotedPrintable(parameterListe)
+            ? imZeichensatz(ausQuotedPrintable(QStringView(zeile).mid(doppelpunkt + 1)),
+                            parameterListe)
+            : zeile.mid(doppelpunkt + 1);
     if (eigenschaft == QLatin1String("FN")) {
         karte.person = wertVon(roh);
     } else if (eigenschaft == QLatin1String("N")) {
@@ -384,15 +491,25 @@ void schliesseKarte(Importbefund& befund, const Karte& karte, qsizetype zeile) {
 
 }  // namespace
 
-Importbefund liesKundenVcf(const QByteArray& bytes) {
-    // A line that begins with a blank or a tab continues the line before it.
+namespace {
+
+Importbefund vcfAusText(const QString& text) {
+    // A line that begins with a blank or a tab continues the line before it; so
+    // does every line after a quoted-printable value that ends in a soft line
+    // break ("=" at the end).
     QStringList entfaltet;
-    for (const QString& z : zeilen(dekodiere(bytes))) {
-        if (z.startsWith(QLatin1Char(' ')) || z.startsWith(QLatin1Char('\t'))) {
+    bool weicherUmbruch = false;
+    for (const QString& z : zeilen(text)) {
+        if (weicherUmbruch) {
+            entfaltet.last().chop(1);
+            entfaltet.last().append(z);
+        } else if (z.startsWith(QLatin1Char(' ')) || z.startsWith(QLatin1Char('\t'))) {
             if (!entfaltet.isEmpty()) entfaltet.last().append(QStringView(z).mid(1));
         } else {
             entfaltet.append(z);
         }
+        weicherUmbruch = !entfaltet.isEmpty() && entfaltet.last().endsWith(QLatin1Char('=')) &&
+                         istQuotedPrintable(parameter(entfaltet.last()));
     }
 
     Importbefund befund;
@@ -421,10 +538,14 @@ Importbefund liesKundenVcf(const QByteArray& bytes) {
     return befund;
 }
 
+}  // namespace
+
+Importbefund liesKundenVcf(const QByteArray& bytes) { return vcfAusText(dekodiere(bytes)); }
+
 Importbefund liesKunden(const QByteArray& bytes) {
-    const QString anfang = QString::fromUtf8(bytes.left(200)).toUpper();
-    return anfang.contains(QLatin1String("BEGIN:VCARD")) ? liesKundenVcf(bytes)
-                                                         : liesKundenCsv(bytes);
+    const QString text = dekodiere(bytes);
+    return text.left(200).toUpper().contains(QLatin1String("BEGIN:VCARD")) ? vcfAusText(text)
+                                                                           : csvAusText(text);
 }
 
 }  // namespace kundenimport

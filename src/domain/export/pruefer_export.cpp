@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "domain/grundlagen/tabellentext.h"
 #include "domain/grundlagen/textformen.h"
 #include "domain/grundlagen/zippaket.h"
 #include "plattform/uhr.h"
@@ -238,9 +239,13 @@ ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QSt
         }
         if (b->sichtbeleg)
             hinzu(QStringLiteral("sichtbelege/") + basis + QStringLiteral(".pdf"), *b->sichtbeleg);
-        index += csvZeile({b->nummer, textform::datumIso(b->datum), b->richtung, b->typ, b->partner,
-                           betrag(b->netto), betrag(b->ust), betrag(b->brutto), b->waehrung,
-                           b->stornoZu.value_or(QString()),
+        // Texts from invoices and customers reach a spreadsheet here; one that
+        // would act as a formula is written as text. Amounts stay numbers.
+        using tabellentext::alsText;
+        index += csvZeile({alsText(b->nummer), textform::datumIso(b->datum), alsText(b->richtung),
+                           alsText(b->typ), alsText(b->partner), betrag(b->netto), betrag(b->ust),
+                           betrag(b->brutto), alsText(b->waehrung),
+                           alsText(b->stornoZu.value_or(QString())),
                            textform::datumIso(QDate(b->datum.year() + kAufbewahrungJahre, 12, 31)),
                            original, hash});
     }

@@ -1,6 +1,7 @@
 #include "domain/grundlagen/speicher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -69,7 +70,12 @@ QByteArray kompakt(const Json& wert) {
 std::optional<QString> schreibeAtomar(const QString& pfad, const QByteArray& daten) {
     const QByteArray ziel = QFile::encodeName(pfad);
     const QByteArray tmp = ziel + ".tmp";
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover of a crash, or a link someone planted there, goes first; the
+    // new file is then created exclusively, so a link at that name is never
+    // followed and its target never written.
+    if (::unlink(tmp.constData()) != 0 && errno != ENOENT) return systemfehler();
+    const int fd =
+        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return systemfehler();
     if (!schreibeAlles(fd, daten) || ::fsync(fd) != 0) {
         const QString fehler = systemfehler();
@@ -116,16 +122,68 @@ Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten) {
 }
 
 std::optional<QByteArray> leseDatei(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, f.errorString()),
-                         Oeffnungsfehler::dateiUnlesbar);
+    const QByteArray name = QFile::encodeName(pfad);
+    const auto unlesbar = [&pfad](const QString& grund) {
+        return Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, grund),
+                          Oeffnungsfehler::dateiUnlesbar);
+    };
+    // Non-blocking, so a FIFO or device in the file's place cannot hang the
+    // opening; only a regular file is read.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw unlesbar(systemfehler());
     }
-    return f.readAll();
+    QFile f;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const QString grund = systemfehler();
+        ::close(fd);
+        throw unlesbar(grund);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw unlesbar(QStringLiteral("keine gewöhnliche Datei"));
+    }
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw unlesbar(f.errorString());
+    }
+    QByteArray inhalt = f.readAll();
+    if (f.error() != QFileDevice::NoError) throw unlesbar(f.errorString());
+    return inhalt;
+}
+
+bool tiefeHoechstens(QByteArrayView json, int grenze) {
+    int tiefe = 0;
+    bool inText = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            if (++tiefe > grenze) return false;
+        } else if (c == '}' || c == ']') {
+            --tiefe;
+        }
+    }
+    return true;
 }
 
 Json leseObjekt(const QByteArray& utf8) {
+    // The JSON library nests its values as deep as the text does, and copying,
+    // comparing or dumping them recurses: a file nested a hundred thousand
+    // levels deep would overflow the stack. Kontivo's own files need a handful.
+    if (!tiefeHoechstens(utf8, maxJsonTiefe)) {
+        throw Lesefehler(
+            QStringLiteral("JSON zu tief verschachtelt (mehr als %1 Ebenen)").arg(maxJsonTiefe));
+    }
     Json wert = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (wert.is_discarded()) throw Lesefehler(QStringLiteral("Kein gültiges JSON"));
     if (!wert.is_object()) throw Lesefehler(QStringLiteral("Kein JSON-Objekt"));

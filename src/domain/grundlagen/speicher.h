@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <memory>
@@ -80,10 +81,20 @@ Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten);
 // ---- Reading -----------------------------------------------------------------
 
 // Reads a whole file; none when it does not exist. Throws Lesefehler when it
-// exists but cannot be read.
+// exists but cannot be read, or is no regular file (a FIFO or device in its
+// place is refused without waiting on it).
 std::optional<QByteArray> leseDatei(const QString& pfad);
 
-// Decodes UTF-8 JSON text that must be an object. Throws Lesefehler.
+// Nesting of objects and lists a stored file may have; Kontivo's deepest file
+// needs far fewer levels.
+inline constexpr int maxJsonTiefe = 64;
+
+// Whether no object or list in the JSON text is nested deeper than `grenze`
+// levels (brackets inside strings do not count). Linear, without recursion.
+bool tiefeHoechstens(QByteArrayView json, int grenze);
+
+// Decodes UTF-8 JSON text that must be an object, nested at most maxJsonTiefe
+// levels. Throws Lesefehler.
 Json leseObjekt(const QByteArray& utf8);
 
 // Text <-> JSON.

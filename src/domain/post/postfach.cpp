@@ -111,7 +111,11 @@ QString fingerabdrueckeAlsJson(const QStringList& fingerabdruecke) {
 
 QStringList fingerabdrueckeAusJson(const std::optional<QString>& json) {
     if (!json || json->isEmpty()) return {};
-    const Json wert = Json::parse(json->toStdString(), nullptr, /*allow_exceptions=*/false);
+    const QByteArray text = json->toUtf8();
+    // Stored like every other file: a list nested without end is refused unread.
+    if (!speicher::tiefeHoechstens(text, speicher::maxJsonTiefe)) return {};
+    const Json wert = Json::parse(text.constBegin(), text.constEnd(), nullptr,
+                                  /*allow_exceptions=*/false);
     if (!wert.is_array()) return {};
     QStringList aus;
     for (const Json& element : wert) {

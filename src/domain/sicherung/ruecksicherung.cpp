@@ -31,6 +31,10 @@ constexpr qint64 hoechstgroesseLiesmich = 1024 * 1024;
 const QString kaputtMeldung = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv.");
 const QString fremdMeldung = QStringLiteral(
     "Das ist keine Kontivo-Sicherung — es fehlen der Ordner daten/ und die LIESMICH.txt.");
+// Every backup carries its read-me and its settings, even one of an empty
+// installation; a ZIP without both is something else and must never replace data.
+const QString unvollstaendigMeldung = QStringLiteral("Das ist keine Kontivo-Sicherung.");
+const QString einstellungenName = QStringLiteral("einstellungen.json");
 const QString bestaetigungMeldung = QStringLiteral(
     "Auf diesem Gerät liegen bereits Daten. Das Zurückspielen ersetzt sie vollständig — bitte "
     "ausdrücklich bestätigen.");
@@ -57,6 +61,7 @@ struct Eintrag {
     zip_uint64_t groesse = 0;
     bool ordner = false;
     bool besondereArt = false;  // symlink, device, pipe or socket
+    bool nameKaputt = false;    // the stored name is not valid UTF-8
 };
 
 // A decoded package. Holds the bytes it reads from, since libzip does not copy them.
@@ -100,13 +105,17 @@ std::unique_ptr<Paket> Paket::entpacke(const QByteArray& bytes) {
     for (zip_int64_t i = 0; i < anzahl; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archiv, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) < 0 || !st.name ||
+        // The name as stored: a guessed code page would turn bytes that are no
+        // UTF-8 into some other, harmless-looking name.
+        if (zip_stat_index(archiv, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) < 0 || !st.name ||
             !(st.valid & ZIP_STAT_SIZE)) {
             return nullptr;
         }
         Eintrag e;
         e.index = zip_uint64_t(i);
-        e.name = QString::fromUtf8(st.name);
+        const QByteArrayView roh(st.name);
+        e.nameKaputt = !roh.isValidUtf8();
+        e.name = QString::fromUtf8(roh);
         e.groesse = st.size;
         e.ordner = e.name.endsWith(QLatin1Char('/'));
         zip_uint8_t system = 0;
@@ -218,7 +227,7 @@ std::optional<Grund> inhaltAbgelehnt(const Paket& paket) {
     QStringList unsicher, besondere;
     qint64 entpackt = 0;
     for (const Eintrag& e : paket.eintraege()) {
-        if (!e.ordner && !pfadIstSicher(e.name)) unsicher << e.name;
+        if (e.nameKaputt || (!e.ordner && !pfadIstSicher(e.name))) unsicher << e.name;
         if (e.besondereArt) besondere << e.name;
         if (!e.ordner && e.name.startsWith(datenPraefix))
             entpackt +=
@@ -361,6 +370,23 @@ std::optional<QString> tausche(const QString& neu, const QString& datenordner) {
     return std::nullopt;
 }
 
+// Where the data folder really lies: a link (moved to another disk by the
+// user) is followed to its target, even while that target is missing because a
+// restore was cut off between its two renames. The folders the restore leaves
+// lie beside the target, not beside the link.
+QString echterOrt(const QString& datenordner) {
+    QString ort = datenordner;
+    // A bounded number of hops: a loop of links has no real place.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(ort);
+        if (!info.isSymLink()) return ort;
+        const QString ziel = info.symLinkTarget();
+        if (ziel.isEmpty()) return ort;
+        ort = ziel;
+    }
+    return datenordner;
+}
+
 // The hidden folders a restore leaves beside the data folder while it runs.
 QStringList reste(const QString& datenordner, const QString& zweck) {
     const QFileInfo info(datenordner);
@@ -371,8 +397,9 @@ QStringList reste(const QString& datenordner, const QString& zweck) {
 
 }  // namespace
 
-void raeumeNachAbbruchAuf(const QString& datenordner) {
-    if (datenordner.isEmpty() || laufendeEinspielungen > 0) return;
+void raeumeNachAbbruchAuf(const QString& datenordnerAngabe) {
+    if (datenordnerAngabe.isEmpty() || laufendeEinspielungen > 0) return;
+    const QString datenordner = echterOrt(datenordnerAngabe);
     const QDir eltern = QFileInfo(datenordner).absoluteDir();
     for (const QString& name : reste(datenordner, QStringLiteral("einspielen"))) {
         QDir(eltern.filePath(name)).removeRecursively();
@@ -406,8 +433,17 @@ bool pfadIstSicher(const QString& pfad) {
     if (pfad.isEmpty() || pfad.startsWith(QLatin1Char('/')) || pfad.startsWith(QLatin1Char('\\')))
         return false;
     if (pfad.contains(QLatin1Char('\\')) || pfad.contains(QLatin1Char(':'))) return false;
+    // Control characters would be written into file names; a name that is no
+    // valid text (an unpaired surrogate) cannot be written as it was read.
+    for (const QChar c : pfad) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) return false;
+    }
+    if (!QStringView(pfad).isValidUtf16()) return false;
+    // An empty part ("daten//x") names no file of its own: it would be counted
+    // but never unpacked.
     for (const QString& teil : pfad.split(QLatin1Char('/'))) {
-        if (teil == QStringLiteral(".") || teil == QStringLiteral("..")) return false;
+        if (teil.isEmpty() || teil == QStringLiteral(".") || teil == QStringLiteral(".."))
+            return false;
     }
     return true;
 }
@@ -445,6 +481,8 @@ Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenor
     if (!mitDaten && !dateinamen.contains(liesmichName))
         return abgelehnt(Ablehnung::keineSicherung, fremdMeldung);
     if (auto grund = inhaltAbgelehnt(*paket)) return abgelehnt(grund->art, grund->meldung);
+    if (!dateinamen.contains(liesmichName) || !dateinamen.contains(einstellungenName))
+        return abgelehnt(Ablehnung::keineSicherung, unvollstaendigMeldung);
 
     Sicherungsbefund b;
     b.ok = true;
@@ -470,10 +508,7 @@ Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
 
     // A data folder that is a link (moved to another disk by the user) is
     // replaced where it really lies; the link stays as it is.
-    QString datenordner = datenordnerAngabe;
-    const QFileInfo angabe(datenordnerAngabe);
-    if (angabe.isSymLink() && !angabe.canonicalFilePath().isEmpty())
-        datenordner = angabe.canonicalFilePath();
+    const QString datenordner = echterOrt(datenordnerAngabe);
 
     const QString eltern = QFileInfo(datenordner).absolutePath();
     if (!QDir().mkpath(eltern)) {

@@ -16,7 +16,7 @@ namespace ruecksicherung {
 enum class Ablehnung {
     keine,
     keinZipArchiv,             // not a readable ZIP archive
-    keineSicherung,            // a ZIP without "daten/" and read-me
+    keineSicherung,            // a ZIP without the read-me and settings every backup holds
     unzulaessigerPfad,         // an entry would land outside the data folder
     besondererEintrag,         // a link, device or pipe among the entries
     zuVieleEintraege,          // more entries than hoechstzahlEintraege
@@ -68,7 +68,7 @@ Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& paket, const QStrin
 void raeumeNachAbbruchAuf(const QString& datenordner);
 
 // Whether an entry path may be written below the data folder: not empty, not
-// absolute, no backslash or colon, no "." or ".." part.
+// absolute, no backslash, colon or control character, no empty, "." or ".." part.
 bool pfadIstSicher(const QString& pfad);
 
 // Entry names of issued invoices: "daten/ausgang/rechnungen/…" ending in ".xml".

@@ -813,6 +813,13 @@ void TestAblage::kaputterIndexScheitert_data() {
     QTest::newRow("Jahr keine Zahl") << QByteArray(R"({"nummernstand":{"neu":4}})");
     QTest::newRow("Format kein Objekt") << QByteArray(R"({"nummernformat":"RE"})");
     QTest::newRow("Stellen als Text") << QByteArray(R"({"nummernformat":{"stellen":"4"}})");
+    // A blueprint nested 100 000 levels deep (200 KB) in an otherwise sound record:
+    // copying it would overflow the stack on every opening.
+    QTest::newRow("Bauplan 100000 Ebenen tief")
+        << QByteArray(R"({"rechnungen":[{"nummer":"RE-2025-0001","datum":"2025-03-20",)"
+                      R"("kunde":"K","netto":1,"ust":0,"brutto":1,"typ":"380","sha256":"x",)"
+                      R"("datei":"RE-2025-0001.xml","bauplan":{"a":)") +
+               QByteArray(100000, '[') + QByteArray(100000, ']') + QByteArray("}}]}");
 }
 
 void TestAblage::kaputterIndexScheitert() {

@@ -180,12 +180,47 @@ private Q_SLOTS:
         QCOMPARE(b.kunden.first().ort, ort);
     }
 
-    void steuerzeichenAusLatin1() {
-        // 0x85 is no UTF-8, so the file is read as Latin-1, where it is a control character.
+    void steuerzeichenAusWindows1252() {
+        // 0x81 is no UTF-8, so the file is read as Windows-1252, which leaves it a
+        // control character.
         const Importbefund b = kundenimport::liesKundenCsv(
-            "Name;Ort\nA\x85"
+            "Name;Ort\nA\x81"
             "B;K\xf6ln\n");
         QCOMPARE(zeilen(b), QStringList{"A B|||Köln|DE|-|-"});
+    }
+
+    // Other encodings spreadsheets and phones write: each must give the same text.
+    void zeichensaetze_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kunde");
+        const QString text = QStringLiteral("Name;Ort\r\nMüller „Bau“ – 5 €;Köln\r\n");
+        const QString kunde = QStringLiteral("Müller „Bau“ – 5 €|||Köln|DE|-|-");
+        const auto utf16 = [](bool le, const QString& inhalt) {
+            QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const QChar c : inhalt) {
+                const char hoch = static_cast<char>(c.unicode() >> 8);
+                const char tief = static_cast<char>(c.unicode() & 0xFF);
+                b.append(le ? tief : hoch).append(le ? hoch : tief);
+            }
+            return b;
+        };
+        QTest::newRow("UTF-16LE mit BOM") << utf16(true, text) << kunde;
+        QTest::newRow("UTF-16BE mit BOM") << utf16(false, text) << kunde;
+        QTest::newRow("Windows-1252") << QByteArray(
+                                             "Name;Ort\r\nM\xfcller \x84"
+                                             "Bau\x93 \x96 5 \x80;K\xf6ln\r\n")
+                                      << kunde;
+        QTest::newRow("UTF-8") << text.toUtf8() << kunde;
+        QTest::newRow("vCard in UTF-16LE")
+            << utf16(true, QStringLiteral("BEGIN:VCARD\r\nFN:Jürgen\r\nEND:VCARD\r\n"))
+            << QStringLiteral("Jürgen||||DE|-|-");
+    }
+
+    void zeichensaetze() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kunde);
+        const Importbefund b = kundenimport::liesKunden(bytes);
+        QCOMPARE(zeilen(b), QStringList{kunde});
     }
 
     void kopfzeilen_data() {
@@ -331,6 +366,23 @@ private Q_SLOTS:
                                                          << "";
         QTest::newRow("Zeile ohne Doppelpunkt") << "FN Erika"
                                                 << "";
+        // vCard 2.1 as phones export it: quoted-printable in the named character set.
+        QTest::newRow("quoted-printable UTF-8")
+            << "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;"
+            << "Jürgen Müller";
+        QTest::newRow("quoted-printable Latin-1")
+            << "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Gr=FC=DFe =80"
+            << "Grüße €";
+        QTest::newRow("quoted-printable ohne ENCODING=, ohne CHARSET")
+            << "FN;QUOTED-PRINTABLE:Stra=C3=9Fe"
+            << "Straße";
+        QTest::newRow("quoted-printable weicher Umbruch")
+            << "ORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller =\nund S=C3=B6hne=\n GmbH"
+            << "Müller und Söhne GmbH";
+        QTest::newRow("quoted-printable, kein Paar") << "FN;ENCODING=QUOTED-PRINTABLE:A=ZZ=4"
+                                                     << "A=ZZ=4";
+        QTest::newRow("ohne quoted-printable bleibt =") << "FN:A=3DB"
+                                                        << "A=3DB";
     }
 
     void vcardNamen() {

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void csvFelder();
     void zeitraumUndReihenfolge();
     void indexByteFuerByte();
+    void formelnImIndexBleibenText();
     void pruefsummenEinesEchtenArchivs();
     void leeresPaket();
     void verfahrensdokumentationWortgetreu();
@@ -180,6 +181,26 @@ void TestPrueferExport::indexByteFuerByte() {
     QCOMPARE(dateien.value(QStringLiteral("sichtbelege/RE-2026-0001.pdf")),
              QByteArray("%PDF-1.7 klein"));
     pruefeManifest(e.zip, 6);
+}
+
+void TestPrueferExport::formelnImIndexBleibenText() {
+    // Texts a spreadsheet would evaluate get an apostrophe; amounts stay numbers,
+    // a minus sign included.
+    Belegeintrag a = beleg(QStringLiteral("+49-1"), QDate(2026, 3, 4));
+    a.partner = QStringLiteral("=HYPERLINK(\"http://x\";\"y\")");
+    a.stornoZu = QStringLiteral("@SUMME(A1)");
+    a.netto = -100;
+    a.ust = -19;
+    a.brutto = -119;
+    const auto e = pruefer_export::erzeugePrueferExport({a}, QStringLiteral("Firma"),
+                                                        QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const QString index = QString::fromUtf8(alsMap(e.zip).value(QStringLiteral("index.csv")))
+                              .split(QStringLiteral("\r\n"))
+                              .at(1);
+    QVERIFY2(index.startsWith(QStringLiteral(
+                 "'+49-1;2026-03-04;Ausgang;380;\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\";"
+                 "-1.00;-0.19;-1.19;EUR;'@SUMME(A1);")),
+             qPrintable(index));
 }
 
 void TestPrueferExport::pruefsummenEinesEchtenArchivs() {

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -48,6 +51,79 @@ private Q_SLOTS:
         QVERIFY(fehler.has_value());
         QVERIFY(!QFile::exists(pfad + QStringLiteral(".tmp")));
         QVERIFY(QFileInfo(pfad).isDir());
+    }
+
+    void atomaresSchreibenFolgtKeinerVerknuepfungAmTmp() {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("kunden.json"));
+        const QString fremd = dir.filePath(QStringLiteral("fremd.txt"));
+        QFile f(fremd);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("unberuehrt");
+        f.close();
+        // A link planted where the temporary file goes, to an existing and to a
+        // missing target: neither target is written or created.
+        const QString fehlt = dir.filePath(QStringLiteral("neu.txt"));
+        for (const QString& ziel : {fremd, fehlt}) {
+            QFile::remove(pfad + QStringLiteral(".tmp"));
+            QVERIFY(QFile::link(ziel, pfad + QStringLiteral(".tmp")));
+            QVERIFY(!speicher::schreibeAtomar(pfad, "neu"));
+            QCOMPARE(testhilfe::lies(pfad), QByteArray("neu"));
+            QCOMPARE(testhilfe::lies(fremd), QByteArray("unberuehrt"));
+            QVERIFY(!QFileInfo::exists(fehlt));
+            QVERIFY(!QFileInfo(pfad).isSymLink());
+            QVERIFY(!QFileInfo::exists(pfad + QStringLiteral(".tmp")));
+        }
+    }
+
+    void lesenVerweigertAllesAusserGewoehnlichenDateien() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("kunden.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QElapsedTimer uhr;
+        uhr.start();
+        try {
+            speicher::leseDatei(fifo);
+            QFAIL("Eine FIFO wurde als Datei gelesen");
+        } catch (const speicher::Lesefehler& e) {
+            QCOMPARE(e.art(), speicher::Oeffnungsfehler::dateiUnlesbar);
+            QVERIFY(e.text().contains(fifo));
+        }
+        // Opening a FIFO that nobody writes would block forever; a second
+        // suffices to tell "refused at once" from "hung and came back".
+        QVERIFY(uhr.elapsed() < 1000);
+        QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, speicher::leseDatei(dir.path()));
+        QVERIFY(!speicher::leseDatei(dir.filePath(QStringLiteral("fehlt.json"))));
+    }
+
+    void verschachtelungBegrenzt_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("lesbar");
+        const auto tief = [](int ebenen, char auf, char zu) {
+            return QByteArray("{\"a\":") + QByteArray(ebenen, auf) + QByteArray(ebenen, zu) +
+                   QByteArray("}");
+        };
+        QTest::newRow("63 Listen") << tief(speicher::maxJsonTiefe - 1, '[', ']') << true;
+        QTest::newRow("64 Listen") << tief(speicher::maxJsonTiefe, '[', ']') << false;
+        QTest::newRow("100000 Listen") << tief(100000, '[', ']') << false;
+        QTest::newRow("Klammern im Text zählen nicht")
+            << QByteArray("{\"a\":\"") + QByteArray(1000, '[') + QByteArray("\\\"{\"}") << true;
+        QTest::newRow("100000 Objekte")
+            << QByteArray("{\"a\":") + QByteArray("{\"b\":").repeated(100000) +
+                   QByteArray(100001, '}')
+            << false;
+    }
+
+    void verschachtelungBegrenzt() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, lesbar);
+        try {
+            speicher::leseObjekt(json);
+            QVERIFY(lesbar);
+        } catch (const speicher::Lesefehler& e) {
+            QVERIFY2(!lesbar, qPrintable(e.text()));
+            QVERIFY(e.text().contains(QStringLiteral("verschachtelt")));
+        }
     }
 
     void neuanlageUeberschreibtNieEtwasVorhandenes() {

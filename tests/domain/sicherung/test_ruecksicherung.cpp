@@ -64,6 +64,13 @@ const QString besondersText = QStringLiteral(
 const QString fremdText = QStringLiteral(
     "Das ist keine Kontivo-Sicherung — es fehlen der Ordner daten/ und die LIESMICH.txt.");
 const QString kaputtText = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv.");
+const QString keineSicherungText = QStringLiteral("Das ist keine Kontivo-Sicherung.");
+
+// What every backup holds besides its data, followed by `daten`.
+QList<Eintrag> mitRahmen(const QList<Eintrag>& daten) {
+    return QList<Eintrag>{{"einstellungen.json", "{}"}, {"LIESMICH.txt", liesmich("07.03.2025")}} +
+           daten;
+}
 
 }  // namespace
 
@@ -100,7 +107,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pfad");
         QTest::addColumn<bool>("sicher");
         QTest::newRow("normal") << QStringLiteral("daten/ausgang/index.json") << true;
-        QTest::newRow("leere Teile") << QStringLiteral("daten//x") << true;
+        QTest::newRow("Umlaut und Zeichen") << QStringLiteral("daten/eingang/Müller €.pdf") << true;
+        QTest::newRow("leere Teile") << QStringLiteral("daten//x") << false;
+        QTest::newRow("leerer Teil am Ende") << QStringLiteral("daten/x/") << false;
+        QTest::newRow("Zeilenumbruch") << QStringLiteral("daten/a\nb") << false;
+        QTest::newRow("Tab") << QStringLiteral("daten/a\tb") << false;
+        QTest::newRow("DEL") << QStringLiteral("daten/a\x7f") << false;
+        QTest::newRow("C1-Steuerzeichen") << QStringLiteral("daten/a\u0085b") << false;
+        QTest::newRow("einzelnes Surrogat") << QStringView(u"daten/a\xD800x").toString() << false;
         QTest::newRow("Punkt im Namen") << QStringLiteral("daten/.versteckt/..x") << true;
         QTest::newRow("leer") << QString() << false;
         QTest::newRow("absolut") << QStringLiteral("/etc/passwd") << false;
@@ -178,6 +192,29 @@ private Q_SLOTS:
         QTest::newRow("Fotos") << zipbau::baue({{"IMG_0001.jpg", "\xff\xd8\xff"},
                                                 {"IMG_0002.jpg", "\xff\xd8\xff"}})
                                << fremdText << Ablehnung::keineSicherung;
+        // What a backup always holds is missing: nothing may be replaced by it.
+        QTest::newRow("nur LIESMICH") << zipbau::baue({{"LIESMICH.txt", liesmich("07.03.2025")}})
+                                      << keineSicherungText << Ablehnung::keineSicherung;
+        QTest::newRow("eine verirrte Datei unter daten/")
+            << zipbau::baue({{"daten/notiz.txt", "x"}}) << keineSicherungText
+            << Ablehnung::keineSicherung;
+        QTest::newRow("nur Einstellungen und Daten")
+            << zipbau::baue({{"einstellungen.json", "{}"}, {"daten/stamm/kunden.json", "{}"}})
+            << keineSicherungText << Ablehnung::keineSicherung;
+        QTest::newRow("leerer Namensteil")
+            << zipbau::baue(mitRahmen({{"daten//x", "x"}, {"daten/a.json", "{}"}}))
+            << unsicherText.arg(QStringLiteral("daten//x")) << Ablehnung::unzulaessigerPfad;
+        QTest::newRow("Steuerzeichen im Namen")
+            << zipbau::baue(mitRahmen({{"daten/a\nb.json", "{}"}}))
+            << unsicherText.arg(QStringLiteral("daten/a\nb.json")) << Ablehnung::unzulaessigerPfad;
+        // Without the UTF-8 flag a reader would guess a code page and make up a
+        // harmless-looking name; with it, the archive itself is inconsistent.
+        Eintrag ohneUtf8{"daten/M\xfcller.json", "{}"};
+        ohneUtf8.utf8Kennung = false;
+        QTest::newRow("kein UTF-8 im Namen")
+            << zipbau::baue(mitRahmen({ohneUtf8}))
+            << unsicherText.arg(QStringLiteral("daten/M\uFFFDller.json"))
+            << Ablehnung::unzulaessigerPfad;
         QTest::newRow("zwei von drei unzulässigen")
             << zipbau::baue({{"LIESMICH.txt", liesmich("07.03.2025")},
                              {"daten/ok.json", "{}"},
@@ -273,7 +310,8 @@ private Q_SLOTS:
         QCOMPARE(leer.lokaleRechnungen, 0);
     }
 
-    void liesmichAllein_data() {
+    // A backup of an empty installation: the read-me and the settings only.
+    void leereInstallation_data() {
         QTest::addColumn<QByteArray>("liesmich");
         QTest::addColumn<QString>("zusammenfassung");
         QTest::newRow("mit Datum")
@@ -282,11 +320,11 @@ private Q_SLOTS:
         QTest::newRow("kein UTF-8")
             << QByteArray("Erstellt am 07.03.2025 \xff\xfe") << QStringLiteral("0 Dateien");
     }
-    void liesmichAllein() {
+    void leereInstallation() {
         QFETCH(QByteArray, liesmich);
         QFETCH(QString, zusammenfassung);
-        const auto b =
-            ruecksicherung::pruefeSicherung(zipbau::baue({{"LIESMICH.txt", liesmich}}), daten());
+        const auto b = ruecksicherung::pruefeSicherung(
+            zipbau::baue({{"LIESMICH.txt", liesmich}, {"einstellungen.json", "{}"}}), daten());
         QVERIFY(b.ok);
         QCOMPARE(b.zusammenfassung(), zusammenfassung);
     }
@@ -332,11 +370,10 @@ private Q_SLOTS:
             << QStringLiteral(
                    "0 Dateien zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")
             << QStringList{};
-        QTest::newRow("eine Datei, Ordnereintrag, leere Teile")
-            << zipbau::baue({{"daten/", "", 040755},
-                             {"daten/stamm/kunden.json", "[]", 0100600},
-                             {"daten//x", "wird übergangen"},
-                             {"andere/datei", "nicht unter daten/"}})
+        QTest::newRow("eine Datei, Ordnereintrag, Fremdes")
+            << zipbau::baue(mitRahmen({{"daten/", "", 040755},
+                                       {"daten/stamm/kunden.json", "[]", 0100600},
+                                       {"andere/datei", "nicht unter daten/"}}))
             << QStringLiteral(
                    "1 Datei zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")
             << QStringList{QStringLiteral("stamm"), QStringLiteral("stamm/kunden.json")};
@@ -363,18 +400,20 @@ private Q_SLOTS:
         Eintrag kaputt{"daten/b.xml", "zweite Datei"};
         kaputt.crc = 0x12345678u;
         QTest::newRow("Prüfsumme falsch")
-            << zipbau::baue({{"daten/a.json", "{}"}, kaputt, {"daten/c.json", "{}"}})
+            << zipbau::baue(mitRahmen({{"daten/a.json", "{}"}, kaputt, {"daten/c.json", "{}"}}))
             << QStringLiteral("Der Eintrag daten/b.xml ist beschädigt");
         Eintrag bombe{"daten/bombe.pdf", QByteArray(8 * 1024 * 1024, '\0')};
         bombe.komprimiert = true;
         bombe.angeblicheGroesse = 100;
         QTest::newRow("größer als angegeben")
-            << zipbau::baue({{"daten/a.json", "{}"}, bombe}) << QStringLiteral("daten/bombe.pdf");
+            << zipbau::baue(mitRahmen({{"daten/a.json", "{}"}, bombe}))
+            << QStringLiteral("daten/bombe.pdf");
         QTest::newRow("doppelter Name")
-            << zipbau::baue({{"daten/a.json", "1"}, {"daten/a.json", "2"}})
+            << zipbau::baue(mitRahmen({{"daten/a.json", "1"}, {"daten/a.json", "2"}}))
             << QStringLiteral("Die Datei a.json ließ sich nicht anlegen");
         QTest::newRow("Datei und Ordner gleichen Namens")
-            << zipbau::baue({{"daten/a", "1"}, {"daten/a/b", "2"}}) << QStringLiteral("a/b");
+            << zipbau::baue(mitRahmen({{"daten/a", "1"}, {"daten/a/b", "2"}}))
+            << QStringLiteral("a/b");
     }
     void fehlschlagBeimEntpackenLaesstAltesStehen() {
         QFETCH(QByteArray, paket);
@@ -434,6 +473,25 @@ private Q_SLOTS:
         ruecksicherung::raeumeNachAbbruchAuf(daten());
         QCOMPARE(bestand(daten()), alteDaten);
         QVERIFY(!QFileInfo::exists(alt));
+    }
+
+    void resteBeiVerlinktemDatenordner() {
+        // The data folder is a link to another disk; the restore renames beside
+        // the real folder, so a cut-off one leaves its folders there.
+        const QString platte = wurzel_.filePath(QStringLiteral("platte"));
+        const QString echt = platte + QStringLiteral("/Kontivo-Daten");
+        QVERIFY(QDir().mkpath(platte));
+        QVERIFY(QFile::link(echt, daten()));
+        const QString alt = platte + QStringLiteral("/.Kontivo-Daten.alt-0000abcd");
+        fuelleDatenordner(alt, 2);
+        const auto alteDaten = bestand(alt);
+        fuelleDatenordner(platte + QStringLiteral("/.Kontivo-Daten.einspielen-0000abce"), 1);
+
+        ruecksicherung::raeumeNachAbbruchAuf(daten());
+        QVERIFY(QFileInfo(daten()).isSymLink());
+        QCOMPARE(bestand(echt), alteDaten);
+        QCOMPARE(QDir(platte).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("Kontivo-Daten")});
     }
 
     void nichtsLandetAusserhalbDesDatenordners() {

@@ -204,7 +204,9 @@ private Q_SLOTS:
         zipbau::Eintrag kaputt{"daten/stamm/kunden.json", R"({"stand":0,"kunden":[]})"};
         kaputt.crc = 0xdeadbeefu;
         const QString datei = wurzel_.filePath(QStringLiteral("kaputt.zip"));
-        schreibe(datei, zipbau::baue({{"LIESMICH.txt", "Erstellt am 01.02.2025\n"}, kaputt}));
+        schreibe(datei, zipbau::baue({{"LIESMICH.txt", "Erstellt am 01.02.2025\n"},
+                                      {"einstellungen.json", "{}"},
+                                      kaputt}));
         dialoge_->naechsteDateien = {datei};
         fuelle(daten(), 1);
         const auto vorher = bestand(daten());
