@@ -9,10 +9,11 @@ arbeit="${2:-$wurzel/build-fuzz}"  # build-* stays out of git
 mkdir -p "$arbeit/korpus" "$arbeit/funde"
 
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -DQT_NO_KEYWORDS -I"$wurzel/src" $(pkg-config --cflags Qt6Core zlib) \
+  -DQT_NO_KEYWORDS -I"$wurzel/src" $(pkg-config --cflags Qt6Core zlib expat) \
   "$wurzel/src/domain/erechnung/eingang.cpp" "$wurzel/src/domain/erechnung/pruefkern.cpp" \
-  "$wurzel/src/domain/erechnung/pruefkern_regeln.cpp" "$wurzel/tests/werkzeuge/fuzz_eingang.cpp" \
-  $(pkg-config --libs Qt6Core zlib) -o "$arbeit/fuzz_eingang"
+  "$wurzel/src/domain/erechnung/pruefkern_regeln.cpp" "$wurzel/src/domain/grundlagen/textformen.cpp" \
+  "$wurzel/tests/werkzeuge/fuzz_eingang.cpp" \
+  $(pkg-config --libs Qt6Core zlib expat) -o "$arbeit/fuzz_eingang"
 
 # Seeds: the small real invoices, and each wrapped into a tiny hybrid PDF.
 for f in "$wurzel"/tests/daten/xrechnung/*minimal*.xml "$wurzel"/tests/daten/xrechnung/*cvd*.xml; do

@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
@@ -45,17 +47,21 @@ const Befund& fremdesXml() {
     return b;
 }
 
-// ---- Inflating ---------------------------------------------------------------
+// ---- Decoding streams ---------------------------------------------------------
 
-// An invoice XML is a few hundred kilobytes at most; a stream that inflates
+// An invoice XML is a few hundred kilobytes at most; a stream that decodes
 // beyond this is no invoice, however it was made.
-constexpr qsizetype maxEntpackt = 32 * 1024 * 1024;
+constexpr qsizetype maxEntpackt = 16 * 1024 * 1024;
 // Streams longer than this are not looked at.
 constexpr qsizetype maxStrom = 4000000;
 // Inflated XML needs more than this many bytes to count.
 constexpr qsizetype minEntpackt = 41;
+// Filters applied one after the other (ASCII85, then Flate, then Flate again).
+constexpr int maxFilterstufen = 4;
+// Bytes inflated before the start must look like XML (or another Flate layer).
+constexpr qsizetype anfangsprobe = 256;
 
-// What all inflate attempts of one PDF may consume and produce together. Real
+// What all decoding attempts of one PDF may consume and produce together. Real
 // PDFs have disjoint streams, so they stay far below it; a file crafted with
 // many overlapping "stream" tokens or many deflate bombs runs into it and then
 // counts as holding no invoice, instead of taking quadratic time.
@@ -65,51 +71,166 @@ struct Budget {
     bool erschoepft() const { return eingabe <= 0 || ausgabe <= 0; }
 };
 
-enum class Format { zlib, roh };
-
-std::optional<QByteArray> inflate(QByteArrayView daten, Format format, Budget& budget) {
-    z_stream z{};
-    if (inflateInit2(&z, format == Format::zlib ? 15 : -15) != Z_OK) return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(daten.data()));
-    z.avail_in = static_cast<uInt>(daten.size());
-    QByteArray aus;
-    int rc = Z_OK;
-    bool ok = false;
-    while (true) {
-        const qsizetype alt = aus.size();
-        const qsizetype stueck = std::min<qsizetype>(64 * 1024, maxEntpackt + 1 - alt);
-        if (stueck <= 0) break;  // beyond the cap
-        aus.resize(alt + stueck);
-        z.next_out = reinterpret_cast<Bytef*>(aus.data() + alt);
-        z.avail_out = static_cast<uInt>(stueck);
-        rc = ::inflate(&z, Z_NO_FLUSH);
-        aus.resize(alt + stueck - z.avail_out);
-        if (rc == Z_STREAM_END) {
-            ok = aus.size() <= maxEntpackt;
-            break;
-        }
-        if (rc != Z_OK) break;  // corrupt, or input ended before the stream did
-        if (static_cast<qint64>(z.total_out) > budget.ausgabe) break;
-    }
-    budget.eingabe -= static_cast<qint64>(z.total_in);
-    budget.ausgabe -= static_cast<qint64>(z.total_out);
-    inflateEnd(&z);
-    if (!ok) return std::nullopt;
-    return aus;
-}
-
-// zlib first, raw deflate when that fails.
-std::optional<QByteArray> entpacke(QByteArrayView daten, Budget& budget) {
-    if (auto aus = inflate(daten, Format::zlib, budget)) return aus;
-    if (budget.erschoepft()) return std::nullopt;
-    return inflate(daten, Format::roh, budget);
-}
-
-// ---- Searching the PDF as text -------------------------------------------------
-
 bool istLeer(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool istTrimmbar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool istBuchstabe(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool hatUtf16Bom(QByteArrayView t) { return t.startsWith("\xFF\xFE") || t.startsWith("\xFE\xFF"); }
+
+// Does the text begin like an XML document: after an optional byte-order mark
+// and white space, a '<' that opens a declaration, comment, doctype or element?
+// An XML declaration is optional, so its absence proves nothing.
+bool siehtWieXmlAus(QByteArrayView t) {
+    if (t.startsWith("\xFF\xFE")) return t.size() >= 4 && t[2] == '<' && t[3] == '\0';
+    if (t.startsWith("\xFE\xFF")) return t.size() >= 4 && t[2] == '\0' && t[3] == '<';
+    qsizetype i = t.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < t.size() && istTrimmbar(t[i])) ++i;
+    if (i + 1 >= t.size() || t[i] != '<') return false;
+    const char c = t[i + 1];
+    return c == '?' || c == '!' || c == '_' || istBuchstabe(c) ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The two bytes a zlib stream starts with (deflate, checksum of the header).
+bool istZlibKopf(QByteArrayView t) {
+    if (t.size() < 2) return false;
+    const auto cmf = static_cast<unsigned char>(t[0]);
+    const auto flg = static_cast<unsigned char>(t[1]);
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
+
+enum class Format { zlib, roh };
+
+// One zlib state for all streams of a PDF: a file of a million tiny streams
+// costs a reset each, not a fresh allocation.
+class Entpacker {
+public:
+    Entpacker() { bereit_ = inflateInit2(&z_, 15) == Z_OK; }
+    ~Entpacker() {
+        if (bereit_) inflateEnd(&z_);
+    }
+    Entpacker(const Entpacker&) = delete;
+    Entpacker& operator=(const Entpacker&) = delete;
+
+    // Inflates a whole stream; none when it is corrupt, exceeds the cap or the
+    // budget, or when its first bytes show it is neither XML nor another Flate
+    // layer: page content, fonts, images and deflate bombs of one repeated
+    // character are given up after a few hundred bytes.
+    std::optional<QByteArray> inflate(QByteArrayView daten, Format format, Budget& budget) {
+        if (!bereit_ || inflateReset2(&z_, format == Format::zlib ? 15 : -15) != Z_OK)
+            return std::nullopt;
+        if (format == Format::zlib && !istZlibKopf(daten)) return std::nullopt;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(daten.data()));
+        z_.avail_in = static_cast<uInt>(daten.size());
+        QByteArray aus;
+        bool ok = false;
+        bool angeschaut = false;
+        while (true) {
+            const qsizetype alt = aus.size();
+            const qsizetype stueck =
+                std::min<qsizetype>(alt == 0 ? anfangsprobe : 64 * 1024, maxEntpackt + 1 - alt);
+            if (stueck <= 0) break;  // beyond the cap
+            aus.resize(alt + stueck);
+            z_.next_out = reinterpret_cast<Bytef*>(aus.data() + alt);
+            z_.avail_out = static_cast<uInt>(stueck);
+            const int rc = ::inflate(&z_, Z_NO_FLUSH);
+            aus.resize(alt + stueck - z_.avail_out);
+            if (rc == Z_STREAM_END) {
+                ok = aus.size() <= maxEntpackt;
+                break;
+            }
+            if (rc != Z_OK) break;  // corrupt, or input ended before the stream did
+            if (!angeschaut && aus.size() >= anfangsprobe) {
+                angeschaut = true;
+                if (!siehtWieXmlAus(aus) && !istZlibKopf(aus)) break;
+            }
+            if (static_cast<qint64>(z_.total_out) > budget.ausgabe) break;
+        }
+        budget.eingabe -= static_cast<qint64>(z_.total_in);
+        budget.ausgabe -= static_cast<qint64>(z_.total_out);
+        if (!ok) return std::nullopt;
+        return aus;
+    }
+
+private:
+    z_stream z_{};
+    bool bereit_ = false;
+};
+
+int hexWert(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ASCIIHexDecode: hex digit pairs, white space ignored, ended by '>'. None
+// when anything else turns up, which is how other data is told apart.
+std::optional<QByteArray> ausHex(QByteArrayView t) {
+    QByteArray aus;
+    aus.reserve(t.size() / 2 + 1);
+    int hoch = -1;
+    for (const char c : t) {
+        if (istLeer(c)) continue;
+        if (c == '>') {
+            if (hoch >= 0) aus.append(static_cast<char>(hoch << 4));
+            return aus;
+        }
+        const int w = hexWert(c);
+        if (w < 0) return std::nullopt;
+        if (hoch < 0) {
+            hoch = w;
+        } else {
+            aus.append(static_cast<char>((hoch << 4) | w));
+            hoch = -1;
+        }
+    }
+    return std::nullopt;  // no end marker: not hex data
+}
+
+// ASCII85Decode: groups of five characters '!' to 'u' for four bytes, 'z' for
+// four zero bytes, white space ignored, ended by "~>".
+std::optional<QByteArray> aus85(QByteArrayView t) {
+    QByteArray aus;
+    aus.reserve(t.size() / 5 * 4 + 4);
+    quint32 gruppe[5] = {};
+    int n = 0;
+    const auto schreibe = [&](int bytes) {
+        quint64 wert = 0;
+        for (int k = 0; k < 5; ++k) wert = wert * 85 + gruppe[k];
+        if (wert > 0xFFFFFFFFull) return false;
+        for (int k = 0; k < bytes; ++k)
+            aus.append(static_cast<char>((wert >> (24 - 8 * k)) & 0xFF));
+        return true;
+    };
+    qsizetype i = t.startsWith("<~") ? 2 : 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (istLeer(c)) continue;
+        if (c == '~') {
+            if (i + 1 >= t.size() || t[i + 1] != '>' || n == 1) return std::nullopt;
+            if (n > 0) {
+                const int bytes = n - 1;
+                for (int k = n; k < 5; ++k) gruppe[k] = 84;  // padded with 'u'
+                if (!schreibe(bytes)) return std::nullopt;
+            }
+            return aus;
+        }
+        if (c == 'z' && n == 0) {
+            aus.append(QByteArray(4, '\0'));
+            continue;
+        }
+        if (c < '!' || c > 'u') return std::nullopt;
+        gruppe[n++] = static_cast<quint32>(c - '!');
+        if (n == 5) {
+            if (!schreibe(4)) return std::nullopt;
+            n = 0;
+        }
+    }
+    return std::nullopt;  // no end marker: not ASCII85 data
+}
+
+// ---- Searching the PDF as text -------------------------------------------------
 
 // Octal escapes of a PDF string ("\137" is "_"); other escapes stay as they are.
 QString pdfNameEntschluesseln(const QString& roh) {
@@ -136,17 +257,31 @@ QString pdfNameEntschluesseln(const QString& roh) {
     return aus;
 }
 
-// The attachment name: every `/F (...)` or `/UF (...)` string in file order;
-// of the names ending in ".xml" a known e-invoice name wins, else the first.
-std::optional<QString> anhangNameSuchen(QByteArrayView pdf) {
-    static const QStringList bevorzugt = {
+const QStringList& bevorzugteNamen() {
+    static const QStringList namen = {
         QStringLiteral("factur-x.xml"), QStringLiteral("zugferd-invoice.xml"),
         QStringLiteral("xrechnung.xml"), QStringLiteral("order-x.xml")};
-    std::optional<QString> erster;
+    return namen;
+}
+
+// An attachment name in the file and where its string stands.
+struct Anhang {
+    QString name;  // lower-cased
+    qsizetype stelle;
+};
+
+// How many attachment names are followed to their streams; real PDFs carry a
+// handful, and a file of thousands of names must not cost a search for each.
+constexpr int maxVerfolgteNamen = 64;
+
+// Every `/F (...)` or `/UF (...)` string in file order whose name ends in ".xml"
+// (at most maxVerfolgteNamen of them, each name once).
+QList<Anhang> anhangNamen(QByteArrayView pdf) {
+    QList<Anhang> namen;
     const qsizetype n = pdf.size();
     qsizetype schliessend = -1;  // the first ')' at or after the current string start
     qsizetype i = 0;
-    while ((i = pdf.indexOf('/', i)) >= 0) {
+    while ((i = pdf.indexOf('/', i)) >= 0 && namen.size() < maxVerfolgteNamen) {
         qsizetype j = i + 1;
         if (j < n && pdf[j] == 'U') ++j;
         if (j >= n || pdf[j] != 'F') {
@@ -165,12 +300,115 @@ std::optional<QString> anhangNameSuchen(QByteArrayView pdf) {
         const QString name =
             pdfNameEntschluesseln(QString::fromLatin1(pdf.sliced(j + 1, schliessend - j - 1)))
                 .toLower();
+        const qsizetype stelle = i;
         i = schliessend + 1;
         if (!name.endsWith(QStringLiteral(".xml"))) continue;
-        if (bevorzugt.contains(name)) return name;
-        if (!erster) erster = name;
+        const bool bekannt = std::any_of(namen.cbegin(), namen.cend(),
+                                         [&](const Anhang& a) { return a.name == name; });
+        if (!bekannt) namen.append({name, stelle});
     }
-    return erster;
+    return namen;
+}
+
+// The name shown when the stream read cannot be tied to a name: a known
+// e-invoice name wins, else the first; none when the file names no XML.
+std::optional<QString> ersatzName(const QList<Anhang>& namen) {
+    for (const QString& b : bevorzugteNamen()) {
+        for (const Anhang& a : namen) {
+            if (a.name == b) return a.name;
+        }
+    }
+    if (namen.isEmpty()) return std::nullopt;
+    return namen.first().name;
+}
+
+// Reads an unsigned decimal number at i; -1 when none.
+qint64 zahlBei(QByteArrayView t, qsizetype& i) {
+    const qsizetype anfang = i;
+    qint64 wert = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - anfang < 10) {
+        wert = wert * 10 + (t[i] - '0');
+        ++i;
+    }
+    return i > anfang ? wert : -1;
+}
+
+// The object number of the embedded file a file specification refers to: in
+// the dictionary around its name (the bytes from the "obj" before it to the
+// "endobj" after it, looked at within a small window), "/EF" followed by
+// "<< /F n 0 R >>" (or /UF). -1 when it cannot be told.
+qint64 eingebetteteDateiZu(QByteArrayView pdf, qsizetype stelle) {
+    constexpr qsizetype fenster = 2048;
+    const qsizetype von = std::max<qsizetype>(0, stelle - fenster);
+    const QByteArrayView davor = pdf.sliced(von, stelle - von);
+    qsizetype anfang = davor.lastIndexOf("obj");
+    anfang = anfang < 0 ? von : von + anfang + 3;
+    const qsizetype bis = std::min<qsizetype>(pdf.size(), stelle + fenster);
+    qsizetype ende = pdf.sliced(stelle, bis - stelle).indexOf("endobj");
+    ende = ende < 0 ? bis : stelle + ende;
+    const QByteArrayView dict = pdf.sliced(anfang, ende - anfang);
+    const qsizetype ef = dict.indexOf("/EF");
+    if (ef < 0) return -1;
+    qsizetype i = ef + 3;
+    while (i < dict.size() && istLeer(dict[i])) ++i;
+    if (!dict.sliced(i).startsWith("<<")) return -1;
+    i += 2;
+    while (i < dict.size() && istLeer(dict[i])) ++i;
+    if (dict.sliced(i).startsWith("/UF")) {
+        i += 3;
+    } else if (dict.sliced(i).startsWith("/F")) {
+        i += 2;
+    } else {
+        return -1;
+    }
+    while (i < dict.size() && istLeer(dict[i])) ++i;
+    const qint64 nummer = zahlBei(dict, i);
+    if (nummer < 0 || i >= dict.size() || !istLeer(dict[i])) return -1;
+    while (i < dict.size() && istLeer(dict[i])) ++i;
+    if (zahlBei(dict, i) < 0) return -1;
+    while (i < dict.size() && istLeer(dict[i])) ++i;
+    return i < dict.size() && dict[i] == 'R' ? nummer : -1;
+}
+
+// Where the objects `gesucht` are defined: the position after "<nummer> <gen> obj",
+// the last definition in the file, as later updates replace earlier ones. One
+// pass over the file for all of them.
+QHash<qint64, qsizetype> objektStellen(QByteArrayView pdf, const QList<qint64>& gesucht) {
+    QHash<qint64, qsizetype> stellen;
+    if (gesucht.isEmpty()) return stellen;
+    const QByteArrayView muster = " obj";
+    for (qsizetype i = pdf.indexOf(muster); i >= 0; i = pdf.indexOf(muster, i + 1)) {
+        // Back over "<gen>" and white space to "<nummer>"; each number at most
+        // ten digits and the gap a few blanks, so this costs a constant.
+        qsizetype k = i;
+        while (k > 0 && i - k < 10 && pdf[k - 1] >= '0' && pdf[k - 1] <= '9') --k;
+        if (k == i || k == 0 || !istLeer(pdf[k - 1])) continue;
+        qsizetype m = k - 1;
+        while (m > 0 && k - m < 16 && istLeer(pdf[m - 1])) --m;
+        qsizetype z = m;
+        while (z > 0 && m - z < 10 && pdf[z - 1] >= '0' && pdf[z - 1] <= '9') --z;
+        if (z == m) continue;
+        qsizetype lese = z;
+        const qint64 nummer = zahlBei(pdf, lese);
+        if (gesucht.contains(nummer)) stellen.insert(nummer, i + muster.size());
+    }
+    return stellen;
+}
+
+// The data of the stream of the object defined at `stelle`: after its "stream"
+// keyword up to its "endstream", trailing white space trimmed.
+std::optional<QByteArrayView> stromAb(QByteArrayView pdf, qsizetype stelle) {
+    const qsizetype objEnde = pdf.indexOf("endobj", stelle);
+    const qsizetype s = pdf.indexOf("stream", stelle);
+    if (s < 0 || (objEnde >= 0 && s > objEnde)) return std::nullopt;
+    qsizetype anfang = s + 6;
+    if (anfang < pdf.size() && pdf[anfang] == '\r') ++anfang;
+    if (anfang < pdf.size() && pdf[anfang] == '\n') ++anfang;
+    qsizetype ende = pdf.indexOf("endstream", anfang);
+    if (ende < 0 || ende - anfang > maxStrom) return std::nullopt;
+    while (ende > anfang && istTrimmbar(pdf[ende - 1])) --ende;
+    if (ende <= anfang) return std::nullopt;
+    return pdf.sliced(anfang, ende - anfang);
 }
 
 // Does `<prefix:Invoice` followed by white space or '>' start at position i?
@@ -194,6 +432,45 @@ bool hatInvoiceMarke(QByteArrayView t) {
         if (invoiceMarkeBei(t, i) >= 0) return true;
     }
     return false;
+}
+
+QByteArray utf16AlsUtf8(QByteArrayView t) {
+    QStringDecoder utf16(t.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                  : QStringDecoder::Utf16BE);
+    return QString(utf16.decode(t.sliced(2))).toUtf8();
+}
+
+// The invoice XML in a stream's data: the data itself when it is XML, else
+// what its filters (ASCIIHex, ASCII85, Flate, in any chain of a few) decode
+// to. UTF-16 with its byte-order mark comes back as UTF-8. None when no layer
+// gives XML with an invoice mark.
+std::optional<QByteArray> rechnungsXml(QByteArrayView daten, Entpacker& entpacker, Budget& budget,
+                                       int stufe = 0) {
+    if (siehtWieXmlAus(daten)) {
+        if (stufe > 0 && daten.size() < minEntpackt) return std::nullopt;
+        if (hatUtf16Bom(daten)) {
+            budget.eingabe -= daten.size();
+            const QByteArray utf8 = utf16AlsUtf8(daten);
+            if (hatInvoiceMarke(utf8)) return utf8;
+            return std::nullopt;
+        }
+        budget.eingabe -= daten.size();
+        if (hatInvoiceMarke(daten)) return daten.toByteArray();
+        return std::nullopt;
+    }
+    if (stufe >= maxFilterstufen || budget.erschoepft()) return std::nullopt;
+    std::optional<QByteArray> aus = entpacker.inflate(daten, Format::zlib, budget);
+    if (!aus && !budget.erschoepft()) aus = entpacker.inflate(daten, Format::roh, budget);
+    if (!aus) {
+        // The text filters are told apart by their alphabets; most other data
+        // fails on its first bytes.
+        budget.eingabe -= daten.size();
+        aus = ausHex(daten);
+        if (!aus) aus = aus85(daten);
+        if (aus) budget.ausgabe -= aus->size();
+    }
+    if (!aus) return std::nullopt;
+    return rechnungsXml(*aus, entpacker, budget, stufe + 1);
 }
 
 // The search below asks, for data starts that only grow, "where is the next X
@@ -334,11 +611,43 @@ struct PdfFund {
 
 PdfFund xmlAusPdf(const QByteArray& datei) {
     const QByteArrayView pdf(datei);
-    const QString name = anhangNameSuchen(pdf).value_or(QStringLiteral("eingebettete XML"));
-    Budget budget{4 * static_cast<qint64>(pdf.size()) + 16 * 1024 * 1024, 256 * 1024 * 1024};
+    Budget budget{4 * static_cast<qint64>(pdf.size()) + 16 * 1024 * 1024, 64 * 1024 * 1024};
+    Entpacker entpacker;
 
-    // First every stream whose dictionary names an embedded file or XML, then
+    // First the attachments the file names, a known e-invoice name before the
+    // others, each followed from its file specification to its stream; the
+    // name shown is then the name of the file actually read.
+    QList<Anhang> namen = anhangNamen(pdf);
+    QList<Anhang> reihenfolge;
+    for (const QString& b : bevorzugteNamen()) {
+        for (const Anhang& a : namen) {
+            if (a.name == b) reihenfolge.append(a);
+        }
+    }
+    for (const Anhang& a : namen) {
+        if (!bevorzugteNamen().contains(a.name)) reihenfolge.append(a);
+    }
+    QList<std::pair<qint64, QString>> verweise;  // object number, name
+    QList<qint64> nummern;
+    for (const Anhang& a : reihenfolge) {
+        const qint64 nummer = eingebetteteDateiZu(pdf, a.stelle);
+        if (nummer < 0 || nummern.contains(nummer)) continue;
+        nummern.append(nummer);
+        verweise.append({nummer, a.name});
+    }
+    const QHash<qint64, qsizetype> stellen = objektStellen(pdf, nummern);
+    for (const auto& [nummer, anhangName] : verweise) {
+        if (!stellen.contains(nummer)) continue;
+        const auto daten = stromAb(pdf, stellen.value(nummer));
+        if (!daten) continue;
+        if (auto xml = rechnungsXml(*daten, entpacker, budget))
+            return {std::move(*xml), anhangName};
+        if (budget.erschoepft()) break;
+    }
+
+    // Else every stream whose dictionary names an embedded file or XML, then
     // all others; each pass in file order.
+    const QString name = ersatzName(namen).value_or(QStringLiteral("eingebettete XML"));
     for (bool erstklassig : {true, false}) {
         Kandidaten kandidaten(pdf);
         Marken marken(pdf);
@@ -354,16 +663,15 @@ PdfFund xmlAusPdf(const QByteArray& datei) {
             }
             if (getrimmt <= k->anfang) continue;
             const QByteArrayView daten = pdf.sliced(k->anfang, getrimmt - k->anfang);
-            // ASCII bytes read the same in UTF-8 whatever surrounds them, so the
-            // marks can be looked for in the bytes themselves.
-            if (daten.first(std::min<qsizetype>(200, daten.size())).contains("<?xml") &&
-                marken.in(k->anfang, getrimmt)) {
-                return {daten.toByteArray(), name};
+            // Plain UTF-8 XML: ASCII bytes read the same in UTF-8 whatever
+            // surrounds them, so the marks can be looked for in the bytes
+            // themselves, once for all overlapping candidates.
+            if (siehtWieXmlAus(daten) && !hatUtf16Bom(daten)) {
+                if (marken.in(k->anfang, getrimmt)) return {daten.toByteArray(), name};
+                continue;
             }
-            if (budget.erschoepft()) continue;  // raw XML can still be found cheaply
-            const auto aus = entpacke(daten, budget);
-            if (!aus || aus->size() < minEntpackt) continue;
-            if (aus->contains("<?xml") && hatInvoiceMarke(*aus)) return {*aus, name};
+            if (budget.erschoepft()) continue;  // plain XML can still be found cheaply
+            if (auto xml = rechnungsXml(daten, entpacker, budget)) return {std::move(*xml), name};
         }
     }
     return {};
@@ -439,8 +747,13 @@ QString Eingangsergebnis::klartext() const {
     const std::optional<qint64> betrag =
         rechnung->zahlbetrag ? rechnung->zahlbetrag : rechnung->brutto;
     if (betrag) {
-        text += QStringLiteral(" · ") +
-                QString::number(static_cast<double>(*betrag) / 100.0, 'f', 2) + QLatin1Char(' ') +
+        // From the cents as integers: a double cannot hold every 64-bit amount.
+        const quint64 betrag64 =
+            *betrag < 0 ? 0 - static_cast<quint64>(*betrag) : static_cast<quint64>(*betrag);
+        const QString ziffern = (*betrag < 0 ? QStringLiteral("-") : QString()) +
+                                QString::number(betrag64 / 100) + QLatin1Char('.') +
+                                QString::number(betrag64 % 100).rightJustified(2, QLatin1Char('0'));
+        text += QStringLiteral(" · ") + ziffern + QLatin1Char(' ') +
                 rechnung->waehrung.value_or(QString());
     }
     return text.trimmed();
@@ -463,7 +776,7 @@ Eingangsergebnis liesEingang(const QByteArray& bytes, const QString& name) {
     if (!dokument) return ohneRechnung(Quelle::unbekannt, Ampel::rot, bytes, name, unlesbar());
 
     const QString ns = dokument->namensraum(0);
-    const QString lokal = dokument->elemente.first().lokal.toLower();
+    const QString lokal = dokument->lokalName(0).toLower();
     Eingangsergebnis e;
     if (ns.contains(QStringLiteral("Invoice-2")) || ns.contains(QStringLiteral("CreditNote-2")) ||
         lokal == QStringLiteral("creditnote") || lokal == QStringLiteral("invoice")) {

@@ -1,12 +1,18 @@
 // Reading CII and UBL into the flat record the checks work on.
 #include "domain/erechnung/pruefkern.h"
 
+#include <expat.h>
+
 #include <QHash>
-#include <QXmlStreamReader>
+#include <QSet>
+#include <QStringDecoder>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace pruefkern {
 
@@ -44,9 +50,11 @@ public:
     // this is one scan of the element's range.
     El erstes(El von, const QString& ns, const char* name) const {
         if (von == keins) return keins;
-        const int nsIndex = d_.namensraeume.indexOf(ns);
-        if (nsIndex < 0) return keins;
-        const QLatin1StringView lokal(name);
+        // Numbers looked up by hash: a document with thousands of namespaces
+        // costs no more per question than one with three.
+        const int nsIndex = d_.namensraumNummer(ns);
+        const int lokal = d_.lokalNummer(QLatin1StringView(name));
+        if (nsIndex < 0 || lokal < 0) return keins;
         for (El i = von + 1; i < d_.elemente[von].ende; ++i) {
             const auto& e = d_.elemente[i];
             if (e.ns == nsIndex && e.lokal == lokal) return i;
@@ -75,9 +83,9 @@ public:
     QList<El> direkteKinder(El e, const QString& ns, const char* name) const {
         QList<El> kinder;
         if (e == keins) return kinder;
-        const int nsIndex = d_.namensraeume.indexOf(ns);
-        if (nsIndex < 0) return kinder;
-        const QLatin1StringView lokal(name);
+        const int nsIndex = d_.namensraumNummer(ns);
+        const int lokal = d_.lokalNummer(QLatin1StringView(name));
+        if (nsIndex < 0 || lokal < 0) return kinder;
         for (El k = e + 1; k < d_.elemente[e].ende; k = d_.elemente[k].ende) {
             if (d_.elemente[k].ns == nsIndex && d_.elemente[k].lokal == lokal) kinder.append(k);
         }
@@ -196,61 +204,271 @@ std::optional<qint64> cent(const std::optional<QString>& text) {
 
 QString XmlDokument::text(int element) const {
     const Element& e = elemente[element];
-    return zeichen.mid(e.textVon, e.textBis - e.textVon);
+    return QString::fromUtf8(QByteArrayView(zeichen).sliced(e.textVon, e.textBis - e.textVon));
 }
 
-std::optional<XmlDokument> XmlDokument::lies(const QByteArray& utf8) {
-    QString quelltext = QString::fromUtf8(utf8);
-    if (quelltext.startsWith(QChar(0xFEFF))) quelltext.remove(0, 1);
+namespace {
 
-    XmlDokument d;
-    d.zeichen.reserve(quelltext.size());
-    QHash<QString, int> nsIndex;
-    QList<int> offen;  // indices of the elements not yet closed
-    QXmlStreamReader leser(quelltext);
-    leser.setNamespaceProcessing(true);
-    while (!leser.atEnd()) {
-        switch (leser.readNext()) {
-            case QXmlStreamReader::DTD:
-                if (!leser.entityDeclarations().isEmpty()) return std::nullopt;
-                break;
-            case QXmlStreamReader::EntityReference:
-                return std::nullopt;
-            case QXmlStreamReader::StartElement: {
-                const QString ns = leser.namespaceUri().toString();
-                auto it = nsIndex.constFind(ns);
-                if (it == nsIndex.constEnd()) {
-                    it = nsIndex.insert(ns, static_cast<int>(d.namensraeume.size()));
-                    d.namensraeume.append(ns);
-                }
-                Element e;
-                e.ns = *it;
-                e.lokal = leser.name().toString();
-                e.textVon = static_cast<int>(d.zeichen.size());
-                offen.append(static_cast<int>(d.elemente.size()));
-                d.elemente.append(e);
-                break;
-            }
-            case QXmlStreamReader::EndElement: {
-                if (offen.isEmpty()) return std::nullopt;
-                Element& e = d.elemente[offen.takeLast()];
-                e.ende = static_cast<int>(d.elemente.size());
-                e.textBis = static_cast<int>(d.zeichen.size());
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (!offen.isEmpty()) d.zeichen += leser.text();
-                break;
-            default:
-                break;
+// Expat's own memory, counted per parse: its tables of element and attribute
+// names and prefixes grow with what a document declares, so they get a budget;
+// beyond it an allocation fails and Expat ends the parse with an error.
+struct Speicherkonto {
+    qsizetype belegt = 0;
+};
+thread_local Speicherkonto* konto = nullptr;
+
+// Each block carries its size in front, so freeing and growing can account for it.
+constexpr size_t kopf = alignof(std::max_align_t);
+
+void* zaehlendesMalloc(size_t groesse) {
+    if (!konto || konto->belegt + static_cast<qsizetype>(groesse) > XmlGrenzen::parserSpeicher)
+        return nullptr;
+    auto* block = static_cast<char*>(std::malloc(groesse + kopf));
+    if (!block) return nullptr;
+    std::memcpy(block, &groesse, sizeof groesse);
+    konto->belegt += static_cast<qsizetype>(groesse);
+    return block + kopf;
+}
+
+void zaehlendesFree(void* zeiger) {
+    if (!zeiger) return;
+    char* block = static_cast<char*>(zeiger) - kopf;
+    size_t groesse = 0;
+    std::memcpy(&groesse, block, sizeof groesse);
+    if (konto) konto->belegt -= static_cast<qsizetype>(groesse);
+    std::free(block);
+}
+
+void* zaehlendesRealloc(void* zeiger, size_t groesse) {
+    if (!zeiger) return zaehlendesMalloc(groesse);
+    char* block = static_cast<char*>(zeiger) - kopf;
+    size_t alt = 0;
+    std::memcpy(&alt, block, sizeof alt);
+    const qsizetype mehr = static_cast<qsizetype>(groesse) - static_cast<qsizetype>(alt);
+    if (!konto || konto->belegt + mehr > XmlGrenzen::parserSpeicher) return nullptr;
+    auto* neu = static_cast<char*>(std::realloc(block, groesse + kopf));
+    if (!neu) return nullptr;
+    std::memcpy(neu, &groesse, sizeof groesse);
+    konto->belegt += mehr;
+    return neu + kopf;
+}
+
+const XML_Memory_Handling_Suite zaehlenderSpeicher{zaehlendesMalloc, zaehlendesRealloc,
+                                                   zaehlendesFree};
+
+// Separates a namespace URI from the local name in the names Expat reports.
+// It cannot occur in either: XML 1.0 allows no U+0001 in a document at all.
+constexpr char nsTrenner = '\x01';
+
+// The bytes Expat gets: UTF-8 without byte-order mark. UTF-16 behind its mark
+// is converted; malformed UTF-8 gets its bad sequences replaced, as Qt does.
+QByteArray alsUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE);
+        return QString(utf16.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+    }
+    const QByteArrayView rest =
+        bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    if (rest.isValidUtf8()) {
+        return rest.size() == bytes.size() ? bytes : rest.toByteArray();
+    }
+    return QString::fromUtf8(rest).toUtf8();
+}
+
+// Whether no tag of the document carries more than `grenze` attributes. Expat
+// reads all attributes of a tag before it reports the tag, and its cost per
+// attribute grows with their number, so one tag of a million attributes has to
+// be refused before Expat sees it. Counts the '=' outside quoted values in
+// every tag; comments, CDATA sections, processing instructions and the doctype
+// are passed over. Linear, and only a guard: Expat still checks everything.
+bool attributeHoechstens(QByteArrayView t, int grenze) {
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto ueberspringe = [&](QByteArrayView ende) {
+        const qsizetype e = t.indexOf(ende, i);
+        i = e < 0 ? n : e + ende.size();
+    };
+    while ((i = t.indexOf('<', i)) >= 0) {
+        const QByteArrayView rest = t.sliced(i);
+        if (rest.startsWith("<!--")) {
+            ueberspringe("-->");
+            continue;
         }
-        // Indices are int; a document this large is no invoice.
-        if (d.zeichen.size() > std::numeric_limits<int>::max() / 2 ||
-            d.elemente.size() > std::numeric_limits<int>::max() / 2) {
+        if (rest.startsWith("<![CDATA[")) {
+            ueberspringe("]]>");
+            continue;
+        }
+        if (rest.startsWith("<?")) {
+            ueberspringe("?>");
+            continue;
+        }
+        const bool doctype = rest.startsWith("<!");
+        int gleich = 0;
+        int klammern = 0;
+        for (++i; i < n; ++i) {
+            const char c = t[i];
+            if (c == '"' || c == '\'') {
+                const qsizetype zu = t.indexOf(c, i + 1);
+                if (zu < 0) return true;  // not well-formed; Expat will say so
+                i = zu;
+            } else if (c == '=' && !doctype) {
+                if (++gleich > grenze) return false;
+            } else if (c == '[' && doctype) {
+                ++klammern;
+            } else if (c == ']' && doctype) {
+                --klammern;
+            } else if (c == '>' && klammern <= 0) {
+                break;
+            }
+        }
+        if (i >= n) return true;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Builds the flat element list from Expat's callbacks and stops the parse as
+// soon as a limit is passed or something unsafe turns up.
+class XmlAufbau {
+public:
+    explicit XmlAufbau(XML_Parser parser) : parser_(parser) {}
+
+    std::optional<XmlDokument> lies(const QByteArray& utf8) {
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &XmlAufbau::anfang, &XmlAufbau::ende);
+        XML_SetCharacterDataHandler(parser_, &XmlAufbau::zeichen);
+        XML_SetStartNamespaceDeclHandler(parser_, &XmlAufbau::namensraum);
+        XML_SetEntityDeclHandler(parser_, &XmlAufbau::entitaet);
+        XML_SetSkippedEntityHandler(parser_, &XmlAufbau::uebergangen);
+        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+        d_.zeichen.reserve(utf8.size() / 4);
+        if (XML_Parse(parser_, utf8.constData(), static_cast<int>(utf8.size()), XML_TRUE) !=
+                XML_STATUS_OK ||
+            abgebrochen_ || d_.elemente.isEmpty() || !offen_.isEmpty()) {
             return std::nullopt;
         }
+        return std::move(d_);
     }
-    if (leser.hasError() || d.elemente.isEmpty() || !offen.isEmpty()) return std::nullopt;
+
+private:
+    static XmlAufbau& von(void* daten) { return *static_cast<XmlAufbau*>(daten); }
+
+    void abbrechen() {
+        abgebrochen_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+    }
+
+    static void XMLCALL anfang(void* daten, const XML_Char* name, const XML_Char** attribute) {
+        XmlAufbau& a = von(daten);
+        if (a.abgebrochen_) return;
+        // Each distinct attribute name costs Expat a table entry for the rest
+        // of the parse; their number is bounded like that of element names.
+        for (int k = 0; attribute[2 * k]; ++k) {
+            if (k >= XmlGrenzen::attribute) return a.abbrechen();
+            const char* attributName = attribute[2 * k];
+            if (!a.attributNamen_.contains(
+                    QByteArray::fromRawData(attributName, qstrlen(attributName)))) {
+                if (a.attributNamen_.size() >= XmlGrenzen::namen) return a.abbrechen();
+                a.attributNamen_.insert(QByteArray(attributName));
+            }
+        }
+        if (a.offen_.size() >= XmlGrenzen::tiefe || a.d_.elemente.size() >= XmlGrenzen::elemente)
+            return a.abbrechen();
+        const auto nummern = a.nummernVon(name);
+        if (!nummern) return a.abbrechen();
+        XmlDokument::Element e;
+        e.ns = nummern->first;
+        e.lokal = nummern->second;
+        e.textVon = static_cast<int>(a.d_.zeichen.size());
+        a.offen_.append(static_cast<int>(a.d_.elemente.size()));
+        a.d_.elemente.append(e);
+    }
+
+    static void XMLCALL ende(void* daten, const XML_Char*) {
+        XmlAufbau& a = von(daten);
+        if (a.abgebrochen_ || a.offen_.isEmpty()) return;
+        XmlDokument::Element& e = a.d_.elemente[a.offen_.takeLast()];
+        e.ende = static_cast<int>(a.d_.elemente.size());
+        e.textBis = static_cast<int>(a.d_.zeichen.size());
+    }
+
+    static void XMLCALL zeichen(void* daten, const XML_Char* text, int laenge) {
+        XmlAufbau& a = von(daten);
+        if (a.abgebrochen_ || a.offen_.isEmpty()) return;
+        a.d_.zeichen.append(text, laenge);
+    }
+
+    static void XMLCALL namensraum(void* daten, const XML_Char* praefix, const XML_Char* uri) {
+        XmlAufbau& a = von(daten);
+        if (a.abgebrochen_) return;
+        a.praefixe_.insert(QByteArray(praefix ? praefix : ""));
+        a.uris_.insert(QByteArray(uri ? uri : ""));
+        if (a.praefixe_.size() > XmlGrenzen::namensraeume ||
+            a.uris_.size() > XmlGrenzen::namensraeume)
+            a.abbrechen();
+    }
+
+    static void XMLCALL entitaet(void* daten, const XML_Char*, int, const XML_Char*, int,
+                                 const XML_Char*, const XML_Char*, const XML_Char*,
+                                 const XML_Char*) {
+        von(daten).abbrechen();
+    }
+
+    static void XMLCALL uebergangen(void* daten, const XML_Char*, int) { von(daten).abbrechen(); }
+
+    // The numbers of an element's namespace and local name, each text stored
+    // once; none beyond the limit of distinct names.
+    std::optional<std::pair<int, int>> nummernVon(const char* name) {
+        const QByteArray schluessel = QByteArray::fromRawData(name, qstrlen(name));
+        if (const auto it = namen_.constFind(schluessel); it != namen_.constEnd()) return *it;
+        if (namen_.size() >= XmlGrenzen::namen) return std::nullopt;
+        const qsizetype trenner = schluessel.indexOf(nsTrenner);
+        const QString uri = trenner < 0 ? QString() : QString::fromUtf8(schluessel.first(trenner));
+        const QString lokal =
+            QString::fromUtf8(trenner < 0 ? schluessel : schluessel.sliced(trenner + 1));
+        const std::pair<int, int> nummern{nummer(uri, d_.namensraeume, d_.nsNummer_),
+                                          nummer(lokal, d_.lokaleNamen, d_.lokalNummer_)};
+        namen_.insert(QByteArray(name), nummern);
+        return nummern;
+    }
+
+    static int nummer(const QString& text, QStringList& liste, QHash<QString, int>& index) {
+        const auto it = index.constFind(text);
+        if (it != index.constEnd()) return *it;
+        const int n = static_cast<int>(liste.size());
+        liste.append(text);
+        index.insert(text, n);
+        return n;
+    }
+
+    XML_Parser parser_;
+    XmlDokument d_;
+    QList<int> offen_;  // indices of the elements not yet closed
+    QHash<QByteArray, std::pair<int, int>> namen_;
+    QSet<QByteArray> attributNamen_;
+    QSet<QByteArray> praefixe_;
+    QSet<QByteArray> uris_;
+    bool abgebrochen_ = false;
+};
+
+std::optional<XmlDokument> XmlDokument::lies(const QByteArray& bytes) {
+    const QByteArray utf8 = alsUtf8(bytes);
+    // Indices are int; a document this large is no invoice.
+    if (utf8.size() > std::numeric_limits<int>::max() / 2) return std::nullopt;
+    if (!attributeHoechstens(utf8, XmlGrenzen::attribute)) return std::nullopt;
+    Speicherkonto eigenes;
+    Speicherkonto* vorher = std::exchange(konto, &eigenes);
+    // "UTF-8" overrides whatever encoding the document declares.
+    XML_Parser parser = XML_ParserCreate_MM("UTF-8", &zaehlenderSpeicher, &nsTrenner);
+    std::optional<XmlDokument> d;
+    if (parser) {
+        d = XmlAufbau(parser).lies(utf8);
+        XML_ParserFree(parser);
+    }
+    konto = vorher;
     return d;
 }
 

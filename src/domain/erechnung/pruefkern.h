@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,33 +94,58 @@ bool istAuffaellig(const Befund& befund);
 
 // ---- Reading -----------------------------------------------------------------
 
+// Limits of what an invoice document may hold. Real invoices stay far below
+// each; a document beyond one is not read (a hostile file must not hang or
+// exhaust the reader).
+struct XmlGrenzen {
+    static constexpr int tiefe = 256;               // open elements at once
+    static constexpr int attribute = 256;           // attributes of one element
+    static constexpr qsizetype elemente = 1000000;  // elements in the document
+    static constexpr int namen = 10000;             // distinct element names, and attribute names
+    static constexpr int namensraeume = 1000;       // distinct namespace URIs and prefixes
+    static constexpr qsizetype parserSpeicher = 96 * 1024 * 1024;  // the parser's own tables
+};
+
 // A parsed XML document reduced to what the readers look at: every element in
-// document order with its namespace URI and local name, and all character data,
-// so that an element's inner text is one slice of it. Built in one pass of Qt's
-// streaming parser; unlike Qt's DOM its cost does not grow with the nesting
-// depth, which hostile attachments can push to hundreds of thousands.
+// document order with its namespace and local name (both numbered, each text
+// kept once), and all character data as UTF-8, so that an element's inner text
+// is one slice of it. Built in one pass of Expat, a streaming parser that
+// hashes names and attributes: the time is linear in the input and the memory
+// a small multiple of it, whatever the content.
 struct XmlDokument {
     struct Element {
         int ns = -1;      // index into `namensraeume`
-        QString lokal;    // local name
+        int lokal = -1;   // index into `lokaleNamen`
         int ende = 0;     // one past the last descendant (elements are in document order)
         int textVon = 0;  // slice of `zeichen` inside the element
         int textBis = 0;
     };
     QList<Element> elemente;   // the root is element 0
     QStringList namensraeume;  // each URI once; "" for no namespace
-    QString zeichen;           // all text and CDATA in document order
+    QStringList lokaleNamen;   // each local name once
+    QByteArray zeichen;        // all text and CDATA in document order, UTF-8
 
-    // Decodes UTF-8 (malformed sequences replaced, a declared encoding ignored,
-    // a leading byte-order mark skipped) and parses with namespace resolution.
-    // None when the text is not well-formed or declares entities: external ones
-    // could pull in local files, internal ones can multiply into gigabytes, and
-    // invoices use neither.
-    static std::optional<XmlDokument> lies(const QByteArray& utf8);
+    // Reads UTF-8 (malformed sequences replaced, a declared encoding ignored,
+    // a leading byte-order mark skipped) or UTF-16 behind its byte-order mark,
+    // and parses with namespace resolution. None when the text is not
+    // well-formed, exceeds one of the XmlGrenzen, or declares entities:
+    // external ones could pull in local files, internal ones can multiply into
+    // gigabytes, and invoices use neither.
+    static std::optional<XmlDokument> lies(const QByteArray& bytes);
 
     QString namensraum(int element) const { return namensraeume.value(elemente[element].ns); }
+    QString lokalName(int element) const { return lokaleNamen.value(elemente[element].lokal); }
     // Inner text (all descendant character data), untrimmed.
     QString text(int element) const;
+
+    // The number of a namespace URI or local name, -1 when the document has none such.
+    int namensraumNummer(const QString& uri) const { return nsNummer_.value(uri, -1); }
+    int lokalNummer(const QString& name) const { return lokalNummer_.value(name, -1); }
+
+private:
+    QHash<QString, int> nsNummer_;
+    QHash<QString, int> lokalNummer_;
+    friend class XmlAufbau;
 };
 
 // Readers for a document whose root is a CII invoice or a UBL Invoice/CreditNote.

@@ -51,6 +51,17 @@ const QByteArray xmpPaket =
     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>\n<?xpacket "
     "end=\"w\"?>";
 
+// The text in UTF-16 with its byte-order mark, little or big endian.
+QByteArray utf16(const QByteArray& utf8, bool le) {
+    QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const char hoch = static_cast<char>(c.unicode() >> 8);
+        const char tief = static_cast<char>(c.unicode() & 0xFF);
+        b.append(le ? tief : hoch).append(le ? hoch : tief);
+    }
+    return b;
+}
+
 QByteArray zlib(const QByteArray& daten) {
     uLongf laenge = compressBound(static_cast<uLong>(daten.size()));
     QByteArray aus(static_cast<qsizetype>(laenge), '\0');
@@ -169,6 +180,10 @@ private Q_SLOTS:
         QTest::newRow("CII") << ciiRechnung << Quelle::xmlCii << Ampel::rot << pflicht1;
         QTest::newRow("CII mit BOM")
             << QByteArray("\xEF\xBB\xBF") + ciiRechnung << Quelle::xmlCii << Ampel::rot << pflicht1;
+        QTest::newRow("CII in UTF-16LE mit BOM")
+            << utf16(ciiRechnung, true) << Quelle::xmlCii << Ampel::rot << pflicht1;
+        QTest::newRow("UBL in UTF-16BE mit BOM")
+            << utf16(ublRechnung, false) << Quelle::xmlUbl << Ampel::rot << pflicht1;
         QTest::newRow("Order") << QByteArray(
                                       "<?xml version=\"1.0\"?><Order xmlns=\"urn:oasis:names:"
                                       "specification:ubl:schema:xsd:Order-2\"/>")
@@ -247,10 +262,75 @@ private Q_SLOTS:
             << pdf({objekt(3, "/F (beleg.xml)"), dateiSpez("/UF", "factur-x.xml"),
                     objekt(6, "/F (order-x.xml)"), eingebettet(zlib(ublRechnung))})
             << Quelle::pdfZugferd << fx << re;
-        QTest::newRow("erster XML-Name ohne bekannten")
+        // The name shown is the one of the file read, not the first one in the file.
+        QTest::newRow("Name der gelesenen Datei")
             << pdf({objekt(3, "/F (bild.png)"), objekt(6, "/UF\n(Beleg.XML)"),
                     dateiSpez("/F", "zweit.xml"), eingebettet(zlib(ublRechnung))})
+            << Quelle::pdfZugferd << Text(QStringLiteral("zweit.xml")) << re;
+        QTest::newRow("nicht zuzuordnen: erster XML-Name")
+            << pdf({objekt(3, "/F (bild.png)"), objekt(6, "/UF\n(Beleg.XML)"),
+                    objekt(4, "/F (zweit.xml)"), eingebettet(zlib(ublRechnung))})
             << Quelle::pdfZugferd << Text(QStringLiteral("beleg.xml")) << re;
+        // Two embedded XML files: the known e-invoice name is read even when the
+        // other one comes first in the file.
+        const QByteArray andereRechnung = QByteArray(ublRechnung).replace("RE-2025-0042", "ANDERE");
+        QTest::newRow("zwei XML-Dateien, factur-x.xml hinten")
+            << pdf({objekt(4, "/Type /Filespec /F (beilage.xml) /EF <</F 5 0 R>>"),
+                    objekt(6, "/Type /Filespec /UF (factur-x.xml) /EF <</UF 7 0 R>>"),
+                    strom(5, "/Type /EmbeddedFile /Filter /FlateDecode", zlib(andereRechnung)),
+                    strom(7, "/Type /EmbeddedFile /Filter /FlateDecode", zlib(ublRechnung))})
+            << Quelle::pdfZugferd << fx << re;
+        QTest::newRow("zwei XML-Dateien, xrechnung.xml vor zugferd-invoice.xml nicht")
+            << pdf({objekt(4, "/Type /Filespec /F (xrechnung.xml) /EF <</F 5 0 R>>"),
+                    objekt(6, "/Type /Filespec /F (zugferd-invoice.xml) /EF <</F 7 0 R>>"),
+                    strom(5, "/Filter /FlateDecode", zlib(andereRechnung)),
+                    strom(7, "/Filter /FlateDecode", zlib(ublRechnung))})
+            << Quelle::pdfZugferd << Text(QStringLiteral("zugferd-invoice.xml")) << re;
+        // Invoices the search used to miss: no XML declaration, UTF-16 behind its
+        // byte-order mark, filter chains.
+        const QByteArray ohneDeklaration = ublRechnung.mid(ublRechnung.indexOf('\n') + 1);
+        const auto ascii85 = [](const QByteArray& daten) {
+            QByteArray aus = "<~";
+            for (qsizetype i = 0; i < daten.size(); i += 4) {
+                const QByteArray gruppe = daten.mid(i, 4);
+                quint32 wert = 0;
+                for (int k = 0; k < 4; ++k)
+                    wert = (wert << 8) |
+                           (k < gruppe.size() ? static_cast<unsigned char>(gruppe[k]) : 0u);
+                char zeichen[5];
+                for (int k = 4; k >= 0; --k) {
+                    zeichen[k] = static_cast<char>('!' + wert % 85);
+                    wert /= 85;
+                }
+                aus.append(zeichen, gruppe.size() + 1);
+                if (i % 60 == 56) aus += '\n';
+            }
+            return aus + "~>";
+        };
+        QTest::newRow("ohne XML-Deklaration")
+            << pdf({eingebettet(zlib(ohneDeklaration))}) << Quelle::pdfZugferd
+            << Text(QStringLiteral("eingebettete XML")) << re;
+        QTest::newRow("ohne XML-Deklaration, unkomprimiert")
+            << pdf({eingebettet(ohneDeklaration, "")}) << Quelle::pdfZugferd
+            << Text(QStringLiteral("eingebettete XML")) << re;
+        QTest::newRow("UTF-16LE mit BOM")
+            << pdf({dateiSpez("/F", "factur-x.xml"), eingebettet(zlib(utf16(ublRechnung, true)))})
+            << Quelle::pdfZugferd << fx << re;
+        QTest::newRow("UTF-16BE mit BOM, unkomprimiert")
+            << pdf({eingebettet(utf16(ciiRechnung, false), "")}) << Quelle::pdfZugferd
+            << Text(QStringLiteral("eingebettete XML")) << Text(QStringLiteral("CII-7"));
+        QTest::newRow("ASCII85 vor Flate")
+            << pdf({dateiSpez("/F", "factur-x.xml"),
+                    eingebettet(ascii85(zlib(ublRechnung)),
+                                " /Filter [/ASCII85Decode /FlateDecode]")})
+            << Quelle::pdfZugferd << fx << re;
+        QTest::newRow("ASCIIHex vor Flate")
+            << pdf({eingebettet(zlib(ublRechnung).toHex(' ') + ">",
+                                " /Filter [/ASCIIHexDecode /FlateDecode]")})
+            << Quelle::pdfZugferd << Text(QStringLiteral("eingebettete XML")) << re;
+        QTest::newRow("Flate zweimal")
+            << pdf({eingebettet(zlib(zlib(ublRechnung)), " /Filter [/FlateDecode /FlateDecode]")})
+            << Quelle::pdfZugferd << Text(QStringLiteral("eingebettete XML")) << re;
         QTest::newRow("oktale Namen")
             << pdf({dateiSpez("/F", "Rechnung\\137 1.XML"), eingebettet(zlib(ublRechnung))})
             << Quelle::pdfZugferd << Text(QStringLiteral("rechnung_ 1.xml")) << re;
@@ -269,9 +349,6 @@ private Q_SLOTS:
             << pdf({eingebettet(
                    zlib("<?xml version=\"1.0\"?><rsm:CrossIndustryDocument xmlns:rsm=\"urn:x\">"
                         "</rsm:CrossIndustryDocument>"))})
-            << Quelle::pdfOhne << Text() << Text();
-        QTest::newRow("ohne XML-Deklaration")
-            << pdf({eingebettet(zlib(ublRechnung.mid(ublRechnung.indexOf('\n') + 1)))})
             << Quelle::pdfOhne << Text() << Text();
         // The Invoice mark needs white space or '>' right after the name.
         QTest::newRow("InvoiceLine ist keine Marke")
@@ -372,16 +449,53 @@ private Q_SLOTS:
             << Quelle::unbekannt;
         QTest::newRow("tief verschachtelt")
             << QByteArray("<Invoice>") + QByteArray("<a>").repeated(300000) << Quelle::unbekannt;
+        // Beyond a limit of the reader: read as no e-invoice format, however
+        // well-formed. Each of these once cost seconds or hundreds of megabytes.
+        using G = pruefkern::XmlGrenzen;
         QTest::newRow("tief, aber wohlgeformt")
             << QByteArray("<Invoice>") + QByteArray("<a>").repeated(300000) +
                    QByteArray("</a>").repeated(300000) + "</Invoice>"
-            << Quelle::xmlUbl;
-        QTest::newRow("sehr viele Namensräume") << "<Invoice>" + [] {
+            << Quelle::unbekannt;
+        const auto namensraeume = [](int anzahl) {
+            QByteArray b;
+            for (int i = 0; i < anzahl; ++i)
+                b += "<x:a xmlns:x=\"urn:n" + QByteArray::number(i) + "\"/>";
+            return "<Invoice>" + b + "</Invoice>";
+        };
+        QTest::newRow("Namensräume an der Grenze")
+            << namensraeume(G::namensraeume - 1) << Quelle::xmlUbl;
+        QTest::newRow("sehr viele Namensräume") << namensraeume(50000) << Quelle::unbekannt;
+        QTest::newRow("sehr viele Präfixe") << "<Invoice xmlns:n=\"urn:n\">" + [] {
             QByteArray b;
             for (int i = 0; i < 50000; ++i)
-                b += "<x:a xmlns:x=\"urn:n" + QByteArray::number(i) + "\"/>";
+                b += "<p" + QByteArray::number(i) + ":a xmlns:p" + QByteArray::number(i) +
+                     "=\"urn:n\"/>";
             return b;
-        }() + "</Invoice>" << Quelle::xmlUbl;
+        }() + "</Invoice>" << Quelle::unbekannt;
+        const auto attribute = [](int anzahl) {
+            QByteArray a;
+            for (int i = 0; i < anzahl; ++i) a += " a" + QByteArray::number(i) + "=\"1\"";
+            return "<Invoice" + a + "/>";
+        };
+        QTest::newRow("Attribute an der Grenze") << attribute(G::attribute) << Quelle::xmlUbl;
+        QTest::newRow("zehntausende Attribute") << attribute(50000) << Quelle::unbekannt;
+        const auto elemente = [](qsizetype anzahl) {
+            return "<Invoice>" + QByteArray("<a/>").repeated(anzahl - 1) + "</Invoice>";
+        };
+        QTest::newRow("Elemente an der Grenze") << elemente(G::elemente) << Quelle::xmlUbl;
+        QTest::newRow("Millionen leere Elemente") << elemente(G::elemente + 1) << Quelle::unbekannt;
+        const auto namen = [](int anzahl) {
+            QByteArray b;
+            for (int i = 1; i < anzahl; ++i) b += "<e" + QByteArray::number(i) + "/>";
+            return "<Invoice>" + b + "</Invoice>";
+        };
+        QTest::newRow("Elementnamen an der Grenze") << namen(G::namen) << Quelle::xmlUbl;
+        QTest::newRow("zu viele Elementnamen") << namen(G::namen + 1) << Quelle::unbekannt;
+        QTest::newRow("PDF: 32 MB leere Elemente aus 32 KB")
+            << pdf({dateiSpez("/F", "factur-x.xml"),
+                    eingebettet(deflate("<?xml version=\"1.0\"?><Invoice>", 0,
+                                        QByteArray("<a/>").repeated(8 << 20) + "</Invoice>", 15))})
+            << Quelle::pdfOhne;
         QTest::newRow("viele Zeilen")
             << "<Invoice "
                "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-"
@@ -652,6 +766,12 @@ private Q_SLOTS:
         QTest::newRow("unbekannt") << QByteArray("hallo") << QStringLiteral("Format nicht erkannt");
         QTest::newRow("im PDF") << pdf({eingebettet(zlib(ublRechnung))})
                                 << QStringLiteral("RE-2025-0042 · 1190.00 EUR");
+        // The smallest 64-bit amount, exactly: a double would round it.
+        QTest::newRow("kleinster Betrag")
+            << kopf +
+                   "<cbc:ID>A</cbc:ID><cac:LegalMonetaryTotal><cbc:PayableAmount>"
+                   "-92233720368547758.08</cbc:PayableAmount></cac:LegalMonetaryTotal></Invoice>"
+            << QStringLiteral("A · -92233720368547758.08");
     }
 
     void klartext() {

@@ -603,11 +603,12 @@ private Q_SLOTS:
     }
 
     void tiefeVerschachtelungIstLesbar() {
-        // Nesting costs nothing extra: the first ID deep down is found.
+        // Up to the nesting limit every level is read: the first ID deep down is found.
+        const int tiefe = pruefkern::XmlGrenzen::tiefe - 2;
         const QByteArray ns =
             "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\"";
-        const QByteArray xml = "<Invoice " + ns + ">" + QByteArray("<a>").repeated(200000) +
-                               "<cbc:ID>tief</cbc:ID>" + QByteArray("</a>").repeated(200000) +
+        const QByteArray xml = "<Invoice " + ns + ">" + QByteArray("<a>").repeated(tiefe) +
+                               "<cbc:ID>tief</cbc:ID>" + QByteArray("</a>").repeated(tiefe) +
                                "<cbc:ID>flach</cbc:ID></Invoice>";
         QCOMPARE(liesUbl(xml).nummer, std::optional<QString>(QStringLiteral("tief")));
     }
