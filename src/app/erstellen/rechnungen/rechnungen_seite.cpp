@@ -21,8 +21,11 @@
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/pdf_sichern.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/geruest/reiterauffrischung.h"
+#include "app/versand/versand_speicher.h"
+#include "app/versand/versand_ui.h"
 #include "domain/erechnung/pruefkern.h"
 #include "plattform/dienste.h"
 #include "plattform/oeffnen.h"
@@ -212,6 +215,10 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
                 k.knoepfe << Kartenknopf{QStringLiteral("sichern"),
                                          QStringLiteral("Als ZUGFeRD-PDF sichern"), Symbol::sichern,
                                          farben::dunkelgrau};
+            // Green once sent, so a glance shows which invoices went out.
+            if (z->mailen)
+                k.knoepfe << Kartenknopf{QStringLiteral("mailen"), z->mailTipp, Symbol::mail,
+                                         z->gesendet ? farben::akzent : farben::dunkelgrau};
             if (z->teilen)
                 k.knoepfe << Kartenknopf{QStringLiteral("teilen"),
                                          QStringLiteral("Als ZUGFeRD-PDF teilen"), Symbol::teilen,
@@ -227,6 +234,7 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
             if (!e) return;
             const QString nummer = e->nummer;
             if (knopf == QLatin1String("sichern")) pdfSichern(nummer);
+            if (knopf == QLatin1String("mailen")) mailAusAblage(nummer);
             if (knopf == QLatin1String("teilen")) pdfTeilen(nummer);
             if (knopf == QLatin1String("stornieren")) stornieren(nummer);
         },
@@ -561,10 +569,54 @@ void RechnungenSeite::pdfSichern(const QString& nummer) {
             const auto ziel =
                 plattform::dienste().dateidialoge->speichereUnter(nummer + QStringLiteral(".pdf"));
             if (!ziel) return;
-            const Ablagedatei datei = sicherePdf(*ziel, pdf.pdf);
-            if (!datei.ok())
-                return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + datei.fehler);
-            meldung(nummer + QStringLiteral(" gesichert: ") + datei.pfad);
+            const QString pfad = gemeinsam::mitPdfEndung(*ziel);
+            const gemeinsam::PdfSicherung sicherung = gemeinsam::sicherePdf(pfad, pdf.pdf);
+            if (!sicherung.ok()) return meldung(*sicherung.fehler);
+            meldung(nummer + QStringLiteral(" gesichert: ") + pfad);
+        });
+}
+
+void RechnungenSeite::mailAusAblage(const QString& nummer) {
+    const QPointer<RechnungenSeite> da(this);
+    // Sending not set up: the setup first, and on only when it leaves sending ready.
+    if (!versand_speicher::versandBereit() &&
+        (!versand_ui::zeigeVersandEinrichtung(this) || !da || !versand_speicher::versandBereit()))
+        return;
+    const auto archiv = appAblage();
+    if (!archiv.ok()) return meldung(QStringLiteral("Senden hat nicht geklappt: ") + archiv.fehler);
+    const auto eintrag =
+        finde(archiv.geoeffnet->rechnungen(), &ablage::AbgelegteRechnung::nummer, nummer);
+    if (!eintrag) return;
+    versand_ui::Rechnungsmail mail;
+    try {
+        mail = versand_ui::Rechnungsmail::aus(ablage::rechnungAusBauplan(*eintrag));
+    } catch (const speicher::Lesefehler& f) {
+        return meldung(QStringLiteral("Senden hat nicht geklappt: ") + f.text());
+    }
+    // The dialog shows the archived number, amount and date, as the list does.
+    mail.nummer = nummer;
+    mail.bruttoCent = eintrag->brutto;
+    mail.datum = eintrag->datum;
+    gemeinsam::imHintergrund(
+        this, [e = *eintrag, logo = logoFuerBeleg()] { return hybridPdfVon(e, logo); },
+        [this, mail](const zugferd::PdfErgebnis& pdf) {
+            if (!pdf.ok())
+                return meldung(QStringLiteral("Das PDF konnte nicht erstellt werden: ") +
+                               pdf.fehler);
+            const QPointer<RechnungenSeite> noch(this);
+            const auto ergebnis = versand_ui::zeigeRechnungSenden(
+                this, mail.bruttoCent, mail.datum, mail.empfaenger, mail.faelligAm, mail.nummer,
+                pdf.pdf, mail.waehrung);
+            if (!ergebnis || !noch) return;
+            const QDateTime zeit = ergebnis->gesendetAm.value_or(plattform::uhr().jetzt());
+            QString text = versand_ui::uebergabeMeldung(mail.nummer, zeit);
+            // Fetched only now: a restore while the dialog was open replaced the archive.
+            const auto jetzt = appAblage();
+            const auto fehler = jetzt.ok() ? jetzt.geoeffnet->markiereGesendet(mail.nummer, zeit)
+                                           : std::optional(jetzt.fehler);
+            if (fehler) text += QStringLiteral(" Die Versandzeit wurde nicht vermerkt: ") + *fehler;
+            neuLesen();
+            meldung(text);
         });
 }
 

@@ -57,6 +57,7 @@ public:
     void sicherungEinlesen();
     void stornieren(const QString& nummer);
     void pdfSichern(const QString& nummer);
+    void mailAusAblage(const QString& nummer);
     void pdfTeilen(const QString& nummer);
     void angebotTeilen(const QString& nummer);
     void inRechnungWandeln(const QString& nummer);

@@ -324,16 +324,4 @@ Ablagedatei schreibeInNeuenOrdner(const QString& tempordner, const QString& prae
     return {pfad, {}};
 }
 
-Ablagedatei sicherePdf(const QString& gewaehlt, const QByteArray& pdf) {
-    QString pfad = gewaehlt;
-    if (!pfad.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) pfad += QStringLiteral(".pdf");
-    QFile vorhanden(pfad);
-    if (vorhanden.size() == pdf.size() && vorhanden.open(QIODevice::ReadOnly) &&
-        vorhanden.readAll() == pdf)
-        return {pfad, {}};
-    vorhanden.close();
-    if (const auto fehler = speicher::schreibeAtomar(pfad, pdf)) return {{}, *fehler};
-    return {pfad, {}};
-}
-
 }  // namespace erstellen_ui

@@ -226,10 +226,4 @@ struct Ablagedatei {
 Ablagedatei schreibeInNeuenOrdner(const QString& tempordner, const QString& praefix,
                                   const QString& dateiname, const QByteArray& inhalt);
 
-// Saves a PDF at the path the user chose: ".pdf" is appended unless the name
-// ends in it in any case; a file there with exactly these bytes is left as it
-// is, anything else is replaced in one step. The path written (or kept), or
-// the German reason.
-Ablagedatei sicherePdf(const QString& gewaehlt, const QByteArray& pdf);
-
 }  // namespace erstellen_ui

@@ -1,5 +1,8 @@
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/geruest/reitermelder.h"
+#include "app/versand/versand_speicher.h"
 #include "beispiele.h"
 #include "domain/sicherung/sicherung.h"
 #include "hilfe/attrappen.h"
@@ -144,7 +148,8 @@ private Q_SLOTS:
         QCOMPARE(s.rechnungsListe()->model()->rowCount(), 1);
         QVERIFY(zeilenText(s.rechnungsListe(), 0).startsWith(nummer));
         QCOMPARE(knopfNamen(s.rechnungsListe(), 0),
-                 (QStringList{"Als ZUGFeRD-PDF sichern", "Als ZUGFeRD-PDF teilen", "Stornieren"}));
+                 (QStringList{"Als ZUGFeRD-PDF sichern", "Per E-Mail an den Kunden",
+                              "Als ZUGFeRD-PDF teilen", "Stornieren"}));
         QCOMPARE(testhilfe::unbenannteBedienelemente(&s), QStringList());
     }
 
@@ -236,6 +241,77 @@ private Q_SLOTS:
         const QByteArray pdf = testhilfe::lies(ziel + QStringLiteral(".pdf"));
         QVERIFY(pdf.startsWith("%PDF"));
         QVERIFY(pdf.contains("factur-x.xml"));
+    }
+
+    // Mailed through the SMTP peer (the executable runs inside
+    // tests/werkzeuge/mit-smtp-peer.sh): the dialog proposes the buyer's address,
+    // the time is recorded, the row offers a green resend with the date, and the
+    // notice names number and time.
+    void mailenUndErneutSenden() {
+        versand::Sendezugang zugang;
+        zugang.server = QStringLiteral("127.0.0.1");
+        zugang.port =
+            QJsonDocument::fromJson(testhilfe::lies(qEnvironmentVariable("KONTIVO_SMTP_PEER") +
+                                                    QStringLiteral("/ports.json")))
+                .object()
+                .value(QStringLiteral("starttls"))
+                .toInt();
+        zugang.benutzer = QStringLiteral("bob");
+        zugang.absender = QStringLiteral("bob@beispiel.de");
+        QVERIFY(!versand_speicher::speichereSendezugang(zugang, QStringLiteral("geheim-123")));
+        auto e = entwurf();
+        e.kaeufer.email = QStringLiteral("einkauf@beispiel.de");
+        archiv().ausstellenUndAblegen(e);
+        const QString nummer = archiv().rechnungen().last().nummer;
+        RechnungenSeite& s = seite();
+        const QString neu = QStringLiteral("Per E-Mail an den Kunden");
+        QCOMPARE(s.rechnungsListe()->knopf(0, neu)->toolTip(), neu);
+
+        testhilfe::Dialogfahrer fahrer;
+        QString an;
+        fahrer.wennDialog([&an](QWidget* d) {
+            an = d->findChild<QLineEdit*>(QStringLiteral("an"))->text();
+            QVERIFY(testhilfe::druecke(d, QStringLiteral("senden")));
+        });
+        drueckeKnopf(s.rechnungsListe(), 0, neu);
+        QTRY_VERIFY_WITH_TIMEOUT(fahrer.erledigt(), 20000);
+        QCOMPARE(fahrer.titel(), QStringLiteral("Rechnung %1 senden").arg(nummer));
+        QCOMPARE(an, QStringLiteral("einkauf@beispiel.de"));
+        QTRY_VERIFY_WITH_TIMEOUT(!testhilfe::sichtbareMeldung(&s).isEmpty(), 20000);
+
+        const std::optional<QDateTime> am = archiv().rechnungen().last().gesendetAm;
+        QVERIFY(am);
+        QCOMPARE(am->date(), QDate(2026, 3, 15));
+        QCOMPARE(testhilfe::sichtbareMeldung(&s),
+                 nummer + QStringLiteral(" um %1 an den Server übergeben.")
+                              .arg(am->time().toString(QStringLiteral("HH:mm"))));
+        // Without a change of tab: the page rebuilt after the send.
+        const QString erneut = QStringLiteral("Erneut senden (zuletzt 15.03.2026)");
+        QCOMPARE(knopfNamen(s.rechnungsListe(), 0),
+                 (QStringList{"Als ZUGFeRD-PDF sichern", erneut, "Als ZUGFeRD-PDF teilen",
+                              "Stornieren"}));
+        QToolButton* knopf = s.rechnungsListe()->knopf(0, erneut);
+        QCOMPARE(knopf->toolTip(), erneut);
+        QCOMPARE(knopf->icon().pixmap(16).toImage(),
+                 erstellen_ui::symbolBild(erstellen_ui::Symbol::mail, farben::akzent)
+                     .pixmap(16)
+                     .toImage());
+    }
+
+    // Not set up: the setup opens first; cancelled, no sending dialog follows and
+    // nothing is recorded.
+    void mailenOhneZugangFragtErstDieEinrichtung() {
+        stelleAus();
+        RechnungenSeite& s = seite();
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+        drueckeKnopf(s.rechnungsListe(), 0, QStringLiteral("Per E-Mail an den Kunden"));
+        QTRY_VERIFY(fahrer.erledigt());
+        QCOMPARE(fahrer.titel(), QStringLiteral("Rechnungen selbst versenden"));
+        QTest::qWait(100);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!archiv().rechnungen().last().gesendetAm);
+        QVERIFY(testhilfe::sichtbareMeldung(&s).isEmpty());
     }
 
     void teilenInEigenemOrdner() {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,46 +342,6 @@ private Q_SLOTS:
         QVERIFY(u.vermerkFehlt);
         QVERIFY(u.fehler);
         QCOMPARE(archiv->rechnungen().size(), 1);
-    }
-
-    void sicherePdf_data() {
-        QTest::addColumn<QString>("gewaehlt");
-        QTest::addColumn<QString>("geschrieben");
-        QTest::newRow("ohne Endung") << "re"
-                                     << "re.pdf";
-        QTest::newRow("klein") << "re.pdf"
-                               << "re.pdf";
-        QTest::newRow("groß") << "RE.PDF"
-                              << "RE.PDF";
-        QTest::newRow("andere Endung") << "re.xml"
-                                       << "re.xml.pdf";
-    }
-    void sicherePdf() {
-        QFETCH(QString, gewaehlt);
-        QFETCH(QString, geschrieben);
-        QTemporaryDir ziel;
-        const auto datei = erstellen_ui::sicherePdf(ziel.filePath(gewaehlt), "%PDF-1.7 a");
-        QVERIFY2(datei.ok(), qPrintable(datei.fehler));
-        QCOMPARE(datei.pfad, ziel.filePath(geschrieben));
-        QCOMPARE(testhilfe::lies(datei.pfad), QByteArray("%PDF-1.7 a"));
-    }
-
-    // The same bytes stay untouched; other bytes of the same length replace the
-    // file (a length alone says nothing about the content).
-    void sicherePdfGleicheLaenge() {
-        QTemporaryDir ziel;
-        const QString pfad = ziel.filePath(QStringLiteral("re.pdf"));
-        QVERIFY(erstellen_ui::sicherePdf(pfad, "%PDF-1.7 a").ok());
-        struct stat vorher {};
-        QCOMPARE(::stat(QFile::encodeName(pfad).constData(), &vorher), 0);
-        QVERIFY(erstellen_ui::sicherePdf(pfad, "%PDF-1.7 a").ok());
-        struct stat gleich {};
-        QCOMPARE(::stat(QFile::encodeName(pfad).constData(), &gleich), 0);
-        QCOMPARE(gleich.st_ino, vorher.st_ino);
-        const auto anders = erstellen_ui::sicherePdf(pfad, "%PDF-1.7 b");
-        QVERIFY(anders.ok());
-        QCOMPARE(testhilfe::lies(pfad), QByteArray("%PDF-1.7 b"));
-        QVERIFY(!QFile::exists(pfad + QStringLiteral(".tmp")));
     }
 
     void neuerOrdnerNurFuerMich() {
