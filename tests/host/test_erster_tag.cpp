@@ -33,6 +33,7 @@
 #include "hauptfenster.h"
 #include "hilfe/attrappen.h"
 #include "hilfe/dialogfahrer.h"
+#include "hilfe/http_peer.h"
 #include "hilfe/meldungsleser.h"
 #include "plattform/dienste.h"
 #include "plattform/systemdienste.h"
@@ -85,36 +86,7 @@ bool gibDovecot(const QString& heim) {
     return true;
 }
 
-// The HTTP peer of tests/werkzeuge, storing each request in a folder.
-class HttpPeer {
-public:
-    HttpPeer() {
-        prozess_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(KONTIVO_TESTWERKZEUGE "/http_peer.py"), ordner_.path()});
-        if (!prozess_.waitForReadyRead(10000)) qFatal("HTTP-Peer startet nicht");
-        port_ = prozess_.readLine().trimmed().toInt();
-    }
-    ~HttpPeer() {
-        prozess_.closeWriteChannel();
-        if (!prozess_.waitForFinished(5000)) prozess_.kill();
-        prozess_.waitForFinished();
-    }
-    QUrl adresse(const QString& pfad) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pfad));
-    }
-    int anfragen() const {
-        return static_cast<int>(
-            QDir(ordner_.path()).entryList({QStringLiteral("*.koerper")}, QDir::Files).size());
-    }
-    QByteArray koerper(int n) const {
-        return testhilfe::lies(ordner_.filePath(QStringLiteral("anfrage-%1.koerper").arg(n)));
-    }
-
-private:
-    QTemporaryDir ordner_;
-    QProcess prozess_;
-    int port_ = 0;
-};
+using testhilfe::HttpPeer;
 
 // Types into the editor's field of that name as a user would: focus, select all, type.
 bool tippe(QWidget& wurzel, const QString& name, const QString& text) {

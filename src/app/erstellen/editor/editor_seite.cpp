@@ -24,6 +24,7 @@
 #include "app/erstellen/editor/karten/zahlung_karte.h"
 #include "app/erstellen/editor/vorschau_ablauf.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reitermelder.h"
 
 namespace erstellen_ui {
@@ -50,21 +51,12 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
 
     auto* flaeche = new QWidget;
     flaeche->setObjectName(QStringLiteral("erstellenFlaeche"));
-    auto* mitte = new QHBoxLayout(flaeche);
-    mitte->setContentsMargins(12, 16, 12, 24);
-    auto* spalteWidget = new QWidget(flaeche);
-    spalteWidget->setMaximumWidth(hoechsteBreite);
-    mitte->addStretch(0);
-    mitte->addWidget(spalteWidget, 1);
-    mitte->addStretch(0);
-    auto* spalte = new QVBoxLayout(spalteWidget);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(12);
-
-    auto* titel = new QLabel(QStringLiteral("Rechnung erstellen"), spalteWidget);
-    titel->setProperty("seitentitel", true);
+    const gemeinsam::Seitenspalte seitenspalte = gemeinsam::baueSeitenspalte(
+        flaeche, hoechsteBreite, QStringLiteral("Rechnung erstellen"), QMargins(12, 16, 12, 24));
+    QWidget* spalteWidget = seitenspalte.spalte;
+    QVBoxLayout* spalte = seitenspalte.layout;
+    QLabel* titel = seitenspalte.titel;
     titel->setAccessibleName(QStringLiteral("Rechnung erstellen"));
-    spalte->addWidget(titel);
 
     // Top to bottom as the user fills an invoice. Due recurring invoices and
     // saved drafts go above the first card, the backup and numbering cards

@@ -17,6 +17,7 @@
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reiterauffrischung.h"
 #include "plattform/dienste.h"
 
@@ -67,19 +68,10 @@ KundenSeite::KundenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     setObjectName(QStringLiteral("kundenSeite"));
     setAccessibleName(QStringLiteral("Kunden"));
 
-    auto* spalteWidget = new QWidget(this);
-    spalteWidget->setMaximumWidth(hoechsteBreite);
-    auto* mitte = new QHBoxLayout(this);
-    mitte->setContentsMargins(12, 16, 12, 12);
-    mitte->addStretch(0);
-    mitte->addWidget(spalteWidget, 1);
-    mitte->addStretch(0);
-    auto* spalte = new QVBoxLayout(spalteWidget);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(12);
-    auto* titel = new QLabel(QStringLiteral("Kunden"), spalteWidget);
-    titel->setProperty("seitentitel", true);
-    spalte->addWidget(titel);
+    const gemeinsam::Seitenspalte seitenspalte =
+        gemeinsam::baueSeitenspalte(this, hoechsteBreite, QStringLiteral("Kunden"));
+    QWidget* spalteWidget = seitenspalte.spalte;
+    QVBoxLayout* spalte = seitenspalte.layout;
     spalte->addWidget(koerper_, 1);
     // Reading a large file: the page stays usable, only the import waits.
     lesen_ = new QProgressBar(spalteWidget);

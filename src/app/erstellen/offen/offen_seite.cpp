@@ -12,6 +12,7 @@
 #include "app/erstellen/offen/posten_liste.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reiterauffrischung.h"
 #include "app/profil.h"
 #include "plattform/dienste.h"
@@ -36,20 +37,9 @@ OffenePostenSeite::OffenePostenSeite(geruest::Reitermelder& melder, QWidget* elt
     setObjectName(QStringLiteral("offenePostenSeite"));
     setAccessibleName(QStringLiteral("Offene Posten"));
 
-    auto* spalteWidget = new QWidget(this);
-    spalteWidget->setMaximumWidth(hoechsteBreite);
-    auto* mitte = new QHBoxLayout(this);
-    mitte->setContentsMargins(12, 16, 12, 12);
-    mitte->addStretch(0);
-    mitte->addWidget(spalteWidget, 1);
-    mitte->addStretch(0);
-    auto* spalte = new QVBoxLayout(spalteWidget);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(12);
-
-    auto* titel = new QLabel(QStringLiteral("Offene Posten"), spalteWidget);
-    titel->setProperty("seitentitel", true);
-    spalte->addWidget(titel);
+    const gemeinsam::Seitenspalte seitenspalte =
+        gemeinsam::baueSeitenspalte(this, hoechsteBreite, QStringLiteral("Offene Posten"));
+    QVBoxLayout* spalte = seitenspalte.layout;
     spalte->addWidget(koerper_, 1);
 
     // Waiting for the archive; it stays when the archive cannot be opened, with
