@@ -333,10 +333,10 @@ qint64 zahlBei(QByteArrayView t, qsizetype& i) {
     return i > anfang ? wert : -1;
 }
 
-// The object number of the embedded file a file specification refers to: in
-// the dictionary around its name (the bytes from the "obj" before it to the
-// "endobj" after it, looked at within a small window), "/EF" followed by
-// "<< /F n 0 R >>" (or /UF). -1 when it cannot be told.
+// The object number of the embedded file an attachment entry (a /Filespec
+// dictionary) refers to: in the dictionary around its name (the bytes from the
+// "obj" before it to the "endobj" after it, looked at within a small window),
+// "/EF" followed by "<< /F n 0 R >>" (or /UF). -1 when it cannot be told.
 qint64 eingebetteteDateiZu(QByteArrayView pdf, qsizetype stelle) {
     constexpr qsizetype fenster = 2048;
     const qsizetype von = std::max<qsizetype>(0, stelle - fenster);
@@ -615,7 +615,7 @@ PdfFund xmlAusPdf(const QByteArray& datei) {
     Entpacker entpacker;
 
     // First the attachments the file names, a known e-invoice name before the
-    // others, each followed from its file specification to its stream; the
+    // others, each followed from its attachment entry to its stream; the
     // name shown is then the name of the file actually read.
     QList<Anhang> namen = anhangNamen(pdf);
     QList<Anhang> reihenfolge;
