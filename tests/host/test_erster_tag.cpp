@@ -28,9 +28,7 @@
 #include "app/uebergabe/uebergabe_zustand.h"
 #include "app/versand/versand_speicher.h"
 #include "ausstellbeispiele.h"
-#include "domain/ablage/ablage.h"
-#include "domain/ablage/eingangsablage.h"
-#include "hauptfenster.h"
+#include "erster_tag.h"
 #include "hilfe/attrappen.h"
 #include "hilfe/dialogfahrer.h"
 #include "hilfe/http_peer.h"
@@ -39,21 +37,14 @@
 #include "plattform/systemdienste.h"
 #include "testhilfe.h"
 
+using erster_tag::knopfMitText;
+using erster_tag::Reise;
+using erster_tag::ruhe;
+using erster_tag::tippe;
+using erster_tag::zeigtText;
 using pruef_ui::PruefSeite;
 
 namespace {
-
-void ruhe() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QPushButton* knopfMitText(const QWidget& w, const QString& text) {
-    for (QPushButton* k : w.findChildren<QPushButton*>()) {
-        if (k->text() == text && k->isVisible()) return k;
-    }
-    return nullptr;
-}
 
 QByteArray base64Zeilen(const QByteArray& inhalt) {
     QByteArray aus;
@@ -88,32 +79,6 @@ bool gibDovecot(const QString& heim) {
 
 using testhilfe::HttpPeer;
 
-// Types into the editor's field of that name as a user would: focus, select all, type.
-bool tippe(QWidget& wurzel, const QString& name, const QString& text) {
-    QWidget* feld = nullptr;
-    for (QWidget* w : wurzel.findChildren<QWidget*>(name)) {
-        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
-            feld = w;
-            break;
-        }
-    }
-    if (!feld) return false;
-    feld->setFocus();
-    QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(feld, Qt::Key_Delete);
-    // Letter by letter as key events carrying their text (umlauts included).
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    return true;
-}
-
-bool zeigtText(const QWidget& wurzel, const QString& text) {
-    for (QLabel* l : wurzel.findChildren<QLabel*>()) {
-        if (l->isVisible() && l->text().contains(text)) return true;
-    }
-    return false;
-}
-
 QString smtpPeer() { return qEnvironmentVariable("KONTIVO_SMTP_PEER"); }
 
 // Runs a program of the system's PDF and XML tools; its exit code and output.
@@ -135,35 +100,24 @@ private Q_SLOTS:
     void schritt2Postfach();
     void schritt2Hochladen();
     void schritt3Editor();
+    void schritt4Rechnungsarten() { erster_tag::schritt4Rechnungsarten(r_); }
+    void schritt5Offen() { erster_tag::schritt5Offen(r_); }
+    void schritt6Kunden() { erster_tag::schritt6Kunden(r_); }
+    void schritt7Exporte() { erster_tag::schritt7Exporte(r_); }
+    void schritt8Sicherung() { erster_tag::schritt8Sicherung(r_); }
     void schritt9Neustart();
 
 private:
     void starte();
-    geruest::Geruest& geruest() const { return *fenster_->geruest(); }
+    geruest::Geruest& geruest() const { return r_.geruest(); }
     PruefSeite& pruefSeite() const {
         auto* s = qobject_cast<PruefSeite*>(geruest().seite(0));
         if (!s) qFatal("Die Prüfseite fehlt");
         return *s;
     }
     void pruefeEinzeln(const QString& pfad);
-    erstellen_ui::ErstellenSeite& editor() {
-        geruest().waehle(1);
-        auto* s = qobject_cast<erstellen_ui::ErstellenSeite*>(geruest().seite(1));
-        if (!s) qFatal("Die Seite Erstellen fehlt");
-        return *s;
-    }
-    ablage::Ablage::Oeffnung ablageAufPlatte() const {
-        return ablage::Ablage::oeffnen(datenordner_ + QStringLiteral("/ausgang"));
-    }
-    eingangsablage::Eingangsablage::Oeffnung eingangAufPlatte() const {
-        return eingangsablage::Eingangsablage::oeffnen(datenordner_ + QStringLiteral("/eingang"));
-    }
 
-    std::shared_ptr<testhilfe::Dateidialoge> dialoge_;
-    std::shared_ptr<testhilfe::Teilen> teilen_;
-    std::shared_ptr<testhilfe::Mailprogramm> mail_;
-    std::unique_ptr<host::Hauptfenster> fenster_;
-    QString datenordner_;
+    Reise r_;
     QString imapPeer_;
     // What the program showed before it was quit, for the second start.
     int abgelegtVorDemEnde_ = -1;
@@ -175,29 +129,29 @@ void TestErsterTag::initTestCase() {
         QSKIP("läuft nur unter den Peer-Hüllen (siehe test_erster_tag.cmake)");
     plattform::registriereSystemdienste();
     plattform::Dienste& d = plattform::dienste();
-    dialoge_ = std::make_shared<testhilfe::Dateidialoge>();
-    teilen_ = std::make_shared<testhilfe::Teilen>();
-    mail_ = std::make_shared<testhilfe::Mailprogramm>();
-    d.dateidialoge = dialoge_;
-    d.teilen = teilen_;
-    d.mailprogramm = mail_;
-    datenordner_ = d.ordner->datenordner();
-    QVERIFY(!datenordner_.isEmpty());
-    QVERIFY(!QDir(datenordner_).exists() || QDir(datenordner_).isEmpty());
+    r_.dialoge = std::make_shared<testhilfe::Dateidialoge>();
+    r_.teilen = std::make_shared<testhilfe::Teilen>();
+    r_.mail = std::make_shared<testhilfe::Mailprogramm>();
+    d.dateidialoge = r_.dialoge;
+    d.teilen = r_.teilen;
+    d.mailprogramm = r_.mail;
+    r_.datenordner = d.ordner->datenordner();
+    QVERIFY(!r_.datenordner.isEmpty());
+    QVERIFY(!QDir(r_.datenordner).exists() || QDir(r_.datenordner).isEmpty());
     kontivo::richteAussehenEin(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     starte();
 }
 
 void TestErsterTag::cleanupTestCase() {
-    fenster_.reset();
+    r_.fenster.reset();
     erstellen_ui::verwirfZwischenspeicher();
 }
 
 void TestErsterTag::starte() {
-    fenster_ = std::make_unique<host::Hauptfenster>();
-    fenster_->resize(1100, 820);
-    fenster_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fenster_.get()));
+    r_.fenster = std::make_unique<host::Hauptfenster>();
+    r_.fenster->resize(1100, 820);
+    r_.fenster->show();
+    QVERIFY(QTest::qWaitForWindowExposed(r_.fenster.get()));
 }
 
 void TestErsterTag::schritt1Start() {
@@ -243,20 +197,20 @@ void TestErsterTag::schritt2BeispieleUndOrdner() {
             pfade << ordner.filePath(n);
     }
     QVERIFY(pfade.size() > 10);
-    dialoge_->dateien.push_back(pfade);
+    r_.dialoge->dateien.push_back(pfade);
     s.findChild<QPushButton*>(QStringLiteral("rechnungAuswaehlen"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(!s.zustand().beschaeftigt(), 60000);
     QCOMPARE(s.zustand().stapel().size(), pfade.size());
     for (int i = 0; i < pfade.size(); ++i)
         QCOMPARE(s.zustand().stapel()[i].name, QFileInfo(pfade[i]).fileName());
     // Checking files writes nothing into the data folder.
-    QVERIFY(eingangAufPlatte().ok());
-    QVERIFY(eingangAufPlatte().geoeffnet->belege().isEmpty());
+    QVERIFY(r_.eingangAufPlatte().ok());
+    QVERIFY(r_.eingangAufPlatte().geoeffnet->belege().isEmpty());
 }
 
 void TestErsterTag::pruefeEinzeln(const QString& pfad) {
     PruefSeite& s = pruefSeite();
-    dialoge_->dateien.push_back({pfad});
+    r_.dialoge->dateien.push_back({pfad});
     s.findChild<QPushButton*>(QStringLiteral("rechnungAuswaehlen"))->click();
     QTRY_VERIFY(!s.zustand().beschaeftigt());
     ruhe();
@@ -275,7 +229,7 @@ void TestErsterTag::schritt2ZweiAblegen() {
         QTRY_VERIFY(s.zustand().ablageMeldungText().has_value());
     }
     // Both documents lie in the archive of received invoices, byte for byte.
-    const auto ablage = eingangAufPlatte();
+    const auto ablage = r_.eingangAufPlatte();
     QVERIFY2(ablage.ok(), qPrintable(ablage.fehler));
     QCOMPARE(ablage.geoeffnet->belege().size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -289,7 +243,7 @@ void TestErsterTag::schritt2ZweiAblegen() {
         aufbewahren->click();
         QTRY_VERIFY(s.zustand().ablageMeldungText().has_value());
     }
-    QCOMPARE(eingangAufPlatte().geoeffnet->belege().size(), 2);
+    QCOMPARE(r_.eingangAufPlatte().geoeffnet->belege().size(), 2);
 }
 
 void TestErsterTag::schritt2Postfach() {
@@ -374,7 +328,7 @@ void TestErsterTag::schritt2Hochladen() {
 }
 
 void TestErsterTag::schritt3Editor() {
-    erstellen_ui::ErstellenSeite& e = editor();
+    erstellen_ui::ErstellenSeite& e = r_.editor();
     ruhe();
     // The company data of a new user, a new buyer typed in, two lines.
     const QList<QPair<const char*, const char*>> felder = {
@@ -416,8 +370,8 @@ void TestErsterTag::schritt3Editor() {
     // A draft is stored on disk and the form stays.
     e.entwurfKnopf()->click();
     ruhe();
-    QVERIFY(QDir(datenordner_ + QStringLiteral("/entwuerfe")).exists());
-    QVERIFY(!QDir(datenordner_ + QStringLiteral("/entwuerfe"))
+    QVERIFY(QDir(r_.datenordner + QStringLiteral("/entwuerfe")).exists());
+    QVERIFY(!QDir(r_.datenordner + QStringLiteral("/entwuerfe"))
                  .entryList(QDir::Files | QDir::NoDotAndDotDot)
                  .isEmpty());
 
@@ -433,11 +387,11 @@ void TestErsterTag::schritt3Editor() {
     QVERIFY(zeigtText(e, QStringLiteral("RE-")));
     QVERIFY(e.zustand().ergebnis.has_value());
     QCOMPARE(e.zustand().ergebnis->ampel, pruefkern::Ampel::gruen);
-    const auto archiv = ablageAufPlatte();
+    const auto archiv = r_.ablageAufPlatte();
     QVERIFY2(archiv.ok(), qPrintable(archiv.fehler));
     QCOMPARE(archiv.geoeffnet->rechnungen().size(), 1);
     const ablage::AbgelegteRechnung rechnung = archiv.geoeffnet->rechnungen().first();
-    const QString xml = datenordner_ + QStringLiteral("/ausgang/rechnungen/") + rechnung.datei;
+    const QString xml = r_.datenordner + QStringLiteral("/ausgang/rechnungen/") + rechnung.datei;
     QVERIFY2(QFileInfo::exists(xml), qPrintable(xml));
 
     // The archived XRechnung passes the UBL schema.
@@ -451,7 +405,7 @@ void TestErsterTag::schritt3Editor() {
     // The hybrid PDF, saved where the user says: a sound PDF with the CII inside.
     QTemporaryDir ziel;
     const QString pdf = ziel.filePath(QStringLiteral("Rechnung"));
-    dialoge_->ziele.push_back(pdf);
+    r_.dialoge->ziele.push_back(pdf);
     e.erfolgAnsicht()->sichernKnopf()->click();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pdf + QStringLiteral(".pdf")), 30000);
     const testhilfe::Ausgabe qpdf =
@@ -487,14 +441,14 @@ void TestErsterTag::schritt3Editor() {
     const QByteArray eml = testhilfe::lies(
         post.filePath(post.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time).first()));
     QVERIFY(eml.contains(testhilfe::lies(pdf + QStringLiteral(".pdf")).toBase64().left(76)));
-    QTRY_VERIFY(ablageAufPlatte().geoeffnet->rechnungen().first().gesendetAm.has_value());
+    QTRY_VERIFY(r_.ablageAufPlatte().geoeffnet->rechnungen().first().gesendetAm.has_value());
 }
 
 void TestErsterTag::schritt9Neustart() {
-    const auto vorher = eingangAufPlatte();
+    const auto vorher = r_.eingangAufPlatte();
     QVERIFY(vorher.ok());
     abgelegtVorDemEnde_ = static_cast<int>(vorher.geoeffnet->belege().size());
-    fenster_.reset();
+    r_.fenster.reset();
     // A new process would start with no store opened.
     erstellen_ui::verwirfZwischenspeicher();
     starte();
