@@ -19,6 +19,7 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/erfolg_ansicht.h"
+#include "app/erstellen/editor/karten/entwuerfe_karte.h"
 #include "app/geruest/geruest.h"
 #include "app/geruest/reiterleiste.h"
 #include "app/pruefen/postfach_karte.h"
@@ -28,6 +29,7 @@
 #include "app/uebergabe/uebergabe_zustand.h"
 #include "app/versand/versand_speicher.h"
 #include "ausstellbeispiele.h"
+#include "domain/bestaende/entwuerfe.h"
 #include "erster_tag.h"
 #include "hilfe/attrappen.h"
 #include "hilfe/dialogfahrer.h"
@@ -78,6 +80,16 @@ bool gibDovecot(const QString& heim) {
 }
 
 using testhilfe::HttpPeer;
+
+// The ids of the drafts stored in the data folder.
+std::vector<QString> entwuerfeAufPlatte() {
+    const auto o = entwuerfe::Entwurfsspeicher::oeffnen(plattform::dienste().ordner->datenordner() +
+                                                        QStringLiteral("/entwuerfe"));
+    std::vector<QString> ids;
+    if (!o.ok()) return {QStringLiteral("nicht lesbar: ") + o.fehler};
+    for (const auto& e : o.geoeffnet->entwuerfe()) ids.push_back(e.id);
+    return ids;
+}
 
 QString smtpPeer() { return qEnvironmentVariable("KONTIVO_SMTP_PEER"); }
 
@@ -370,10 +382,30 @@ void TestErsterTag::schritt3Editor() {
     // A draft is stored on disk and the form stays.
     e.entwurfKnopf()->click();
     ruhe();
-    QVERIFY(QDir(r_.datenordner + QStringLiteral("/entwuerfe")).exists());
-    QVERIFY(!QDir(r_.datenordner + QStringLiteral("/entwuerfe"))
-                 .entryList(QDir::Files | QDir::NoDotAndDotDot)
-                 .isEmpty());
+    QCOMPARE(entwuerfeAufPlatte().size(), 1u);
+
+    // The user changes their mind about the buyer and the first line, then loads the
+    // draft back: the form is as it was saved.
+    QVERIFY(tippe(e, QStringLiteral("kName"), QStringLiteral("Falsche GmbH")));
+    QVERIFY(tippe(*zeilen[0], QStringLiteral("menge"), QStringLiteral("3")));
+    ruhe();
+    QCOMPARE(e.zustand().kName, QStringLiteral("Falsche GmbH"));
+    QTRY_VERIFY(!zeigtText(e, QStringLiteral("1.428,00")));
+    QPushButton* laden = nullptr;
+    for (QPushButton* k :
+         e.entwuerfeKarte()->findChildren<QPushButton*>(QStringLiteral("entwurfLaden")))
+        if (k->isVisible()) laden = k;
+    QVERIFY(laden);
+    QCOMPARE(e.entwuerfeKarte()->findChildren<QPushButton*>(QStringLiteral("entwurfLaden")).size(),
+             1);
+    laden->click();
+    ruhe();
+    QCOMPARE(e.zustand().kName, QStringLiteral("Beispiel AG"));
+    QCOMPARE(e.zustand().kOrt, QStringLiteral("München"));
+    QVERIFY(e.zustand().entwurfId.has_value());
+    zeilen = e.findChildren<QWidget*>(QStringLiteral("positionsZeile"));
+    QCOMPARE(zeilen.size(), 2);
+    QTRY_VERIFY(zeigtText(e, QStringLiteral("1.428,00")));
 
     // Issuing keeps the new buyer as a customer and shows the banner.
     {
@@ -387,6 +419,8 @@ void TestErsterTag::schritt3Editor() {
     QVERIFY(zeigtText(e, QStringLiteral("RE-")));
     QVERIFY(e.zustand().ergebnis.has_value());
     QCOMPARE(e.zustand().ergebnis->ampel, pruefkern::Ampel::gruen);
+    // The draft it was issued from is done with.
+    QVERIFY(entwuerfeAufPlatte().empty());
     const auto archiv = r_.ablageAufPlatte();
     QVERIFY2(archiv.ok(), qPrintable(archiv.fehler));
     QCOMPARE(archiv.geoeffnet->rechnungen().size(), 1);
