@@ -8,7 +8,9 @@
 #include <QString>
 #include <memory>
 
+#include "app/erstellen/editor/editor_zustand.h"
 #include "app/geruest/geruest.h"
+#include "ausstellbeispiele.h"
 #include "domain/ablage/ablage.h"
 #include "domain/ablage/eingangsablage.h"
 #include "hauptfenster.h"
@@ -49,6 +51,25 @@ QPushButton* knopfMitText(const QWidget& w, const QString& text);
 bool tippe(QWidget& wurzel, const QString& name, const QString& text);
 // Whether a visible label below the widget contains the text.
 bool zeigtText(const QWidget& wurzel, const QString& text);
+
+// ---- The editor, as a user fills it ---------------------------------------------------
+
+struct Zeile {
+    const char* bezeichnung;
+    const char* menge;
+    const char* preis;
+};
+// After an issued invoice the success view offers the next one; the form keeps
+// the company and starts with an empty buyer and no lines.
+bool naechsteRechnung(erstellen_ui::ErstellenSeite& e);
+bool waehleArt(erstellen_ui::ErstellenSeite& e, erstellen_ui::Rechnungsart art);
+// Picks the entry of the customer drop-down containing the name, by keyboard.
+bool waehleKunde(erstellen_ui::ErstellenSeite& e, const QString& name);
+// Types the lines into the form, adding rows as needed.
+bool schreibeZeilen(erstellen_ui::ErstellenSeite& e, const QList<Zeile>& zeilen);
+// Presses the main button and answers the questions that come (the confirmation
+// last); returns the number of the invoice now in the archive, or what went wrong.
+QString stelleAus(Reise& r, QList<ausstellbeispiele::Dialogfolge::Schritt> fragen);
 
 // The steps after the editor's first invoice, each in its own file.
 void schritt4Rechnungsarten(Reise& r);  // erster_tag_rechnungsarten.cpp

@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +21,13 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/erfolg_ansicht.h"
+#include "app/erstellen/editor/karten/art_karte.h"
+#include "app/erstellen/editor/karten/dauer_karte.h"
 #include "app/erstellen/editor/karten/entwuerfe_karte.h"
+#include "app/erstellen/editor/karten/kunde_karte.h"
+#include "app/erstellen/editor/karten/nummernkreis_karte.h"
+#include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/gemeinsam/segmente.h"
 #include "app/geruest/geruest.h"
 #include "app/geruest/reiterleiste.h"
 #include "app/pruefen/postfach_karte.h"
@@ -80,6 +88,69 @@ bool gibDovecot(const QString& heim) {
 }
 
 using testhilfe::HttpPeer;
+
+// What every list of the program shows, one line per row, page by page: the
+// invoice page's three views, open items, customers, and on the editor page the
+// drafts, due recurring invoices, the customer choice and the numbering card.
+QStringList listenBild(Reise& r) {
+    QStringList bild;
+    const auto listen = [&bild](const QString& wo, const QWidget& seite) {
+        for (QAbstractItemView* v : seite.findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || !v->model() || qobject_cast<QComboBox*>(v->parent())) continue;
+            for (int i = 0; i < v->model()->rowCount(); ++i) {
+                const QModelIndex x = v->model()->index(i, 0);
+                QString text = x.data().toString();
+                if (text.isEmpty()) text = x.data(Qt::AccessibleTextRole).toString();
+                bild << wo + QLatin1Char('/') + v->objectName() + QStringLiteral(": ") + text;
+            }
+        }
+    };
+    auto& pruefen = *qobject_cast<PruefSeite*>(&r.seite(0));
+    const auto& zugang = pruefen.postfachKarte()->zustand().zugang();
+    bild << QStringLiteral("Postfach: ") +
+                (zugang ? zugang->benutzer + QLatin1Char('@') + zugang->server : QString());
+
+    erstellen_ui::ErstellenSeite& e = r.editor();
+    ruhe();
+    for (const QWidget* w : e.findChildren<QWidget*>()) {
+        if (w->objectName().startsWith(QStringLiteral("entwurf_")))
+            bild << QStringLiteral("Entwurf: ") + w->objectName();
+    }
+    for (const QLabel* l : e.dauerKarte()->findChildren<QLabel*>()) {
+        if (l->isVisibleTo(&e)) bild << QStringLiteral("Dauer: ") + l->text();
+    }
+    for (const QLabel* l : e.nummernkreisKarte()->findChildren<QLabel*>()) {
+        if (l->isVisibleTo(&e)) bild << QStringLiteral("Nummernkreis: ") + l->text();
+    }
+    const QComboBox* kunden = e.kundeKarte()->bestandskunde();
+    for (int i = 0; i < kunden->count(); ++i)
+        bild << QStringLiteral("Kundenwahl: ") + kunden->itemText(i);
+
+    auto* rechnungen = qobject_cast<erstellen_ui::RechnungenSeite*>(&r.seite(2));
+    for (int ansicht :
+         {erstellen_ui::RechnungenSeite::ausgang, erstellen_ui::RechnungenSeite::angebote,
+          erstellen_ui::RechnungenSeite::eingang}) {
+        rechnungen->setzeAnsicht(ansicht);
+        ruhe();
+        listen(QStringLiteral("Rechnungen %1").arg(ansicht), *rechnungen);
+    }
+    rechnungen->setzeAnsicht(erstellen_ui::RechnungenSeite::ausgang);
+    QWidget& offen = r.seite(3);
+    ruhe();
+    listen(QStringLiteral("Offen"), offen);
+    QWidget& kundenSeite = r.seite(4);
+    ruhe();
+    listen(QStringLiteral("Kunden"), kundenSeite);
+    r.seite(0);
+    return bild;
+}
+
+// The running number at the end of an invoice number ("RE-2026-0007" → 7).
+int laufnummer(const QString& nummer) {
+    qsizetype i = nummer.size();
+    while (i > 0 && nummer[i - 1].isDigit()) --i;
+    return nummer.mid(i).toInt();
+}
 
 // The ids of the drafts stored in the data folder.
 std::vector<QString> entwuerfeAufPlatte() {
@@ -482,6 +553,17 @@ void TestErsterTag::schritt9Neustart() {
     const auto vorher = r_.eingangAufPlatte();
     QVERIFY(vorher.ok());
     abgelegtVorDemEnde_ = static_cast<int>(vorher.geoeffnet->belege().size());
+    const QStringList bildVorher = listenBild(r_);
+    // The lists are not empty after the day's work; a blank page would compare equal.
+    for (const char* wo : {"Rechnungen 0/", "Rechnungen 1/", "Rechnungen 2/", "Offen/", "Kunden/",
+                           "Kundenwahl: ", "Postfach: buero@127.0.0.1"})
+        QVERIFY2(!bildVorher.filter(QString::fromUtf8(wo)).isEmpty(), wo);
+    const auto archivVorher = r_.ablageAufPlatte();
+    QVERIFY(archivVorher.ok());
+    int hoechste = 0;
+    for (const auto& a : archivVorher.geoeffnet->rechnungen())
+        hoechste = std::max(hoechste, laufnummer(a.nummer));
+
     r_.fenster.reset();
     // A new process would start with no store opened.
     erstellen_ui::verwirfZwischenspeicher();
@@ -492,6 +574,26 @@ void TestErsterTag::schritt9Neustart() {
     const auto nachher = erstellen_ui::appEingangsablage();
     QVERIFY(nachher.ok());
     QCOMPARE(static_cast<int>(nachher.geoeffnet->belege().size()), abgelegtVorDemEnde_);
+
+    // Every list shows what it showed before quitting.
+    const QStringList bildNachher = listenBild(r_);
+    if (bildNachher != bildVorher) {
+        for (const QString& z : bildVorher)
+            if (!bildNachher.contains(z)) qWarning("vorher, nicht nachher: %s", qPrintable(z));
+        for (const QString& z : bildNachher)
+            if (!bildVorher.contains(z)) qWarning("nachher, nicht vorher: %s", qPrintable(z));
+    }
+    QCOMPARE(bildNachher, bildVorher);
+
+    // The number range continues where it stood.
+    erstellen_ui::ErstellenSeite& e = r_.editor();
+    QVERIFY(erster_tag::waehleArt(e, erstellen_ui::Rechnungsart::standard));
+    e.artKarte()->steuerfall()->knopf(0)->click();
+    QVERIFY(erster_tag::waehleKunde(e, QStringLiteral("Beispiel AG")));
+    QVERIFY(erster_tag::schreibeZeilen(e, {{"Nacharbeiten Fensterrahmen", "2", "45,00"}}));
+    const QString neu = erster_tag::stelleAus(r_, {});
+    QVERIFY2(neu.startsWith(QStringLiteral("RE-")), qPrintable(neu));
+    QCOMPARE(laufnummer(neu), hoechste + 1);
 }
 
 KONTIVO_TEST_MAIN(TestErsterTag)
