@@ -181,15 +181,30 @@ QWidget* prueferDialog(geruest::Geruest& wurzel) {
 }  // namespace
 
 const QList<Aufnahme>& aufnahmen() {
-    // Screens add their states and dialogs here, one line each, after their tab.
     static const QList<Aufnahme> liste = {
+        // The pages as the data folder has them come first: later pictures issue
+        // invoices of their own (the success view) into the archive.
         {QStringLiteral("1_pruefen"), reiter(0)},
+        {QStringLiteral("2_erstellen"), reiter(1)},
+        {QStringLiteral("3_rechnungen"), reiter(2)},
+        {QStringLiteral("3a_rechnungen_angebote"), rechnungen(1)},
+        {QStringLiteral("3b_rechnungen_eingang"), rechnungen(2)},
+        {QStringLiteral("3d_rechnungen_ausgang"), rechnungen(0)},
+        {QStringLiteral("3a_rechnungen_angebote_schmal"), rechnungen(1, true)},
+        {QStringLiteral("3b_rechnungen_eingang_schmal"), rechnungen(2, true)},
+        {QStringLiteral("4_offen"), reiter(3)},
+        {QStringLiteral("5_kunden"), reiter(4)},
+        {QStringLiteral("1_pruefen_schmal"), reiterSchmal(0)},
+        {QStringLiteral("2_erstellen_schmal"), reiterSchmal(1)},
+        {QStringLiteral("3_rechnungen_schmal"), reiterSchmal(2)},
+        {QStringLiteral("4_offen_schmal"), reiterSchmal(3)},
+        {QStringLiteral("5_kunden_schmal"), reiterSchmal(4)},
+        // States and dialogs; screens add theirs here, one line each.
         {QStringLiteral("1a_pruefen_ergebnis"), pruefen::mitBeispiel(2)},
         {QStringLiteral("1b_pruefen_ergebniskarte"), pruefen::ergebniskarte},
         {QStringLiteral("1c_pruefen_stapel"), pruefen::mitStapel},
         {QStringLiteral("1d_postfach_einrichten"), pruefen::postfachEinrichtung},
         {QStringLiteral("1e_uebergabe_einstellen"), pruefen::uebergabeEinstellungen},
-        {QStringLiteral("2_erstellen"), reiter(1)},
         {QStringLiteral("2_erstellen_ausgefuellt"), erstellen_ui::bildAusgefuellt},
         {QStringLiteral("2_erstellen_artikelauswahl"), erstellen_ui::bildArtikelauswahl},
         {QStringLiteral("2_erstellen_ausgefuellt_schmal"), erstellen_ui::bildSchmal},
@@ -211,27 +226,13 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2i_rechnung_senden"), erstellen_ui::bildRechnungSenden},
         {QStringLiteral("2j_rechnung_senden_fehler"), erstellen_ui::bildRechnungSendenFehler},
         {QStringLiteral("2k_versand_einrichten"), erstellen_ui::bildVersandEinrichtung},
-        {QStringLiteral("3_rechnungen"), reiter(2)},
         {QStringLiteral("3x_datev_dialog"), exporte::datevDialog},
         {QStringLiteral("3y_pruefer_jahr"), exporte::prueferDialog},
-        {QStringLiteral("3a_rechnungen_angebote"), rechnungen(1)},
-        {QStringLiteral("3b_rechnungen_eingang"), rechnungen(2)},
         {QStringLiteral("3c_rechnungen_leer"), rechnungen(0, false, true)},
-        {QStringLiteral("3a_rechnungen_angebote_schmal"), rechnungen(1, true)},
-        {QStringLiteral("3b_rechnungen_eingang_schmal"), rechnungen(2, true)},
         {QStringLiteral("3c_rechnungen_leer_schmal"), rechnungen(0, true, true)},
-        {QStringLiteral("3d_rechnungen_ausgang"), rechnungen(0)},
-        {QStringLiteral("4_offen"), reiter(3)},
         {QStringLiteral("4a_offen_mahnung"), erstellen_ui::bildMahnung},
-        {QStringLiteral("5_kunden"), reiter(4)},
         {QStringLiteral("5a_kunden_import"), erstellen_ui::bildImport},
         {QStringLiteral("5b_kunden_kuerzel"), erstellen_ui::bildKuerzel},
-        // every tab at the narrowest window
-        {QStringLiteral("1_pruefen_schmal"), reiterSchmal(0)},
-        {QStringLiteral("2_erstellen_schmal"), reiterSchmal(1)},
-        {QStringLiteral("3_rechnungen_schmal"), reiterSchmal(2)},
-        {QStringLiteral("4_offen_schmal"), reiterSchmal(3)},
-        {QStringLiteral("5_kunden_schmal"), reiterSchmal(4)},
         {QStringLiteral("9a_teilen_datei"), teilenDatei},
         {QStringLiteral("9b_teilen_text"), teilenText},
     };

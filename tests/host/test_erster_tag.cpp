@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -228,6 +230,27 @@ void TestErsterTag::initTestCase() {
 void TestErsterTag::cleanupTestCase() {
     r_.fenster.reset();
     erstellen_ui::verwirfZwischenspeicher();
+    // scripts/screenshots --erster-tag renders the program with what the day left:
+    // the data folder and the preferences file, at the places a program started
+    // with XDG_DATA_HOME=<ablage>/daten and XDG_CONFIG_HOME=<ablage>/konfig uses.
+    const QString ablage = qEnvironmentVariable("KONTIVO_REISE_ABLAGE");
+    if (ablage.isEmpty()) return;
+    const QString einstellungen = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                            QStringLiteral("Kontivo"), QStringLiteral("Kontivo"))
+                                      .fileName();
+    const QList<std::tuple<QString, QStandardPaths::StandardLocation, QString>> kopien = {
+        {r_.datenordner, QStandardPaths::GenericDataLocation, QStringLiteral("/daten/")},
+        {einstellungen, QStandardPaths::GenericConfigLocation, QStringLiteral("/konfig/")}};
+    for (const auto& [quelle, ort, unter] : kopien) {
+        const QString relativ =
+            QDir(QStandardPaths::writableLocation(ort)).relativeFilePath(quelle);
+        QVERIFY2(!relativ.startsWith(QStringLiteral("..")), qPrintable(quelle));
+        const QString ziel = ablage + unter + relativ;
+        QVERIFY(QDir().mkpath(QFileInfo(ziel).absolutePath()));
+        const testhilfe::Ausgabe kopie =
+            testhilfe::lauf(QStringLiteral("cp"), {QStringLiteral("-a"), quelle, ziel});
+        QVERIFY2(kopie.code == 0, qPrintable(kopie.text));
+    }
 }
 
 void TestErsterTag::starte() {
