@@ -235,6 +235,12 @@ void PostenListe::knoepfeAuf(const QModelIndex& index) {
     }
 }
 
+void PostenListe::resizeEvent(QResizeEvent* ereignis) {
+    QListView::resizeEvent(ereignis);
+    doItemsLayout();
+    updateEditorGeometries();
+}
+
 PostenListe::Symbol PostenListe::symbolBei(const QPoint& punkt, QModelIndex* index) const {
     *index = indexAt(punkt);
     if (!index->isValid()) return Symbol::keins;

@@ -73,6 +73,9 @@ protected:
     // A click on a painted icon acts without making its row current first.
     void mousePressEvent(QMouseEvent* ereignis) override;
     void mouseReleaseEvent(QMouseEvent* ereignis) override;
+    // The row's buttons follow the width the rows are painted at, also when the
+    // scroll bar came or went while the list was hidden.
+    void resizeEvent(QResizeEvent* ereignis) override;
 
 private:
     enum class Symbol { keins, brief, haken };

@@ -367,11 +367,11 @@ void Kartenliste::resizeEvent(QResizeEvent* ereignis) {
     QListView::resizeEvent(ereignis);
     const bool schmal = maler_->schmalMoeglich &&
                         viewport()->width() - rechtsFrei - 2 * innen < Kartenmaler::schmalAb;
-    if (schmal != maler_->schmal()) {
-        maler_->setzeSchmal(schmal);
-        doItemsLayout();
-        updateEditorGeometries();
-    }
+    if (schmal != maler_->schmal()) maler_->setzeSchmal(schmal);
+    // The row's buttons follow the width the rows are painted at, also when the
+    // scroll bar came or went while the list was hidden.
+    doItemsLayout();
+    updateEditorGeometries();
 }
 
 void Kartenliste::currentChanged(const QModelIndex& aktuell, const QModelIndex& vorher) {

@@ -73,6 +73,7 @@ private Q_SLOTS:
     // Marking paid.
     void bezahltNimmtZeileUndSummeZurueck();
     void bezahltPerKlickAufGemalteZeile();
+    void knoepfeBleibenNachGroessenwechselAufDemSymbol();
     void bezahltSchreibfehlerWirdGemeldet();
 
     // Dunning letters.
@@ -266,6 +267,28 @@ void TestOffenSeite::bezahltPerKlickAufGemalteZeile() {
     QVERIFY(archiv().rechnungen().at(1).bezahltAm.has_value());
     QCOMPARE(archiv().rechnungen().at(1).nummer, zweite);
     QVERIFY(!archiv().rechnungen().at(0).bezahltAm.has_value());
+}
+
+// The current row's real buttons stand exactly where the painted icons of the
+// other rows are, also after the window grew or shrank (the list's scroll bar
+// comes and goes on the way).
+void TestOffenSeite::knoepfeBleibenNachGroessenwechselAufDemSymbol() {
+    for (int i = 0; i < 12; ++i) stelleAus(QDate(2026, 1, 1 + i));
+    OffenePostenSeite* s = seite();
+    erstellen_ui::PostenListe* liste = s->liste();
+    for (const QSize groesse :
+         {QSize(360, 300), QSize(1100, 1400), QSize(500, 250), QSize(900, 1400), QSize(720, 700)}) {
+        s->hide();
+        fenster_->resize(groesse);
+        QCoreApplication::processEvents();
+        s->show();
+        QCoreApplication::processEvents();
+        QToolButton* k = liste->bezahltKnopf(liste->currentIndex().row());
+        QVERIFY(k);
+        const QRect feld =
+            erstellen_ui::Postenmasse::hakenFeld(liste->visualRect(liste->currentIndex()));
+        QCOMPARE(QRect(k->mapTo(liste->viewport(), QPoint(0, 0)), k->size()), feld);
+    }
 }
 
 void TestOffenSeite::bezahltSchreibfehlerWirdGemeldet() {

@@ -176,6 +176,36 @@ private Q_SLOTS:
         QVERIFY(s.exportKnopf()->isVisible());
     }
 
+    // The current row's real buttons cover its painted ones, also after the page
+    // was resized while hidden (the scroll bar comes and goes on the way).
+    void knoepfeBleibenNachGroessenwechselAufIhremFeld() {
+        for (int i = 0; i < 12; ++i) stelleAus(QDate(2026, 3, 1 + i));
+        RechnungenSeite& s = seite();
+        Kartenliste* liste = s.rechnungsListe();
+        liste->setCurrentIndex(liste->model()->index(0, 0));
+        QCoreApplication::processEvents();
+        // How far the buttons stand from the row's right edge: the painted icons'
+        // place, which does not depend on the width.
+        const auto abstand = [liste] {
+            int rechts = 0;
+            for (QToolButton* k : liste->knoepfe(0))
+                rechts = std::max(rechts, k->mapTo(liste->viewport(), QPoint(k->width(), 0)).x());
+            return liste->visualRect(liste->model()->index(0, 0)).right() - rechts;
+        };
+        QVERIFY(!liste->knoepfe(0).isEmpty());
+        const int soll = abstand();
+        for (const QSize groesse : {QSize(360, 300), QSize(1100, 1400), QSize(500, 250),
+                                    QSize(900, 1400), QSize(720, 700)}) {
+            s.hide();
+            s.resize(groesse);
+            QCoreApplication::processEvents();
+            s.show();
+            QCoreApplication::processEvents();
+            QVERIFY(!liste->knoepfe(0).isEmpty());
+            QCOMPARE(abstand(), soll);
+        }
+    }
+
     void neuesteZuerstUndStornieren() {
         const QString a = stelleAus(QDate(2026, 3, 1));
         const QString b = stelleAus(QDate(2026, 3, 2));
