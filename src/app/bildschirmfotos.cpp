@@ -208,6 +208,7 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2_erstellen_ausgefuellt"), erstellen_ui::bildAusgefuellt},
         {QStringLiteral("2_erstellen_artikelauswahl"), erstellen_ui::bildArtikelauswahl},
         {QStringLiteral("2_erstellen_ausgefuellt_schmal"), erstellen_ui::bildSchmal},
+        {QStringLiteral("2_erstellen_unten_schmal"), erstellen_ui::bildUntenSchmal},
         {QStringLiteral("2_erstellen_entwuerfe"), erstellen_ui::bildEntwuerfe},
         {QStringLiteral("2_erstellen_dauer"), erstellen_ui::bildDauer},
         {QStringLiteral("2_erstellen_oben_schmal"), erstellen_ui::bildObenSchmal},

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -67,11 +68,13 @@ QWidget* bildAusgefuellt(geruest::Geruest& wurzel) {
     return formular(s);
 }
 
-QWidget* bildSchmal(geruest::Geruest& wurzel) {
+namespace {
+
+// A window of its own at the smallest width, holding a copy of the filled form, so
+// the main window keeps its size for the pictures after this one.
+QWidget* schmaleKopie(geruest::Geruest& wurzel, ErstellenSeite** seite) {
     ErstellenSeite* s = editor(wurzel);
     if (!s) return nullptr;
-    // A window of its own at the smallest width, holding a copy of the form, so
-    // the main window keeps its size for the pictures after this one.
     auto* fenster = new QWidget;
     fenster->setAttribute(Qt::WA_DeleteOnClose);
     auto* kopie = new ErstellenSeite(wurzel.reiterMelder(), fenster);
@@ -85,13 +88,38 @@ QWidget* bildSchmal(geruest::Geruest& wurzel) {
     auto* layout = new QVBoxLayout(fenster);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(kopie);
-    fenster->resize(360, 800);
+    fenster->resize(360, 720);
     fenster->show();
     QCoreApplication::processEvents();
-    const int hoehe = kopie->rollbereich()->widget()->heightForWidth(360);
-    fenster->resize(
-        360,
-        std::max(800, hoehe > 0 ? hoehe : kopie->rollbereich()->widget()->sizeHint().height()));
+    *seite = kopie;
+    return fenster;
+}
+
+}  // namespace
+
+// The whole form at once: the window grows until nothing is left to scroll (the
+// form's height depends on how its texts wrap, so it is measured, not computed).
+QWidget* bildSchmal(geruest::Geruest& wurzel) {
+    ErstellenSeite* kopie = nullptr;
+    QWidget* fenster = schmaleKopie(wurzel, &kopie);
+    if (!fenster) return nullptr;
+    QScrollBar* leiste = kopie->rollbereich()->verticalScrollBar();
+    for (int i = 0; i < 8 && leiste->maximum() > 0; ++i) {
+        fenster->resize(360, fenster->height() + leiste->maximum());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return fenster;
+}
+
+// The end of the form at the smallest window, as a user scrolls down to issue.
+QWidget* bildUntenSchmal(geruest::Geruest& wurzel) {
+    ErstellenSeite* kopie = nullptr;
+    QWidget* fenster = schmaleKopie(wurzel, &kopie);
+    if (!fenster) return nullptr;
+    QCoreApplication::processEvents();
+    kopie->rollbereich()->verticalScrollBar()->setValue(
+        kopie->rollbereich()->verticalScrollBar()->maximum());
     return fenster;
 }
 

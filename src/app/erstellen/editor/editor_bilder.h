@@ -13,6 +13,7 @@ namespace erstellen_ui {
 // Each brings the editor tab into its state and answers what to photograph.
 QWidget* bildAusgefuellt(geruest::Geruest& wurzel);
 QWidget* bildSchmal(geruest::Geruest& wurzel);
+QWidget* bildUntenSchmal(geruest::Geruest& wurzel);
 QWidget* bildArtikelauswahl(geruest::Geruest& wurzel);
 // The dialog "Aussehen der Rechnung", at its own size and at the narrowest.
 QWidget* bildDesignDialog(geruest::Geruest& wurzel);
