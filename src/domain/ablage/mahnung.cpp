@@ -1,5 +1,6 @@
 #include "domain/ablage/mahnung.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 
@@ -64,14 +65,22 @@ QString titel(Mahnstufe stufe) { return QString::fromUtf8(angabe(stufe).titel); 
 
 QList<OffenerPosten> offenePosten(const QList<ablage::AbgelegteRechnung>& rechnungen,
                                   const QDateTime& zeitpunkt) {
+    // A final invoice asks only for what its down payments left over, so their
+    // gross is taken off its own. The down payment itself is a claim of its own
+    // until it is marked paid: leaving it out once deducted would hide an unpaid
+    // one.
+    QHash<QString, qint64> abgezogen;
+    for (const ablage::AbgelegteRechnung& r : rechnungen) {
+        if (r.verrechnetIn) abgezogen[*r.verrechnetIn] += r.brutto;
+    }
     QList<OffenerPosten> posten;
     for (const ablage::AbgelegteRechnung& r : rechnungen) {
-        if (r.bezahltAm || r.typ == QLatin1String("384") || r.storniertDurch || r.verrechnetIn ||
-            r.brutto <= 0) {
-            continue;
-        }
+        if (r.bezahltAm || r.typ == QLatin1String("384") || r.storniertDurch) continue;
+        const qint64 offen = r.brutto - abgezogen.value(r.nummer);
+        if (offen <= 0) continue;
         OffenerPosten p;
         p.rechnung = r;
+        p.offen = offen;
         p.faellig = r.datum.addDays(zahlungsziel(r));
         p.tageUeber = tageSeit(p.faellig, zeitpunkt);
         p.stufe = stufeFuer(p.tageUeber);
@@ -85,7 +94,7 @@ QList<OffenerPosten> offenePosten(const QList<ablage::AbgelegteRechnung>& rechnu
 
 qint64 summeOffen(const QList<OffenerPosten>& posten) {
     qint64 summe = 0;
-    for (const OffenerPosten& p : posten) summe += p.rechnung.brutto;
+    for (const OffenerPosten& p : posten) summe += p.offen;
     return summe;
 }
 
@@ -97,7 +106,7 @@ Mahntext mahntext(const OffenerPosten& posten, const QString& absender, bool pau
     const QString frist =
         textform::datumDeutsch(plattform::uhr().heute().addDays(angabe(stufe).fristTage));
     const QString rechnung = QStringLiteral("Rechnung ") + r.nummer + QStringLiteral(" vom ") +
-                             textform::datumDeutsch(r.datum) + text(" über ") + eur(r.brutto) +
+                             textform::datumDeutsch(r.datum) + text(" über ") + eur(posten.offen) +
                              QStringLiteral(" EUR");
     const QString faellig = textform::datumDeutsch(posten.faellig);
     const QString tage = QString::number(posten.tageUeber);

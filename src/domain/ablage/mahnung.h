@@ -29,6 +29,9 @@ QString titel(Mahnstufe stufe);
 // One unpaid invoice. An immutable value.
 struct OffenerPosten {
     ablage::AbgelegteRechnung rechnung;
+    // Cents the customer still owes on it: the gross less the down payments a
+    // final invoice deducts (its payable amount); the gross for any other invoice.
+    qint64 offen = 0;
     QDate faellig;         // invoice date plus payment term
     qint64 tageUeber = 0;  // whole days past due: 0 on the due day, negative before
     Mahnstufe stufe = Mahnstufe::keine;
@@ -44,20 +47,21 @@ struct Mahntext {
 };
 
 // The open items among the records at `zeitpunkt`, most overdue first (records of
-// equal days keep archive order). Paid, cancelled, deducted, correcting ("384")
-// and zero-amount records are left out.
+// equal days keep archive order). Paid, cancelled and correcting ("384") records
+// are left out, and so is any record with nothing left to pay. A down payment
+// stays open until it is paid, also once a final invoice has deducted it.
 QList<OffenerPosten> offenePosten(const QList<ablage::AbgelegteRechnung>& rechnungen,
                                   const QDateTime& zeitpunkt);
 
-// The sum of the items' gross amounts in cents.
+// The sum of the items' open amounts in cents.
 qint64 summeOffen(const QList<OffenerPosten>& posten);
 
 // The letter of a stage (`erinnerung`, `ersteMahnung` or `zweiteMahnung`) for an
-// item, signed by `absender`. Its deadline counts calendar days from the clock's
-// today (7 for the second dunning, 10 otherwise). The chosen stage decides
-// title, body and deadline; the flat fee of § 288 (5) BGB is added to the two
-// dunning stages when `pauschale` is set. `keine` has no letter of its own and
-// gives the reminder.
+// item, signed by `absender`; it names the item's open amount. Its deadline
+// counts calendar days from the clock's today (7 for the second dunning, 10
+// otherwise). The chosen stage decides title, body and deadline; the flat fee of
+// § 288 (5) BGB is added to the two dunning stages when `pauschale` is set.
+// `keine` has no letter of its own and gives the reminder.
 Mahntext mahntext(const OffenerPosten& posten, const QString& absender, bool pauschale,
                   Mahnstufe stufe);
 

@@ -1,6 +1,7 @@
 #include <QTimeZone>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "domain/ablage/mahnung.h"
 #include "domain/grundlagen/textformen.h"
@@ -46,6 +47,17 @@ QStringList nummern(const QList<OffenerPosten>& posten) {
     return r;
 }
 
+// A down payment ("386"), deducted by the final invoice `schluss` when one is
+// given, and paid five days after its issue when `bezahlt` is set.
+AbgelegteRechnung anzahlung(const QString& nummer, const QDate& datum, qint64 brutto,
+                            const std::optional<QString>& schluss, bool bezahlt) {
+    AbgelegteRechnung r = rechnung(nummer, datum, brutto);
+    r.typ = QStringLiteral("386");
+    r.verrechnetIn = schluss;
+    if (bezahlt) r.bezahltAm = datum.addDays(5);
+    return r;
+}
+
 // The example invoice: due on 16.03.2026, the last Monday before summer time.
 const AbgelegteRechnung kBeispiel =
     rechnung(QStringLiteral("RE-2026-0007"), QDate(2026, 3, 2), 119000);
@@ -53,6 +65,8 @@ const AbgelegteRechnung kBeispiel =
 OffenerPosten postenAm(const QDateTime& t) { return mahnung::offenePosten({kBeispiel}, t).first(); }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(AbgelegteRechnung)
 
 class TestMahnung : public QObject {
     Q_OBJECT
@@ -118,6 +132,7 @@ private Q_SLOTS:
         korrektur.typ = QStringLiteral("384");
         auto storniert = rechnung(QStringLiteral("storniert"), tag, 5000);
         storniert.storniertDurch = QStringLiteral("storno");
+        // Deducted, but still unpaid: the customer owes it all the same.
         auto verrechnet = rechnung(QStringLiteral("verrechnet"), tag, 5000);
         verrechnet.typ = QStringLiteral("386");
         verrechnet.verrechnetIn = QStringLiteral("schluss");
@@ -127,14 +142,83 @@ private Q_SLOTS:
                << rechnung(QStringLiteral("null"), tag, 0);
 
         const auto posten = mahnung::offenePosten(archiv, zeit(2026, 2, 12, 9));
-        QCOMPARE(nummern(posten), (QStringList{"sofort", "ohne-bauplan", "anzahlung", "ziel-30"}));
+        QCOMPARE(nummern(posten),
+                 (QStringList{"sofort", "ohne-bauplan", "verrechnet", "anzahlung", "ziel-30"}));
         QCOMPARE(posten.at(0).tageUeber, qint64(33));
         QCOMPARE(posten.at(1).faellig, QDate(2026, 1, 24));
         QCOMPARE(posten.at(1).tageUeber, qint64(19));
-        QCOMPARE(posten.at(3).faellig, QDate(2026, 2, 9));
-        QCOMPARE(int(posten.at(3).stufe), int(Mahnstufe::keine));
-        QCOMPARE(mahnung::summeOffen(posten), qint64(15000));
+        QCOMPARE(posten.at(4).faellig, QDate(2026, 2, 9));
+        QCOMPARE(int(posten.at(4).stufe), int(Mahnstufe::keine));
+        for (const OffenerPosten& p : posten) QCOMPARE(p.offen, p.rechnung.brutto);
+        QCOMPARE(mahnung::summeOffen(posten), qint64(20000));
         QCOMPARE(mahnung::summeOffen({}), qint64(0));
+    }
+
+    // A final invoice is open with what its down payments leave over; each down
+    // payment is an open item of its own until it is paid.
+    void schlussrechnung_data() {
+        QTest::addColumn<QList<AbgelegteRechnung>>("archiv");
+        QTest::addColumn<QStringList>("offen");  // "<number> <open amount>", most overdue first
+        QTest::addColumn<qint64>("summe");
+        const QDate frueher(2026, 1, 5);
+        const QDate spaeter(2026, 2, 2);
+        const QString az1 = QStringLiteral("RE-2026-0001");
+        const QString az2 = QStringLiteral("RE-2026-0002");
+        const QString sr = QStringLiteral("RE-2026-0003");
+        const AbgelegteRechnung schluss = rechnung(sr, spaeter, 357000);
+
+        QTest::newRow("Anzahlung bezahlt")
+            << QList{anzahlung(az2, frueher, 119000, sr, true), schluss}
+            << QStringList{"RE-2026-0003 2.380,00"} << qint64(238000);
+        QTest::newRow("Anzahlung offen")
+            << QList{anzahlung(az2, frueher, 119000, sr, false), schluss}
+            << QStringList{"RE-2026-0002 1.190,00", "RE-2026-0003 2.380,00"} << qint64(357000);
+        QTest::newRow("zwei Anzahlungen, eine bezahlt")
+            << QList{anzahlung(az1, frueher, 59500, sr, true),
+                     anzahlung(az2, frueher.addDays(1), 119000, sr, false), schluss}
+            << QStringList{"RE-2026-0002 1.190,00", "RE-2026-0003 1.785,00"} << qint64(297500);
+        // The archive gives the down payments back when it cancels the final
+        // invoice: they are no longer deducted and the unpaid one is owed in full.
+        auto storniert = schluss;
+        storniert.storniertDurch = QStringLiteral("RE-2026-0004");
+        auto storno = rechnung(QStringLiteral("RE-2026-0004"), spaeter.addDays(3), -238000);
+        storno.typ = QStringLiteral("384");
+        storno.referenzAuf = sr;
+        QTest::newRow("Schlussrechnung storniert")
+            << QList{anzahlung(az1, frueher, 59500, std::nullopt, true),
+                     anzahlung(az2, frueher, 119000, std::nullopt, false), storniert, storno}
+            << QStringList{"RE-2026-0002 1.190,00"} << qint64(119000);
+        QTest::newRow("Anzahlungen decken alles")
+            << QList{anzahlung(az1, frueher, 238000, sr, true),
+                     anzahlung(az2, frueher, 119000, sr, true), schluss}
+            << QStringList{} << qint64(0);
+        // A final invoice never asks for less than nothing; the down payment
+        // still counts against it.
+        QTest::newRow("Anzahlungen über dem Betrag")
+            << QList{anzahlung(az1, frueher, 400000, sr, false), schluss}
+            << QStringList{"RE-2026-0001 4.000,00"} << qint64(400000);
+    }
+    void schlussrechnung() {
+        QFETCH(QList<AbgelegteRechnung>, archiv);
+        QFETCH(QStringList, offen);
+        QFETCH(qint64, summe);
+        stelleUhr(zeit(2026, 3, 20, 10));
+        const auto posten = mahnung::offenePosten(archiv, zeit(2026, 3, 20, 10));
+        QStringList ist;
+        for (const OffenerPosten& p : posten) {
+            ist << p.rechnung.nummer + QLatin1Char(' ') + mahnung::eur(p.offen);
+            // Every letter asks for what is owed on that invoice, not its gross.
+            for (const Mahnstufe stufe :
+                 {Mahnstufe::erinnerung, Mahnstufe::ersteMahnung, Mahnstufe::zweiteMahnung}) {
+                const QString text =
+                    mahnung::mahntext(p, QStringLiteral("Muster GmbH"), false, stufe).text;
+                QVERIFY2(text.contains(QStringLiteral("über ") + mahnung::eur(p.offen) +
+                                       QStringLiteral(" EUR")),
+                         qPrintable(text));
+            }
+        }
+        QCOMPARE(ist, offen);
+        QCOMPARE(mahnung::summeOffen(posten), summe);
     }
 
     void briefe_data() {

@@ -36,16 +36,16 @@ const Stufenanzeige& anzeige(Mahnstufe stufe) {
     return stufen.front();
 }
 
-QString brutto(const OffenerPosten& p) {
-    return pruefkern::eur(p.rechnung.brutto) + QStringLiteral(" €");
-}
+// What the customer still owes, not the gross: a final invoice asks only for
+// what its down payments left over.
+QString betrag(const OffenerPosten& p) { return pruefkern::eur(p.offen) + QStringLiteral(" €"); }
 
 // Two items look the same in a row. Comparing only what a row shows keeps a
 // rebuild over thousands of items cheap: the records' blueprints stay unread.
 bool gleicheZeile(const OffenerPosten& a, const OffenerPosten& b) {
     return a.rechnung.nummer == b.rechnung.nummer && a.rechnung.kunde == b.rechnung.kunde &&
-           a.rechnung.brutto == b.rechnung.brutto && a.faellig == b.faellig &&
-           a.tageUeber == b.tageUeber && a.stufe == b.stufe;
+           a.offen == b.offen && a.faellig == b.faellig && a.tageUeber == b.tageUeber &&
+           a.stufe == b.stufe;
 }
 
 bool gleicheZeilen(const QList<OffenerPosten>& alt, const QList<OffenerPosten>& neu) {
@@ -76,7 +76,7 @@ QString postenKopf(const OffenerPosten& posten) {
 }
 
 QString postenZeile(const OffenerPosten& posten) {
-    QString text = brutto(posten) + trenner + QStringLiteral("fällig ") +
+    QString text = betrag(posten) + trenner + QStringLiteral("fällig ") +
                    textform::datumOhneNullen(posten.faellig);
     if (posten.tageUeber >= 1) {
         text += trenner + QString::number(posten.tageUeber) + QStringLiteral(" Tage über");
@@ -94,7 +94,7 @@ QString mahnTitel(const OffenerPosten& posten) {
 }
 
 QString mahnUnterzeile(const OffenerPosten& posten) {
-    return posten.rechnung.kunde + trenner + brutto(posten) + trenner +
+    return posten.rechnung.kunde + trenner + betrag(posten) + trenner +
            QString::number(posten.tageUeber) + QStringLiteral(" Tage über der Fälligkeit");
 }
 

@@ -24,14 +24,14 @@ QRgb stufenFarbe(mahnung::Mahnstufe stufe);
 
 // First line of a row: "<number> · <customer>".
 QString postenKopf(const mahnung::OffenerPosten& posten);
-// Second line: "<gross> € · fällig 5.3.2026", with " · <d> Tage über" once the
-// item is at least one day past due.
+// Second line: "<open amount> € · fällig 5.3.2026", with " · <d> Tage über"
+// once the item is at least one day past due.
 QString postenZeile(const mahnung::OffenerPosten& posten);
 // The summary bar: "<n> offen · <sum> €".
 QString summenzeile(const QList<mahnung::OffenerPosten>& posten);
 
 // The dunning dialog's title "Mahnung zu <number>" and its grey line
-// "<customer> · <gross> € · <d> Tage über der Fälligkeit".
+// "<customer> · <open amount> € · <d> Tage über der Fälligkeit".
 QString mahnTitel(const mahnung::OffenerPosten& posten);
 QString mahnUnterzeile(const mahnung::OffenerPosten& posten);
 // The three stages the dialog offers, in its order.

@@ -35,14 +35,19 @@ ablage::Ablage& archiv() {
 
 // Issues an invoice of 1.190,00 € gross (14 days term) to `kunde`, dated `datum`;
 // answers its number.
+// A `typ` "386" makes it a down payment; `anzahlungen` turns it into the final
+// invoice that deducts them.
 QString stelleAus(const QDate& datum, const QString& kunde = QStringLiteral("Kunde AG"),
-                  qint64 nettoCent = 100000) {
+                  qint64 nettoCent = 100000, const QString& typ = QStringLiteral("380"),
+                  const QList<modell::Anzahlung>& anzahlungen = {}) {
     modell::Partei an = beispiel::kaeufer();
     an.name = kunde;
     modell::Rechnung r =
         beispiel::entwurf({modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"),
                                             nettoCent, 1900, QStringLiteral("S")}},
                           datum, an);
+    r.typ = typ;
+    r.anzahlungen = anzahlungen;
     const auto a = archiv().ausstellenUndAblegen(r);
     if (!a.ok()) qFatal("issuing: %s", qPrintable(*a.fehler));
     return r.nummer.value_or(QString());
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void zeileJeFaelligkeit_data();
     void zeileJeFaelligkeit();
     void nurBezahlteUndStornierteSindNichtOffen();
+    void schlussrechnungNurMitRestbetrag();
     void archivNichtLesbarBleibtBeimWarten();
 
     // Rebuilds.
@@ -192,6 +198,35 @@ void TestOffenSeite::nurBezahlteUndStornierteSindNichtOffen() {
     QCOMPARE(s->leerText()->text(), QStringLiteral("Nichts offen — alles bezahlt."));
     QVERIFY(!s->liste()->isVisible());
     QVERIFY(!s->summe()->isVisible());
+}
+
+void TestOffenSeite::schlussrechnungNurMitRestbetrag() {
+    const QString az =
+        stelleAus(QDate(2026, 2, 2), QStringLiteral("Kunde AG"), 100000, QStringLiteral("386"));
+    const QString schluss =
+        stelleAus(QDate(2026, 2, 14), QStringLiteral("Kunde AG"), 300000, QStringLiteral("380"),
+                  {modell::Anzahlung{az, 100000, 19000, 119000}});
+    QCOMPARE(archiv().rechnungen().first().verrechnetIn, schluss);
+    QCOMPARE(archiv().rechnungen().last().brutto, 357000);
+    OffenePostenSeite* s = seite();
+    // The unpaid down payment is owed besides what the final invoice asks for.
+    QCOMPARE(s->modell().rowCount(), 2);
+    QCOMPARE(text(s->modell(), 0, OffenePostenModell::nummerRolle), az);
+    QVERIFY(text(s->modell(), 0, OffenePostenModell::zeileRolle)
+                .startsWith(QStringLiteral("1.190,00 € · ")));
+    QCOMPARE(text(s->modell(), 1, OffenePostenModell::nummerRolle), schluss);
+    QVERIFY(text(s->modell(), 1, OffenePostenModell::zeileRolle)
+                .startsWith(QStringLiteral("2.380,00 € · ")));
+    QCOMPARE(s->summe()->text(), QStringLiteral("2 offen · 3.570,00 €"));
+
+    // Once the down payment is paid, only the final invoice's rest is open.
+    s->liste()->setCurrentIndex(s->modell().index(0, 0));
+    QToolButton* haken = s->liste()->bezahltKnopf(0);
+    QVERIFY(haken);
+    haken->click();
+    QTRY_COMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(text(s->modell(), 0, OffenePostenModell::nummerRolle), schluss);
+    QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 2.380,00 €"));
 }
 
 void TestOffenSeite::archivNichtLesbarBleibtBeimWarten() {

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <optional>
 
 #include "app/erstellen/offen/offen_zustand.h"
 #include "testhilfe.h"
@@ -9,11 +10,15 @@ using mahnung::OffenerPosten;
 
 namespace {
 
-OffenerPosten posten(const QString& nummer, qint64 tage, qint64 brutto = 119000) {
+// An item whose open amount is its gross unless `offen` says otherwise, as for a
+// final invoice that deducts down payments.
+OffenerPosten posten(const QString& nummer, qint64 tage, qint64 brutto = 119000,
+                     std::optional<qint64> offen = std::nullopt) {
     OffenerPosten p;
     p.rechnung.nummer = nummer;
     p.rechnung.kunde = QStringLiteral("Kunde AG");
     p.rechnung.brutto = brutto;
+    p.offen = offen.value_or(brutto);
     p.faellig = QDate(2026, 3, 5);
     p.tageUeber = tage;
     p.stufe = mahnung::stufeFuer(tage);
@@ -37,6 +42,14 @@ void TestOffenZustand::summeUndDialogzeilen() {
                                      posten(QStringLiteral("RE-2"), 2, 123456789)};
     QCOMPARE(erstellen_ui::summenzeile(liste), QStringLiteral("2 offen · 1.235.757,89 €"));
     QCOMPARE(erstellen_ui::summenzeile({}), QStringLiteral("0 offen · 0,00 €"));
+    // A final invoice shows and sums what is left after its down payments.
+    const OffenerPosten schluss = posten(QStringLiteral("RE-3"), 20, 357000, 238000);
+    QCOMPARE(erstellen_ui::postenZeile(schluss),
+             QStringLiteral("2.380,00 € · fällig 5.3.2026 · 20 Tage über"));
+    QCOMPARE(erstellen_ui::summenzeile({liste.first(), schluss}),
+             QStringLiteral("2 offen · 3.570,00 €"));
+    QCOMPARE(erstellen_ui::mahnUnterzeile(schluss),
+             QStringLiteral("Kunde AG · 2.380,00 € · 20 Tage über der Fälligkeit"));
     QCOMPARE(erstellen_ui::mahnTitel(liste.first()), QStringLiteral("Mahnung zu RE-1"));
     QCOMPARE(erstellen_ui::mahnUnterzeile(liste.first()),
              QStringLiteral("Kunde AG · 1.190,00 € · 20 Tage über der Fälligkeit"));
@@ -86,6 +99,13 @@ void TestOffenZustand::modellNimmtEinzelneZeileWeg() {
     QCOMPARE(m.rowCount(), 2);
     QVERIFY(m.index(0, 0).data(OffenePostenModell::mahnbarRolle).toBool());
     QCOMPARE(m.index(5, 0).data(), QVariant());
+    // Only the open amount changed (a down payment now counts against the
+    // invoice): the row shows another amount, so the list is rebuilt.
+    m.setzePosten(
+        {posten(QStringLiteral("RE-1"), 41, 119000, 59500), posten(QStringLiteral("RE-3"), 6)});
+    QCOMPARE(zurueck.size(), 3);
+    QCOMPARE(m.index(0, 0).data(OffenePostenModell::zeileRolle).toString(),
+             QStringLiteral("595,00 € · fällig 5.3.2026 · 41 Tage über"));
 }
 
 KONTIVO_TEST_MAIN(TestOffenZustand)
