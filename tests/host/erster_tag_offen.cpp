@@ -72,9 +72,12 @@ QString summenText(const Unbezahlt& u) {
     return QStringLiteral("%1 offen · %2 €").arg(u.nummern.size()).arg(pruefkern::eur(u.summe));
 }
 
-// Makes a row current as a click on its text does; its buttons become real.
+// Scrolls to a row and makes it current as a click on its text does; its
+// buttons become real.
 void klickeZeile(erstellen_ui::PostenListe& liste, int zeile) {
-    const QRect feld = liste.visualRect(liste.model()->index(zeile, 0));
+    const QModelIndex index = liste.model()->index(zeile, 0);
+    liste.scrollTo(index);
+    const QRect feld = liste.visualRect(index);
     QTest::mouseClick(liste.viewport(), Qt::LeftButton, {}, feld.topLeft() + QPoint(24, 16));
     ruhe();
 }
