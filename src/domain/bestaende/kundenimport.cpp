@@ -442,7 +442,11 @@ QString imZeichensatz(const QByteArray& bytes, const QStringList& parameter) {
 void nimmEigenschaft(Karte& karte, const QString& zeile) {
     const qsizetype doppelpunkt = zeile.indexOf(QLatin1Char(':'));
     if (doppelpunkt < 0) return;
-    const QString eigenschaft = zeile.left(doppelpunkt).toUpper().section(QLatin1Char(';'), 0, 0);
+    QString eigenschaft = zeile.left(doppelpunkt).toUpper().section(QLatin1Char(';'), 0, 0);
+    // A group ("item1.ADR") ties an address book's label or country to the
+    // property; the property itself is the same, so its value counts as well.
+    // Address books that write every address that way would otherwise lose all.
+    eigenschaft = eigenschaft.section(QLatin1Char('.'), -1);
     const QStringList parameterListe = parameter(zeile);
     const QString roh =
         istQuotedPrintable(parameterListe)

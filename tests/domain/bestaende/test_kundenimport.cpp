@@ -317,9 +317,10 @@ private Q_SLOTS:
     void vcardDatei() {
         const Importbefund b = kundenimport::liesKunden(datei("kontakte.vcf"));
         QVERIFY(b.gueltig());
+        // Erika's first e-mail stands in a group ("item1.EMAIL") and is hers as well.
         QCOMPARE(zeilen(b),
                  QStringList({"Muster AG|Hauptstr. 5|50667|Köln|DE|-|max.mustermann@muster.example",
-                              "Erika Beispiel||||DE|-|erika@beispiel.example",
+                              "Erika Beispiel||||DE|-|erika@item.example",
                               "Müller; Söhne GmbH, Berlin|Am Markt 1, Hof|1010|Wien|AT|-|-",
                               "Solo||||DE|-|-"}));
         QCOMPARE(b.hinweise, QStringList{"Kontakt vor Zeile 22: ohne Namen"});
@@ -347,8 +348,8 @@ private Q_SLOTS:
                                              << "Neu AG";
         QTest::newRow("Parameter werden übergangen") << "FN;CHARSET=UTF-8;LANGUAGE=de:Erika"
                                                      << "Erika";
-        QTest::newRow("Gruppenpräfix unbekannt") << "item1.FN:Erika"
-                                                 << "";
+        QTest::newRow("Gruppenpräfix zählt nicht") << "item1.FN:Erika"
+                                                   << "Erika";
         QTest::newRow("Eigenschaft in Kleinschrift") << "fn:Erika"
                                                      << "Erika";
         QTest::newRow("maskiertes Semikolon in N") << "N:Muster\\;mann;Max"
@@ -401,6 +402,19 @@ private Q_SLOTS:
             "\r\nEMAIL:c@d.de\r\nEND:VCARD\r\n");
         // An empty street or e-mail counts as not yet collected.
         QCOMPARE(zeilen(b), QStringList{"A|Weg 1|53111|Bonn|DE|-|a@b.de"});
+    }
+
+    // Desktop and web address books put an address or an e-mail with its label
+    // or country into a group; the grouped property is read like a plain one.
+    void vcardGruppen() {
+        const Importbefund b = kundenimport::liesKundenVcf(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Groß;Jürgen;;;\r\nFN:Jürgen Groß\r\n"
+            "item1.ADR;type=WORK;type=pref:;;Lindwurmstraße 12;München;;80337;Deutschland\r\n"
+            "item1.X-ABADR:de\r\nitem2.EMAIL;type=INTERNET:j@gross.example\r\n"
+            "item2.X-ABLabel:Buchhaltung\r\nitem3.ORG:Bäckerei Groß\r\nEND:VCARD\r\n");
+        QCOMPARE(zeilen(b), QStringList{"Bäckerei Groß|Lindwurmstraße 12|80337|München|DE|-|"
+                                        "j@gross.example"});
+        QVERIFY(b.hinweise.isEmpty());
     }
 
     void vcardFaltungUndKartenGrenzen() {

@@ -61,7 +61,7 @@ ImportVorschau importVorschau(const kundenimport::Importbefund& befund) {
     v.titel = QStringLiteral("%1 Kunden gefunden").arg(befund.kunden.size());
     QStringList felder;
     for (const auto& [schluessel, quelle] : befund.zuordnung) {
-        felder << feldname(schluessel) + QStringLiteral(" ← „") + quelle + QLatin1Char('"');
+        felder << feldname(schluessel) + QStringLiteral(" ← „") + quelle + QStringLiteral("“");
     }
     v.felder = felder.join(QLatin1Char('\n'));
     QStringList zeilen;

@@ -285,7 +285,7 @@ void TestKundenSeite::importVorschauUndUebernehmen() {
     QCOMPARE(fahrer.titel(), QStringLiteral("7 Kunden gefunden"));
     QCOMPARE(titel, QStringLiteral("7 Kunden gefunden"));
     QCOMPARE(breite, 420);
-    QCOMPARE(felder, QStringLiteral("Name ← „Firma\"\nPLZ ← „PLZ\"\nOrt ← „Ort\""));
+    QCOMPARE(felder, QStringLiteral("Name ← „Firma“\nPLZ ← „PLZ“\nOrt ← „Ort“"));
     QCOMPARE(zeilen.split(QLatin1Char('\n')).size(), 5);
     QVERIFY(zeilen.startsWith(QStringLiteral("• Kunde 1, 10001 Berlin\n")));
     QCOMPARE(weitere, QStringLiteral("… und 2 weitere"));

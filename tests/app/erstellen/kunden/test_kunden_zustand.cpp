@@ -127,9 +127,9 @@ void TestKundenZustand::vorschauTitelUndFelder() {
     const auto v = erstellen_ui::importVorschau(b);
     // "Kunden" also for one.
     QCOMPARE(v.titel, QStringLiteral("1 Kunden gefunden"));
-    QCOMPARE(v.felder, QStringLiteral("Name ← „Firma\"\nStraße ← „Straße\"\nPLZ ← „PLZ\"\n"
-                                      "Ort ← „Ort\"\nalte Kundennummer ← „Kdnr\"\n"
-                                      "USt-IdNr. ← „USt-IdNr.\""));
+    QCOMPARE(v.felder, QStringLiteral("Name ← „Firma“\nStraße ← „Straße“\nPLZ ← „PLZ“\n"
+                                      "Ort ← „Ort“\nalte Kundennummer ← „Kdnr“\n"
+                                      "USt-IdNr. ← „USt-IdNr.“"));
     QCOMPARE(v.ersteZeilen, QStringLiteral("• Muster GmbH, 12345 Berlin"));
     QCOMPARE(v.unbekannt, QStringLiteral("Nicht zugeordnet und daher nicht übernommen: Notiz."));
     QCOMPARE(erstellen_ui::feldname(QStringLiteral("email")), QStringLiteral("E-Mail"));
