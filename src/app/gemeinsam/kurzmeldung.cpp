@@ -78,7 +78,12 @@ void Kurzmeldung::platziere() {
     const int breite = std::min(hoechsteBreite, fenster->width() - 2 * randAbstand);
     setFixedWidth(std::max(breite, 120));
     adjustSize();
-    move((fenster->width() - width()) / 2, fenster->height() - height() - randAbstand);
+    int unten = fenster->height();
+    for (const QWidget* w : fenster->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->property(leisteUnten).toBool())
+            unten = std::min(unten, w->mapTo(fenster, QPoint(0, 0)).y());
+    }
+    move((fenster->width() - width()) / 2, unten - height() - randAbstand);
 }
 
 bool Kurzmeldung::eventFilter(QObject* objekt, QEvent* ereignis) {

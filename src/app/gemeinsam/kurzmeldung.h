@@ -21,6 +21,9 @@ public:
     static constexpr int standard = 4000;  // milliseconds
     static constexpr int mittel = 6000;
     static constexpr int lang = 8000;
+    // A bar along the window's bottom (the tab bar) sets this property to true:
+    // notices then stand above it, so navigation stays visible and usable.
+    static constexpr const char* leisteUnten = "kurzmeldungDarueber";
 
     // Shows `text` for `dauerMs` in the window of `seite`; nothing when `seite` is null.
     static void zeige(QWidget* seite, const QString& text, int dauerMs = standard);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
@@ -11,6 +12,7 @@ namespace geruest {
 Reiterleiste::Reiterleiste(QWidget* eltern) : QWidget(eltern), gruppe_(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("reiterleiste"));
     setAccessibleName(QStringLiteral("Bereiche"));
+    setProperty(gemeinsam::Kurzmeldung::leisteUnten, true);
     setAttribute(Qt::WA_StyledBackground);
     gruppe_->setExclusive(true);
     auto* reihe = new QHBoxLayout(this);

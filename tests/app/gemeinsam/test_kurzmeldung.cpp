@@ -1,5 +1,6 @@
 #include <QMainWindow>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "app/gemeinsam/kurzmeldung.h"
 #include "hilfe/meldungsleser.h"
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void ohneSeiteNichts();
     void verschwindetMitDerSeite();
     void eineMeldungJeFensterUntenMittig();
+    void stehtUeberDerLeisteUnten();
 };
 
 namespace {
@@ -111,6 +113,31 @@ void TestKurzmeldung::eineMeldungJeFensterUntenMittig() {
     f.fenster.resize(500, 400);
     QTRY_VERIFY(k->geometry().bottom() < 400 && k->geometry().bottom() > 360);
     QVERIFY(k->width() <= 500 - 32);
+}
+
+// A bar along the bottom (the tab bar) stays visible: the notice stands above it,
+// also after the window changed its size.
+void TestKurzmeldung::stehtUeberDerLeisteUnten() {
+    Fenster f;
+    auto* leiste = new QWidget;
+    leiste->setFixedHeight(60);
+    leiste->setProperty(Kurzmeldung::leisteUnten, true);
+    auto* spalte = new QWidget;
+    auto* layout = new QVBoxLayout(spalte);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(f.seite = new QWidget, 1);
+    layout->addWidget(leiste);
+    f.fenster.setCentralWidget(spalte);
+    QCoreApplication::processEvents();
+    Kurzmeldung::zeige(f.seite, QStringLiteral("Über der Leiste"));
+    Kurzmeldung* k = Kurzmeldung::von(&f.fenster);
+    QVERIFY(k);
+    for (const QSize groesse : {QSize(800, 600), QSize(360, 500)}) {
+        f.fenster.resize(groesse);
+        QTRY_COMPARE(leiste->mapTo(&f.fenster, QPoint(0, 0)).y(), groesse.height() - 60);
+        QTRY_VERIFY(k->geometry().bottom() < groesse.height() - 60);
+        QVERIFY(k->geometry().bottom() > groesse.height() - 60 - 40);
+    }
 }
 
 KONTIVO_TEST_MAIN(TestKurzmeldung)
