@@ -146,13 +146,13 @@ void schritt8Sicherung(Reise& r) {
     // Backing up changed nothing in the data folder.
     QCOMPARE(bestand(r.datenordner), vorher);
 
-    // A change the user sees: a new draft in the drafts list. The form is fresh
-    // after the last invoice's success view.
+    // A change the user sees: a new draft in the drafts list, made on a fresh
+    // form (after the last invoice's success view) with one line described.
     if (e->erfolgAnsicht() && e->erfolgAnsicht()->isVisible()) {
         e->erfolgAnsicht()->naechsteKnopf()->click();
         ruhe();
     }
-    QVERIFY(tippe(*e, QStringLiteral("kName"), QStringLiteral("Probe & Söhne GmbH")));
+    QVERIFY(!e->zustand().entwurfId.has_value());
     QList<QWidget*> zeilen = e->findChildren<QWidget*>(QStringLiteral("positionsZeile"));
     QVERIFY(!zeilen.isEmpty());
     QVERIFY(tippe(*zeilen.first(), QStringLiteral("bezeichnung"), QStringLiteral("Aufmaß")));
@@ -208,7 +208,12 @@ void schritt8Sicherung(Reise& r) {
     QVERIFY(seite);
     ruhe();
     QCOMPARE(seite->rechnungsListe()->model()->rowCount(), int(rechnungen));
-    r.seite(1);
+    // Looking at the restored data on every tab writes nothing.
+    for (int reiter : {3, 4, 0, 1}) {
+        r.seite(reiter);
+        ruhe();
+    }
+    QCOMPARE(bestand(r.datenordner), vorher);
 }
 
 }  // namespace erster_tag
