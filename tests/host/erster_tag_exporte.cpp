@@ -276,12 +276,14 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
         const QString seite = (e.typ == QStringLiteral("384") || e.brutto < 0)
                                   ? QStringLiteral("H")
                                   : QStringLiteral("S");
-        qint64 summe = 0;
+        qint64 summe = 0, saldo = 0;
         for (const auto& b : eigene) {
             const qint64 betrag = cent(b.value(QStringLiteral("Umsatz (ohne Soll/Haben-Kz)")));
             QVERIFY2(betrag > 0, qPrintable(e.nummer));
-            summe += betrag;
-            QCOMPARE(b.value(QStringLiteral("Soll/Haben-Kennzeichen")), seite);
+            const QString sollHaben = b.value(QStringLiteral("Soll/Haben-Kennzeichen"));
+            QVERIFY(sollHaben == QStringLiteral("S") || sollHaben == QStringLiteral("H"));
+            if (sollHaben == seite) summe += betrag;
+            saldo += sollHaben == QStringLiteral("S") ? betrag : -betrag;
             QCOMPARE(b.value(QStringLiteral("WKZ Umsatz")), QStringLiteral("EUR"));
             QCOMPARE(b.value(QStringLiteral("Belegdatum")), ddmm(e.datum));
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$"))
@@ -296,6 +298,9 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
                      eigene.first().value(QStringLiteral("Beleglink")));
         }
         QCOMPARE(summe, e.brutto < 0 ? -e.brutto : e.brutto);
+        // The debtor is left with what the customer owes: a final invoice takes
+        // the down payments it deducts off again.
+        QCOMPARE(saldo, ablage::rechnungAusBauplan(e).zahlbetragCent());
 
         const QRegularExpressionMatch link =
             QRegularExpression(QStringLiteral("^BEDI \"([0-9a-f-]{36})\"$"))
