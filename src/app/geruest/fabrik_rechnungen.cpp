@@ -16,7 +16,8 @@ template <typename Start>
 void starteExport(RechnungenSeite* seite, Start start) {
     const ablage::Ablage::Oeffnung archiv = erstellen_ui::appAblage();
     if (!archiv.ok()) {
-        gemeinsam::Kurzmeldung::zeige(seite, archiv.fehler);
+        gemeinsam::Kurzmeldung::zeige(
+            seite, QStringLiteral("Weitergeben hat nicht geklappt: ") + archiv.fehler);
         return;
     }
     start(
