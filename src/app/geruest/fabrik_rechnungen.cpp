@@ -1,10 +1,55 @@
+#include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/seitenfabrik.h"
 
 namespace geruest {
 
+namespace {
+
+using erstellen_ui::RechnungenSeite;
+
+// Starts an export flow with the archive as it is now; the page's busy flag
+// shows the flow's work.
+template <typename Start>
+void starteExport(RechnungenSeite* seite, Start start) {
+    const ablage::Ablage::Oeffnung archiv = erstellen_ui::appAblage();
+    if (!archiv.ok()) {
+        gemeinsam::Kurzmeldung::zeige(
+            seite, QStringLiteral("Weitergeben hat nicht geklappt: ") + archiv.fehler);
+        return;
+    }
+    start(
+        erstellen_ui::Exportanbindung{
+            seite, [seite](bool beschaeftigt) { seite->setzeBeschaeftigt(beschaeftigt); }, {}},
+        *archiv.geoeffnet);
+}
+
+}  // namespace
+
 QWidget* neueRechnungenSeite(Reitermelder& melder) {
-    return new erstellen_ui::RechnungenSeite(melder);
+    auto* seite = new RechnungenSeite(melder);
+    // Queued, so the menu has closed before the flow's dialog opens.
+    QObject::connect(
+        seite, &RechnungenSeite::datevExportGewuenscht, seite,
+        [seite] {
+            starteExport(seite,
+                         [](const erstellen_ui::Exportanbindung& a, const ablage::Ablage& archiv) {
+                             erstellen_ui::starteDatevExport(a, archiv);
+                         });
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        seite, &RechnungenSeite::prueferExportGewuenscht, seite,
+        [seite] {
+            starteExport(seite,
+                         [](const erstellen_ui::Exportanbindung& a, const ablage::Ablage& archiv) {
+                             erstellen_ui::startePrueferExport(a, archiv);
+                         });
+        },
+        Qt::QueuedConnection);
+    return seite;
 }
 
 }  // namespace geruest

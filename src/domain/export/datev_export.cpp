@@ -417,7 +417,8 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
     const QString buchungstext =
         text((storno ? QStringLiteral("Storno ") : QString()) + rechnung.kaeufer.name);
     QList<Buchungszeile> zeilen;
-    for (const modell::UstGruppe& g : rechnung.ustGruppen()) {
+    const QList<modell::UstGruppe> gruppen = rechnung.ustGruppen();
+    for (const modell::UstGruppe& g : gruppen) {
         const qint64 brutto = g.netto + g.ust;
         if (brutto == 0) continue;
         Buchungszeile z;
@@ -429,6 +430,38 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
         z.belegfeld1 = rechnung.nummer.value_or(QString());
         z.buchungstext = buchungstext;
         if (!storno) z.faelligkeit = rechnung.faelligAm();
+        z.euLandUstId = euLand;
+        zeilen.append(z);
+    }
+    // A final invoice books its whole gross, and each down-payment invoice it
+    // deducts was booked on its own: without taking the down payments off again
+    // the debtor would owe them twice and the revenue would count them twice. Each
+    // deducted down payment goes back on the other side of the debtor, against the
+    // revenue account of the invoice's VAT group nearest its own rate, so that the
+    // debtor is left with the amount due.
+    for (const modell::Anzahlung& a : rechnung.anzahlungen) {
+        if (a.brutto == 0) continue;
+        const qint64 satz = a.netto != 0 ? qRound64(double(a.ust) * 10000.0 / double(a.netto)) : 0;
+        QString kat = satz > 0 ? QStringLiteral("S") : QString();
+        int gruppensatz = int(satz);
+        qint64 abstand = std::numeric_limits<qint64>::max();
+        for (const modell::UstGruppe& g : gruppen) {
+            const qint64 d = qAbs(qint64(g.satz) - satz);
+            if (d < abstand) {
+                abstand = d;
+                kat = g.kat;
+                gruppensatz = g.satz;
+            }
+        }
+        Buchungszeile z;
+        z.betrag = a.brutto < 0 ? -a.brutto : a.brutto;
+        z.sollHaben = a.brutto > 0 ? QStringLiteral("H") : QStringLiteral("S");
+        z.konto = konto;
+        z.gegenkonto = erloeskonto(einstellungen.rahmen, gruppensatz, kat, rechnung.steuerfall);
+        z.belegdatum = rechnung.datum;
+        z.belegfeld1 = rechnung.nummer.value_or(QString());
+        z.buchungstext = text((storno ? QStringLiteral("Storno ") : QString()) +
+                              QStringLiteral("Anzahlung %1 verrechnet").arg(a.nummer));
         z.euLandUstId = euLand;
         zeilen.append(z);
     }

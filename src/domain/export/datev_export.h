@@ -1,8 +1,9 @@
 // The DATEV package: the ZIP a user hands to the tax adviser's office. It holds
 // the booking batch in DATEV's EXTF format (one booking line per VAT group of
-// every euro invoice), for import in DATEV Rechnungswesen; one inner ZIP for
-// DATEV Belegtransfer with DATEV's document file "document.xml", which links
-// every booking to its PDF through a GUID, and those PDFs; and a German read-me.
+// every euro invoice, and one per down payment a final invoice deducts), for
+// import in DATEV Rechnungswesen; one inner ZIP for DATEV Belegtransfer with
+// DATEV's document file "document.xml", which links every booking to its PDF
+// through a GUID, and those PDFs; and a German read-me.
 //
 // The format followed is DATEV's published description ("DATEV-Format",
 // developer.datev.de): header version 700, format category 21 "Buchungsstapel",
@@ -67,7 +68,8 @@ struct DatevPaket {
     QStringList hinweise;    // open points, in the order they were found
 };
 
-// One booking line: the gross of one VAT group, seen from the debtor account.
+// One booking line: the gross of one VAT group, or a deducted down payment,
+// seen from the debtor account.
 struct Buchungszeile {
     qint64 betrag = 0;   // cents, absolute
     QString sollHaben;   // "S" or "H"
@@ -136,7 +138,9 @@ QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
                     const QDateTime& zeit, const QString& bezeichnung,
                     QStringList* hinweise = nullptr);
 
-// The booking lines of one invoice; none for an invoice in another currency than EUR.
+// The booking lines of one invoice: the gross of each VAT group, then for a final
+// invoice each deducted down payment taken off the debtor again, so the debtor's
+// lines add up to the amount due. None for an invoice in another currency than EUR.
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
                                const DatevEinstellungen& einstellungen);
 

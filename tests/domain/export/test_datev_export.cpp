@@ -100,6 +100,20 @@ QList<Rechnung> faelle() {
     return r;
 }
 
+// A final invoice deducting a down payment, and its cancellation, which takes
+// the down payment back as negated amounts.
+QList<Rechnung> schlussfaelle() {
+    Rechnung schluss =
+        rechnung(QStringLiteral("RE-2026-0010"), QDate(2026, 3, 12), {pos(100000, 1900)});
+    schluss.anzahlungen = {modell::Anzahlung{QStringLiteral("RE-2026-0009"), 30000, 5700, 35700}};
+    Rechnung storno = rechnung(QStringLiteral("RE-2026-0011"), QDate(2026, 3, 13),
+                               {pos(100000, 1900, QStringLiteral("S"), -1000)});
+    storno.typ = QStringLiteral("384");
+    storno.referenzAuf = QStringLiteral("RE-2026-0010");
+    storno.anzahlungen = {modell::Anzahlung{QStringLiteral("RE-2026-0009"), -30000, -5700, -35700}};
+    return {schluss, storno};
+}
+
 datev_export::PdfListe pdfsFuer(const QList<Rechnung>& liste) {
     const QByteArray pdf =
         testhilfe::lies(testhilfe::testdatei(QStringLiteral("pdf/EN16931_Einfach.pdf")));
@@ -354,12 +368,23 @@ void TestDatevExport::buchungszeilenDerFaelle_data() {
                                       "langen Namen GmbH & Co. KG|24032026|")};
     QTest::newRow("Name außerhalb von Latin-1")
         << 7 << QStringList{QStringLiteral("23,80|S|10007|8400|1103|Škoda € ?ód?|25032026|")};
+    // The debtor is left with the amount due: 1 190,00 less the 357,00 paid before.
+    QTest::newRow("Schlussrechnung verrechnet die Anzahlung")
+        << 8
+        << QStringList{
+               QStringLiteral("1190,00|S|10007|8400|1203|Kunde AG|26032026|"),
+               QStringLiteral("357,00|H|10007|8400|1203|Anzahlung RE-2026-0009 verrechnet||")};
+    QTest::newRow("Storno der Schlussrechnung")
+        << 9
+        << QStringList{QStringLiteral("1190,00|H|10007|8400|1303|Storno Kunde AG||"),
+                       QStringLiteral(
+                           "357,00|S|10007|8400|1303|Storno Anzahlung RE-2026-0009 verrechnet||")};
 }
 
 void TestDatevExport::buchungszeilenDerFaelle() {
     QFETCH(int, fall);
     QFETCH(QStringList, erwartet);
-    const QList<Rechnung> liste = faelle();
+    const QList<Rechnung> liste = faelle() + schlussfaelle();
     const Rechnung& r = liste[fall];
     const auto paket = datev_export::baueDatevPaket(pdfsFuer({r}), einstellungen(), kGebaut, {r},
                                                     QStringLiteral("Kontivo 3/2026"));

@@ -16,6 +16,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/geruest/reitermelder.h"
+#include "app/geruest/seitenfabrik.h"
 #include "app/versand/versand_speicher.h"
 #include "beispiele.h"
 #include "domain/sicherung/sicherung.h"
@@ -203,6 +204,27 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!liste->knoepfe(0).isEmpty());
             QCOMPARE(abstand(), soll);
+        }
+    }
+
+    // The page as the shell builds it: each menu entry opens its flow's dialog,
+    // and cancelling it leaves the page free.
+    void exportMenueStartetDieAblaeufe() {
+        stelleAus();
+        const std::unique_ptr<QWidget> w(geruest::neueRechnungenSeite(*melder_));
+        auto* s = qobject_cast<RechnungenSeite*>(w.get());
+        QVERIFY(s);
+        w->show();
+        const QStringList titel{QStringLiteral("An die Kanzlei geben"),
+                                QStringLiteral("Paket für die Betriebsprüfung")};
+        for (int i = 0; i < 2; ++i) {
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+            s->exportMenue()->actions().at(i)->trigger();
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), titel[i]);
+            QVERIFY(fahrer.fehler().isEmpty());
+            QVERIFY(!s->beschaeftigt());
         }
     }
 
