@@ -174,7 +174,36 @@ void schritt5Offen(Reise& r) {
         if (schlichtUnbezahlt(e, saetze))
             QVERIFY2(offen.nummern.contains(e.nummer), qPrintable(e.nummer));
     }
+    // A final invoice is owed with what it asks for after the down payments it
+    // deducts; a deducted down payment not yet paid is still owed on its own.
     const QAbstractItemModel& m = s.modell();
+    const auto zeileVon = [&m](const QString& nummer) {
+        for (int i = 0; i < m.rowCount(); ++i) {
+            const QString text = m.index(i, 0).data(Qt::DisplayRole).toString();
+            if (text.startsWith(nummer + QStringLiteral(" · "))) return text;
+        }
+        return QString();
+    };
+    const auto abgezogen = [&saetze](const QString& nummer) {
+        qint64 summe = 0;
+        for (const ablage::AbgelegteRechnung& e : saetze)
+            if (e.verrechnetIn == nummer) summe += e.brutto;
+        return summe;
+    };
+    for (const ablage::AbgelegteRechnung& anzahlung : saetze) {
+        if (!anzahlung.verrechnetIn || anzahlung.bezahltAm || anzahlung.storniertDurch) continue;
+        const auto schluss = std::find_if(saetze.begin(), saetze.end(), [&](const auto& e) {
+            return e.nummer == *anzahlung.verrechnetIn;
+        });
+        QVERIFY(schluss != saetze.end());
+        QVERIFY2(zeileVon(anzahlung.nummer)
+                     .contains(pruefkern::eur(anzahlung.brutto) + QStringLiteral(" € · fällig ")),
+                 qPrintable(zeileVon(anzahlung.nummer)));
+        QVERIFY2(zeileVon(schluss->nummer)
+                     .contains(pruefkern::eur(schluss->brutto - abgezogen(schluss->nummer)) +
+                               QStringLiteral(" € · fällig ")),
+                 qPrintable(zeileVon(schluss->nummer)));
+    }
     for (int i = 0; i < m.rowCount(); ++i) {
         const mahnung::OffenerPosten& p = s.modell().posten().at(i);
         const QString zeile = m.index(i, 0).data(Qt::DisplayRole).toString();
