@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -176,6 +177,29 @@ QWidget* prueferDialog(geruest::Geruest& wurzel) {
     return d;
 }
 
+// The invoices page while a package builds: its progress in place of the menu. A
+// page in a window of its own, so the main window's page stays free.
+QWidget* fortschrittIn(geruest::Geruest& wurzel, QSize groesse) {
+    auto* fenster = new QWidget;
+    fenster->setAttribute(Qt::WA_DeleteOnClose);
+    auto* seite = new erstellen_ui::RechnungenSeite(wurzel.reiterMelder(), fenster);
+    auto* layout = new QVBoxLayout(fenster);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(seite);
+    fenster->resize(groesse);
+    fenster->show();
+    auto* balken = new erstellen_ui::Exportfortschritt(seite);
+    balken->zeige(120, 400);
+    seite->setzeBeschaeftigt(true);
+    seite->zeigeFortschritt(balken);
+    return fenster;
+}
+
+QWidget* fortschritt(geruest::Geruest& wurzel) { return fortschrittIn(wurzel, fenstergroesse); }
+QWidget* fortschrittSchmal(geruest::Geruest& wurzel) {
+    return fortschrittIn(wurzel, schmalesFenster);
+}
+
 }  // namespace exporte
 
 }  // namespace
@@ -229,6 +253,8 @@ const QList<Aufnahme>& aufnahmen() {
         {QStringLiteral("2k_versand_einrichten"), erstellen_ui::bildVersandEinrichtung},
         {QStringLiteral("3x_datev_dialog"), exporte::datevDialog},
         {QStringLiteral("3y_pruefer_jahr"), exporte::prueferDialog},
+        {QStringLiteral("3z_export_fortschritt"), exporte::fortschritt},
+        {QStringLiteral("3z_export_fortschritt_schmal"), exporte::fortschrittSchmal},
         {QStringLiteral("3c_rechnungen_leer"), rechnungen(0, false, true)},
         {QStringLiteral("3c_rechnungen_leer_schmal"), rechnungen(0, true, true)},
         {QStringLiteral("4a_offen_mahnung"), erstellen_ui::bildMahnung},

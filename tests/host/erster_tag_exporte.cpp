@@ -428,6 +428,13 @@ void schritt7Exporte(Reise& r) {
     QVERIFY2(testhilfe::sichtbareMeldung(seite).startsWith(
                  QStringLiteral("%1 Rechnungen, ").arg(rechnungen.size())),
              qPrintable(testhilfe::sichtbareMeldung(seite)));
+    // The page showed how far the package was, in place of its menu, and gave the
+    // menu back at the end.
+    const auto* balken = seite->findChild<erstellen_ui::Exportfortschritt*>();
+    QVERIFY(balken);
+    QCOMPARE(balken->text(), QStringLiteral("%1 von %1 Rechnungen").arg(rechnungen.size()));
+    QVERIFY(!balken->isVisible());
+    QVERIFY(seite->exportKnopf()->isVisible());
     pruefeDatev(datev, rechnungen);
     if (QTest::currentTestFailed()) return;
 

@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
@@ -20,10 +22,21 @@ void starteExport(RechnungenSeite* seite, Start start) {
             seite, QStringLiteral("Weitergeben hat nicht geklappt: ") + archiv.fehler);
         return;
     }
-    start(
-        erstellen_ui::Exportanbindung{
-            seite, [seite](bool beschaeftigt) { seite->setzeBeschaeftigt(beschaeftigt); }, {}},
-        *archiv.geoeffnet);
+    // "<i> von <n> Rechnungen" in place of the export menu while the package builds.
+    auto* balken = seite->findChild<erstellen_ui::Exportfortschritt*>();
+    if (!balken) {
+        balken = new erstellen_ui::Exportfortschritt(seite);
+        balken->hide();
+    }
+    start(erstellen_ui::Exportanbindung{
+              seite, [seite](bool beschaeftigt) { seite->setzeBeschaeftigt(beschaeftigt); },
+              [seite, balken = QPointer<erstellen_ui::Exportfortschritt>(balken)](int erledigt,
+                                                                                  int gesamt) {
+                  if (!balken) return;
+                  balken->zeige(erledigt, gesamt);
+                  seite->zeigeFortschritt(balken);
+              }},
+          *archiv.geoeffnet);
 }
 
 }  // namespace

@@ -237,6 +237,8 @@ Exportfortschritt::Exportfortschritt(QWidget* eltern) : QProgressBar(eltern) {
     setObjectName(QStringLiteral("exportfortschritt"));
     setAccessibleName(QStringLiteral("Fortschritt des Exports"));
     setTextVisible(true);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     zeige(0, 0);
 }
 
@@ -244,6 +246,9 @@ void Exportfortschritt::zeige(int erledigt, int gesamt) {
     setRange(0, std::max(gesamt, 1));
     setValue(std::min(erledigt, std::max(gesamt, 1)));
     setFormat(fortschrittText(erledigt, gesamt));
+    // As wide as the run's longest text on one line: no wrapping, no jumping while
+    // the count grows, and no more width than the narrow window can give.
+    setFixedWidth(fontMetrics().horizontalAdvance(fortschrittText(gesamt, gesamt)) + 20);
 }
 
 // ---- The flows -----------------------------------------------------------------------------

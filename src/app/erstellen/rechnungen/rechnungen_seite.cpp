@@ -178,12 +178,12 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     exportWarten_ = drehendes(mitte);
     exportWarten_->setFixedSize(36, 6);
     exportWarten_->setAccessibleName(QStringLiteral("Export läuft"));
-    auto* leiste = new QHBoxLayout;
-    leiste->addWidget(titel_, 1);
-    leiste->addWidget(sicherung_);
-    leiste->addWidget(export_);
-    leiste->addWidget(exportWarten_);
-    spalte->addLayout(leiste);
+    kopfleiste_ = new QHBoxLayout;
+    kopfleiste_->addWidget(titel_, 1);
+    kopfleiste_->addWidget(sicherung_);
+    kopfleiste_->addWidget(export_);
+    kopfleiste_->addWidget(exportWarten_);
+    spalte->addLayout(kopfleiste_);
 
     // 4. Segments.
     segmente_ = new gemeinsam::Segmente(QStringLiteral("Ansicht"), mitte);
@@ -416,6 +416,19 @@ QWidget* RechnungenSeite::baueLeer(int ansicht) {
     return leer;
 }
 
+void RechnungenSeite::zeigeFortschritt(QWidget* balken) {
+    if (!beschaeftigt_ || !balken) return;
+    if (fortschritt_ != balken) {
+        if (fortschritt_) fortschritt_->hide();
+        fortschritt_ = balken;
+        if (kopfleiste_->indexOf(balken) < 0)
+            kopfleiste_->insertWidget(kopfleiste_->indexOf(exportWarten_) + 1, balken);
+    }
+    exportWarten_->hide();
+    sicherung_->hide();
+    balken->show();
+}
+
 void RechnungenSeite::setzeBeschaeftigt(bool beschaeftigt) {
     if (beschaeftigt_ == beschaeftigt) return;
     beschaeftigt_ = beschaeftigt;
@@ -479,8 +492,14 @@ void RechnungenSeite::aktualisieren() {
 
     sicherung_->setEnabled(!beschaeftigt_);
     if (leerSicherung_) leerSicherung_->setEnabled(!beschaeftigt_);
+    if (!beschaeftigt_ && fortschritt_) {
+        fortschritt_->hide();
+        fortschritt_ = nullptr;
+    }
     export_->setVisible(!beschaeftigt_);
-    exportWarten_->setVisible(beschaeftigt_);
+    exportWarten_->setVisible(beschaeftigt_ && !fortschritt_);
+    // The progress text needs the room; restoring is not possible meanwhile anyway.
+    sicherung_->setVisible(!fortschritt_);
     export_->setEnabled(rechnungenDa);
 
     const QDateTime jetzt = plattform::uhr().jetzt();

@@ -6,11 +6,13 @@
 // of the segment shown, so after a restore it reads the restored data.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/erstellen/rechnungen/rechnungen_zustand.h"
 #include "app/geruest/seitenfabrik.h"
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -45,6 +47,9 @@ public:
     // The export flows set and clear it around their work.
     bool beschaeftigt() const { return beschaeftigt_; }
     void setzeBeschaeftigt(bool beschaeftigt);
+    // While busy, `balken` (an export's "<i> von <n> Rechnungen") stands in place of
+    // the export menu instead of the plain busy bar; clearing the busy flag removes it.
+    void zeigeFortschritt(QWidget* balken);
 
     int ansicht() const { return ansicht_; }
     void setzeAnsicht(int ansicht);
@@ -105,6 +110,8 @@ private:
     QToolButton* export_;
     QMenu* exportMenue_;
     QProgressBar* exportWarten_;
+    QHBoxLayout* kopfleiste_;
+    QPointer<QWidget> fortschritt_;
     gemeinsam::Segmente* segmente_;
     QStackedWidget* segmentStapel_;
     QStackedWidget* inhalte_[3];

@@ -11,6 +11,7 @@
 
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 #include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/rechnungen/kartenliste.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
 #include "app/gemeinsam/farben.h"
@@ -226,6 +227,37 @@ private Q_SLOTS:
             QVERIFY(fahrer.fehler().isEmpty());
             QVERIFY(!s->beschaeftigt());
         }
+    }
+
+    // An export's progress stands in place of the menu while the page is busy, and
+    // goes with the busy flag; other busy work shows the plain busy bar.
+    void exportfortschrittStattMenue() {
+        stelleAus();
+        RechnungenSeite& s = seite();
+        auto* balken = new erstellen_ui::Exportfortschritt(&s);
+        balken->hide();
+        s.zeigeFortschritt(balken);  // not busy: ignored
+        QVERIFY(!balken->isVisible());
+        s.setzeBeschaeftigt(true);
+        QVERIFY(s.exportWarten()->isVisible());
+        balken->zeige(3, 7);
+        s.zeigeFortschritt(balken);
+        QVERIFY(balken->isVisible());
+        QCOMPARE(balken->text(), QStringLiteral("3 von 7 Rechnungen"));
+        QVERIFY(!s.exportWarten()->isVisible());
+        QVERIFY(!s.exportKnopf()->isVisible());
+        // At the narrowest window the header still fits: title, progress, nothing cut.
+        s.resize(360, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(balken->geometry().right() < s.width());
+        QVERIFY(s.minimumSizeHint().width() <= 360);
+        s.setzeBeschaeftigt(false);
+        QVERIFY(!balken->isVisible());
+        QVERIFY(s.exportKnopf()->isVisible());
+        s.setzeBeschaeftigt(true);
+        QVERIFY(s.exportWarten()->isVisible());
+        QVERIFY(!balken->isVisible());
+        s.setzeBeschaeftigt(false);
     }
 
     void neuesteZuerstUndStornieren() {
