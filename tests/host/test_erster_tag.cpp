@@ -570,6 +570,22 @@ void TestErsterTag::schritt3Editor() {
         post.filePath(post.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time).first()));
     QVERIFY(eml.contains(testhilfe::lies(pdf + QStringLiteral(".pdf")).toBase64().left(76)));
     QTRY_VERIFY(r_.ablageAufPlatte().geoeffnet->rechnungen().first().gesendetAm.has_value());
+
+    // The user checks their own PDF on the validation page: every rule met; the one
+    // hint is the missing routing id (BT-10), which the embedded CII leaves out when
+    // the buyer gave no reference, as a business-to-business invoice may.
+    geruest().waehle(0);
+    pruefeEinzeln(pdf + QStringLiteral(".pdf"));
+    {
+        const auto& ergebnis = pruefSeite().zustand().ergebnis();
+        QVERIFY(ergebnis.has_value());
+        QCOMPARE(ergebnis->quelle, eingang::Quelle::pdfZugferd);
+        QVERIFY(ergebnis->ampel != pruefkern::Ampel::rot);
+        QStringList auffaellig;
+        for (const auto& b : ergebnis->befunde)
+            if (pruefkern::istAuffaellig(b)) auffaellig << b.code;
+        QCOMPARE(auffaellig, QStringList{QStringLiteral("BT-10")});
+    }
 }
 
 void TestErsterTag::schritt9Neustart() {
