@@ -12,10 +12,11 @@ namespace {
 
 using erstellen_ui::RechnungenSeite;
 
+using Exportstart = void (*)(const erstellen_ui::Exportanbindung&, const ablage::Ablage&);
+
 // Starts an export flow with the archive as it is now; the page's busy flag
 // shows the flow's work.
-template <typename Start>
-void starteExport(RechnungenSeite* seite, Start start) {
+void starteExport(RechnungenSeite* seite, Exportstart start) {
     const ablage::Ablage::Oeffnung archiv = erstellen_ui::appAblage();
     if (!archiv.ok()) {
         gemeinsam::Kurzmeldung::zeige(
@@ -44,24 +45,13 @@ void starteExport(RechnungenSeite* seite, Start start) {
 QWidget* neueRechnungenSeite(Reitermelder& melder) {
     auto* seite = new RechnungenSeite(melder);
     // Queued, so the menu has closed before the flow's dialog opens.
-    QObject::connect(
-        seite, &RechnungenSeite::datevExportGewuenscht, seite,
-        [seite] {
-            starteExport(seite,
-                         [](const erstellen_ui::Exportanbindung& a, const ablage::Ablage& archiv) {
-                             erstellen_ui::starteDatevExport(a, archiv);
-                         });
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        seite, &RechnungenSeite::prueferExportGewuenscht, seite,
-        [seite] {
-            starteExport(seite,
-                         [](const erstellen_ui::Exportanbindung& a, const ablage::Ablage& archiv) {
-                             erstellen_ui::startePrueferExport(a, archiv);
-                         });
-        },
-        Qt::QueuedConnection);
+    const auto verbinde = [seite](void (RechnungenSeite::*wunsch)(), Exportstart start) {
+        QObject::connect(
+            seite, wunsch, seite, [seite, start] { starteExport(seite, start); },
+            Qt::QueuedConnection);
+    };
+    verbinde(&RechnungenSeite::datevExportGewuenscht, &erstellen_ui::starteDatevExport);
+    verbinde(&RechnungenSeite::prueferExportGewuenscht, &erstellen_ui::startePrueferExport);
     return seite;
 }
 
