@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -23,6 +24,25 @@ Seitenspalte baueSeitenspalte(QWidget* flaeche, int hoechsteBreite, const QStrin
     kopf->setProperty("seitentitel", true);
     layout->addWidget(kopf);
     return {spalte, layout, kopf};
+}
+
+Warteseite baueWarteseite(QWidget* eltern) {
+    auto* seite = new QWidget(eltern);
+    auto* balken = new QProgressBar(seite);
+    balken->setRange(0, 0);
+    balken->setTextVisible(false);
+    balken->setMaximumWidth(200);
+    balken->setAccessibleName(QStringLiteral("Wird geladen"));
+    auto* grund = new QLabel(seite);
+    grund->setProperty("nebentext", true);
+    grund->setWordWrap(true);
+    grund->setAlignment(Qt::AlignCenter);
+    auto* spalte = new QVBoxLayout(seite);
+    spalte->addStretch(1);
+    spalte->addWidget(balken, 0, Qt::AlignHCenter);
+    spalte->addWidget(grund);
+    spalte->addStretch(1);
+    return {seite, balken, grund};
 }
 
 }  // namespace gemeinsam

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,5 +21,14 @@ struct Seitenspalte {
 // Lays `flaeche` out as margin, column, margin; the column holds the title.
 Seitenspalte baueSeitenspalte(QWidget* flaeche, int hoechsteBreite, const QString& titel,
                               const QMargins& rand = QMargins(12, 16, 12, 12));
+
+// The face of a page while its store opens: a running bar in the middle, and a
+// grey line beneath for the reason when the store cannot be opened.
+struct Warteseite {
+    QWidget* seite;
+    QProgressBar* balken;
+    QLabel* grund;
+};
+Warteseite baueWarteseite(QWidget* eltern);
 
 }  // namespace gemeinsam

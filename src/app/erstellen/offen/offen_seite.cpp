@@ -44,22 +44,10 @@ OffenePostenSeite::OffenePostenSeite(geruest::Reitermelder& melder, QWidget* elt
 
     // Waiting for the archive; it stays when the archive cannot be opened, with
     // the reason beneath.
-    auto* warteSeite = new QWidget(koerper_);
-    warten_ = new QProgressBar(warteSeite);
-    warten_->setRange(0, 0);
-    warten_->setTextVisible(false);
-    warten_->setMaximumWidth(200);
-    warten_->setAccessibleName(QStringLiteral("Wird geladen"));
-    wartenGrund_ = new QLabel(warteSeite);
-    wartenGrund_->setProperty("nebentext", true);
-    wartenGrund_->setWordWrap(true);
-    wartenGrund_->setAlignment(Qt::AlignCenter);
-    auto* warteSpalte = new QVBoxLayout(warteSeite);
-    warteSpalte->addStretch(1);
-    warteSpalte->addWidget(warten_, 0, Qt::AlignHCenter);
-    warteSpalte->addWidget(wartenGrund_);
-    warteSpalte->addStretch(1);
-    koerper_->addWidget(warteSeite);
+    const gemeinsam::Warteseite warte = gemeinsam::baueWarteseite(koerper_);
+    warten_ = warte.balken;
+    wartenGrund_ = warte.grund;
+    koerper_->addWidget(warte.seite);
 
     leer_ = new QLabel(QStringLiteral("Nichts offen — alles bezahlt."), koerper_);
     leer_->setProperty("nebentext", true);

@@ -22,34 +22,15 @@ DauerKarte::DauerKarte(EditorZustand& zustand, QWidget* eltern)
 }
 
 void DauerKarte::baueListe(const QList<dauerrechnung::Dauerrechnung>& liste) {
-    // Later, not now: the press that issued a period runs in a button of the old rows.
-    for (const Reihe& r : reihen_) {
-        liste_->removeWidget(r.zeile);
-        r.zeile->hide();
-        r.zeile->deleteLater();
-    }
+    QList<QWidget*> alte;
+    for (const Reihe& r : reihen_) alte << r.zeile;
+    entferneZeilen(liste_, alte);
     reihen_.clear();
     gezeigt_ = liste;
     for (const dauerrechnung::Dauerrechnung& d : liste) {
-        auto* zeile = new QWidget(this);
-        zeile->setObjectName(QStringLiteral("dauer_") + d.id);
-        auto* reihe = new QHBoxLayout(zeile);
-        reihe->setContentsMargins(0, 0, 0, 0);
-        reihe->setSpacing(8);
-        auto* texte = new QVBoxLayout;
-        texte->setSpacing(0);
-        auto* titel = new QLabel(d.titel, zeile);
-        titel->setTextFormat(Qt::PlainText);
-        titel->setWordWrap(true);
-        titel->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        auto* periode = new QLabel(periodeText(d), zeile);
+        const auto [zeile, reihe, periode] =
+            baueListenzeile(QStringLiteral("dauer_") + d.id, d.titel, periodeText(d), this);
         periode->setObjectName(QStringLiteral("periode"));
-        periode->setProperty("nebentext", true);
-        periode->setStyleSheet(QStringLiteral("font-size: 11px;"));
-        texte->addWidget(titel);
-        texte->addWidget(periode);
-        reihe->addLayout(texte, 1);
-
         QPushButton* ausstellen = tonalerKnopf(QStringLiteral("Jetzt ausstellen"), zeile);
         ausstellen->setObjectName(QStringLiteral("dauerAusstellen"));
         ausstellen->setAccessibleName(

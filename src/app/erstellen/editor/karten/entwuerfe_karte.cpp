@@ -24,6 +24,37 @@ QPushButton* tonalerKnopf(const QString& text, QWidget* eltern) {
     return k;
 }
 
+Listenzeile baueListenzeile(const QString& name, const QString& titel, const QString& unter,
+                            QWidget* eltern) {
+    auto* zeile = new QWidget(eltern);
+    zeile->setObjectName(name);
+    auto* reihe = new QHBoxLayout(zeile);
+    reihe->setContentsMargins(0, 0, 0, 0);
+    reihe->setSpacing(8);
+    auto* texte = new QVBoxLayout;
+    texte->setSpacing(0);
+    auto* oben = new QLabel(titel, zeile);
+    oben->setTextFormat(Qt::PlainText);
+    oben->setWordWrap(true);
+    oben->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* darunter = new QLabel(unter, zeile);
+    darunter->setTextFormat(Qt::PlainText);
+    darunter->setProperty("nebentext", true);
+    darunter->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    texte->addWidget(oben);
+    texte->addWidget(darunter);
+    reihe->addLayout(texte, 1);
+    return {zeile, reihe, darunter};
+}
+
+void entferneZeilen(QVBoxLayout* liste, const QList<QWidget*>& zeilen) {
+    for (QWidget* zeile : zeilen) {
+        liste->removeWidget(zeile);
+        zeile->hide();
+        zeile->deleteLater();
+    }
+}
+
 EntwuerfeKarte::EntwuerfeKarte(EditorZustand& zustand, QWidget* eltern)
     : EditorKarte(QStringLiteral("Gespeicherte Entwürfe"), zustand, eltern) {
     setObjectName(QStringLiteral("entwuerfeKarte"));
@@ -36,35 +67,15 @@ EntwuerfeKarte::EntwuerfeKarte(EditorZustand& zustand, QWidget* eltern)
 }
 
 void EntwuerfeKarte::baueListe(const QList<entwuerfe::Entwurf>& liste) {
-    // Later, not now: the click that changed the list may still run in a button
-    // of the old rows.
-    for (const Reihe& r : reihen_) {
-        liste_->removeWidget(r.zeile);
-        r.zeile->hide();
-        r.zeile->deleteLater();
-    }
+    QList<QWidget*> alte;
+    for (const Reihe& r : reihen_) alte << r.zeile;
+    entferneZeilen(liste_, alte);
     reihen_.clear();
     gezeigt_ = liste;
     for (const entwuerfe::Entwurf& e : liste) {
-        auto* zeile = new QWidget(this);
-        zeile->setObjectName(QStringLiteral("entwurf_") + e.id);
-        auto* reihe = new QHBoxLayout(zeile);
-        reihe->setContentsMargins(0, 0, 0, 0);
-        reihe->setSpacing(8);
-        auto* texte = new QVBoxLayout;
-        texte->setSpacing(0);
-        auto* titel = new QLabel(e.titel, zeile);
-        titel->setTextFormat(Qt::PlainText);
-        titel->setWordWrap(true);
-        titel->setStyleSheet(QStringLiteral("font-weight: 600;"));
-        auto* unter = new QLabel(e.id + QStringLiteral(" · gespeichert ") + e.gespeichert, zeile);
-        unter->setTextFormat(Qt::PlainText);
-        unter->setProperty("nebentext", true);
-        unter->setStyleSheet(QStringLiteral("font-size: 11px;"));
-        texte->addWidget(titel);
-        texte->addWidget(unter);
-        reihe->addLayout(texte, 1);
-
+        const auto [zeile, reihe, unter] =
+            baueListenzeile(QStringLiteral("entwurf_") + e.id, e.titel,
+                            e.id + QStringLiteral(" · gespeichert ") + e.gespeichert, this);
         QPushButton* laden = tonalerKnopf(QStringLiteral("Laden"), zeile);
         laden->setObjectName(QStringLiteral("entwurfLaden"));
         laden->setAccessibleName(QStringLiteral("Entwurf laden (%1)").arg(e.id));

@@ -6,6 +6,8 @@
 #include "app/erstellen/editor/karten/editor_karte.h"
 #include "domain/bestaende/entwuerfe.h"
 
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -15,6 +17,19 @@ namespace erstellen_ui {
 // A button filled in the light accent colour, for the row actions of the
 // editor's lists.
 QPushButton* tonalerKnopf(const QString& text, QWidget* eltern);
+
+// One row of those lists: the title in semibold over a small grey line (both plain
+// text); the caller adds its buttons to `reihe`.
+struct Listenzeile {
+    QWidget* zeile;
+    QHBoxLayout* reihe;
+    QLabel* unter;
+};
+Listenzeile baueListenzeile(const QString& name, const QString& titel, const QString& unter,
+                            QWidget* eltern);
+// Takes rows out of a list. They are deleted later, not now: the press that
+// changed the list may still run in a button of one of them.
+void entferneZeilen(QVBoxLayout* liste, const QList<QWidget*>& zeilen);
 
 class EntwuerfeKarte : public EditorKarte {
     Q_OBJECT
