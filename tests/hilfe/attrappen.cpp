@@ -1,16 +1,23 @@
 #include "hilfe/attrappen.h"
 
 #include <QFile>
+#include <utility>
 
 namespace testhilfe {
 
 namespace {
 
+// The front answer, taken off the queue; an empty queue answers T() ("cancelled").
+// One result object, set up before anything is taken: move-constructing an
+// optional from a queue entry that may be empty, beside a second way out with
+// T(), left GCC's optimizer unable to see the value always set.
 template <typename T>
 T nimmVorne(std::deque<T>& schlange) {
-    if (schlange.empty()) return T();
-    T vorne = std::move(schlange.front());
-    schlange.pop_front();
+    T vorne{};
+    if (!schlange.empty()) {
+        std::swap(vorne, schlange.front());
+        schlange.pop_front();
+    }
     return vorne;
 }
 
