@@ -53,6 +53,7 @@ void TestKarte::eingeklapptNurDieZeile() {
     QVERIFY(k.eingeklappt());
     QVERIFY(!feld->isVisible());
     QVERIFY(k.zeile()->isVisible());
+    k.resize(600, k.height());  // room for the whole row
     QCOMPARE(k.zeile()->text(), zeile);
     QCOMPARE(k.zeile()->accessibleName(), zeile);
     // Expanding again shows the same field object.
