@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
 #include "plattform/dienste.h"
 
@@ -107,7 +108,8 @@ std::optional<QString> loescheLogo() {
     QFile f(*datei);
     if (!f.exists()) return std::nullopt;
     if (!f.remove())
-        return QStringLiteral("Das Logo ließ sich nicht löschen (%1).").arg(f.errorString());
+        return fremdfehler::mitEinzelheit(QStringLiteral("Das Logo ließ sich nicht löschen."),
+                                          f.errorString());
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "domain/grundlagen/fremdfehler.h"
 #include "plattform/teilen_dialog.h"
 
 namespace plattform {
@@ -53,8 +54,27 @@ void fuehreAus(QKeychain::Job& job) {
 
 SchluesselbundErgebnis fehlschlag(const QKeychain::Job& job) {
     QString grund = job.errorString();
-    if (grund.isEmpty()) grund = QStringLiteral("Fehler %1").arg(int(job.error()));
-    return {false, std::nullopt, QStringLiteral("Schlüsselbund nicht verfügbar: ") + grund};
+    if (grund.isEmpty()) grund = QStringLiteral("QtKeychain-Fehler %1").arg(int(job.error()));
+    using fremdfehler::Schluesselbundfehler;
+    Schluesselbundfehler art = Schluesselbundfehler::sonstiges;
+    switch (job.error()) {
+        case QKeychain::NoBackendAvailable:
+        case QKeychain::NotImplemented:
+            art = Schluesselbundfehler::keinDienst;
+            break;
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            art = Schluesselbundfehler::verweigert;
+            break;
+        default:
+            // Without a session bus the Secret Service backend reports no code of
+            // its own, only D-Bus's words.
+            if (grund.contains(QStringLiteral("D-Bus"), Qt::CaseInsensitive) ||
+                grund.contains(QStringLiteral("DBus"), Qt::CaseInsensitive))
+                art = Schluesselbundfehler::keinDienst;
+            break;
+    }
+    return {false, std::nullopt, fremdfehler::schluesselbund(art, grund)};
 }
 
 QWidget* elternfenster() { return QApplication::activeWindow(); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -57,6 +58,70 @@ QStringList unbenannteBedienelemente(QWidget* wurzel) {
         if (name.isEmpty()) funde << pfad(w);
     }
     return funde;
+}
+
+QStringList ueberBreite(QWidget* fenster) {
+    QStringList funde;
+    const QList<QWidget*> alle = fenster->findChildren<QWidget*>();
+    for (QWidget* w : alle) {
+        if (!w->isVisible() || w->window() != fenster) continue;
+        if (auto* flaeche = qobject_cast<QAbstractScrollArea*>(w)) {
+            if (flaeche->horizontalScrollBar()->isVisible())
+                funde << QStringLiteral("waagrechter Rollbalken: ") + pfad(w);
+        }
+        // The right edge it must keep: the window's, or that of the nearest scroll
+        // area's viewport it lies in.
+        int grenze = fenster->width();
+        for (QWidget* p = w->parentWidget(); p && p != fenster; p = p->parentWidget()) {
+            auto* flaeche = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (flaeche && flaeche->viewport() == p) {
+                grenze = std::min(grenze, p->mapTo(fenster, QPoint(p->width(), 0)).x());
+                break;
+            }
+        }
+        const int rechts = w->mapTo(fenster, QPoint(w->width(), 0)).x();
+        if (rechts > grenze + 1)
+            funde << QStringLiteral("%1 px zu breit: ").arg(rechts - grenze) + pfad(w);
+    }
+    return funde;
+}
+
+QAccessibleInterface* imBaum(QAccessibleInterface* wurzel, QAccessible::Role rolle,
+                             const QString& name) {
+    if (!wurzel || !wurzel->isValid()) return nullptr;
+    if (wurzel->role() == rolle && wurzel->text(QAccessible::Name).startsWith(name)) return wurzel;
+    const int anzahl = wurzel->childCount();
+    for (int i = 0; i < anzahl; ++i)
+        if (QAccessibleInterface* fund = imBaum(wurzel->child(i), rolle, name)) return fund;
+    return nullptr;
+}
+
+QAccessibleInterface* imBaum(QWidget* wurzel, QAccessible::Role rolle, const QString& name) {
+    return imBaum(QAccessible::queryAccessibleInterface(wurzel), rolle, name);
+}
+
+QStringList kindernamen(QAccessibleInterface* eltern, QAccessible::Role rolle) {
+    QStringList namen;
+    if (!eltern) return namen;
+    for (int i = 0; i < eltern->childCount(); ++i) {
+        QAccessibleInterface* kind = eltern->child(i);
+        if (kind && kind->role() == rolle) namen << kind->text(QAccessible::Name);
+    }
+    return namen;
+}
+
+bool drueckeImBaum(QAccessibleInterface* eltern, const QString& name) {
+    if (!eltern) return false;
+    for (int i = 0; i < eltern->childCount(); ++i) {
+        QAccessibleInterface* kind = eltern->child(i);
+        if (!kind || kind->text(QAccessible::Name) != name) continue;
+        QAccessibleActionInterface* aktion = kind->actionInterface();
+        const QString druck = QAccessibleActionInterface::pressAction();
+        if (!aktion || !aktion->actionNames().contains(druck)) return false;
+        aktion->doAction(druck);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace testhilfe

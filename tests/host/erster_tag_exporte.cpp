@@ -101,7 +101,7 @@ bool waehleImMenue(QToolButton* knopf, const QString& eintrag) {
     QTimer uhr;
     uhr.setInterval(20);
     QObject::connect(&uhr, &QTimer::timeout, [&] {
-        QMenu* menue = knopf->menu();
+        auto* menue = knopf->findChild<QMenu*>();
         if (!menue || !menue->isVisible()) return;
         for (QToolButton* k : menue->findChildren<QToolButton*>()) {
             if (k->accessibleName() == eintrag && k->isVisible() && k->isEnabled()) {
@@ -115,6 +115,8 @@ bool waehleImMenue(QToolButton* knopf, const QString& eintrag) {
     });
     uhr.start();
     QTest::mouseClick(knopf, Qt::LeftButton);
+    // The menu pops up without blocking; wait for the choice.
+    QTest::qWaitFor([&] { return gewaehlt || seit.elapsed() > 6000; }, 7000);
     uhr.stop();
     return gewaehlt;
 }

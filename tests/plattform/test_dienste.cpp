@@ -179,7 +179,11 @@ private Q_SLOTS:
         const auto geschrieben =
             bund.schreibe(QStringLiteral("versand_passwort"), QStringLiteral("x"));
         QVERIFY(!geschrieben.ok);
-        QVERIFY(geschrieben.fehler.startsWith(QStringLiteral("Schlüsselbund nicht verfügbar: ")));
+        // Kontivo's sentence first; D-Bus's English words only as the detail.
+        QVERIFY2(geschrieben.fehler.startsWith(QStringLiteral(
+                     "Auf diesem Rechner ist kein Schlüsselbund erreichbar, der Passwörter "
+                     "sicher verwahrt. (Einzelheit: ")),
+                 qPrintable(geschrieben.fehler));
         const auto gelesen = bund.lies(QStringLiteral("versand_passwort"));
         QVERIFY(!gelesen.ok);
         QCOMPARE(gelesen.wert, std::nullopt);

@@ -7,12 +7,64 @@
 
 namespace gemeinsam {
 
+namespace {
+
+// The collapsed row: its text (a company's name may be long) ends in "…" when the
+// card is narrow, so it never sets the card's width; the full text stays the
+// tooltip and the accessible name.
+class Kartenzeile : public QToolButton {
+public:
+    explicit Kartenzeile(QWidget* eltern) : QToolButton(eltern) {}
+
+    void setzeText(const QString& text) {
+        voll_ = text;
+        setAccessibleName(text);
+        kuerze();
+    }
+
+    // It would like the whole text, but makes do with little.
+    QSize sizeHint() const override {
+        QSize s = QToolButton::sizeHint();
+        s.rwidth() +=
+            fontMetrics().horizontalAdvance(voll_) - fontMetrics().horizontalAdvance(text());
+        return s;
+    }
+    QSize minimumSizeHint() const override {
+        QSize s = QToolButton::minimumSizeHint();
+        s.setWidth(std::min(s.width(), schmal));
+        return s;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QToolButton::resizeEvent(ereignis);
+        kuerze();
+    }
+
+private:
+    static constexpr int schmal = 120;
+
+    void kuerze() {
+        // Room for the text: the width less the arrow and the button's margins.
+        const int rand = iconSize().width() + 28;
+        const QString text =
+            fontMetrics().elidedText(voll_, Qt::ElideRight, std::max(0, width() - rand));
+        if (text != this->text()) setText(text);
+        setToolTip(text == voll_ ? QStringLiteral("Aufklappen")
+                                 : voll_ + QStringLiteral(" – Aufklappen"));
+    }
+
+    QString voll_;
+};
+
+}  // namespace
+
 Karte::Karte(const QString& titel, QWidget* eltern)
     : QFrame(eltern),
       kopf_(new QLabel(this)),
       koerper_(new QWidget(this)),
       inhalt_(new QVBoxLayout(koerper_)),
-      zeile_(new QToolButton(this)) {
+      zeile_(new Kartenzeile(this)) {
     // The look comes from the application style sheet (class "karte").
     setProperty("karte", true);
     setAttribute(Qt::WA_StyledBackground);
@@ -57,9 +109,7 @@ void Karte::setzeEingeklappt(bool eingeklappt, const QString& zusammenfassung) {
 void Karte::aktualisiereZeile() {
     const QString text =
         zusammenfassung_.isEmpty() ? titel_ : titel_ + QStringLiteral(" · ") + zusammenfassung_;
-    zeile_->setText(text);
-    zeile_->setAccessibleName(text);
-    zeile_->setToolTip(QStringLiteral("Aufklappen"));
+    static_cast<Kartenzeile*>(zeile_)->setzeText(text);
 }
 
 }  // namespace gemeinsam

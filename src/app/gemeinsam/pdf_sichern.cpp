@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
 #include "plattform/dienste.h"
 
@@ -49,9 +50,10 @@ PdfKopie legeTeilkopieAn(const QString& dateiname, const QByteArray& pdf) {
     // QTemporaryDir creates the folder with mode 0700.
     QTemporaryDir neu(QDir(basis).filePath(QStringLiteral("kontivo_XXXXXX")));
     if (!neu.isValid())
-        return {QString(),
-                QStringLiteral("Der Ordner für die Kopie konnte nicht angelegt werden: %1")
-                    .arg(neu.errorString())};
+        return {QString(), fremdfehler::mitEinzelheit(
+                               QStringLiteral("Der Ordner für die Kopie konnte nicht angelegt "
+                                              "werden."),
+                               neu.errorString())};
     neu.setAutoRemove(false);
     const QString pfad = neu.filePath(QFileInfo(dateiname).fileName());
     const speicher::Neuanlage anlage = speicher::legeNeuAn(pfad, pdf);

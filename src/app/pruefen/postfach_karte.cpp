@@ -14,6 +14,7 @@
 
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/pruefen/ampelzeile.h"
 
 namespace postfach_ui {
@@ -50,13 +51,14 @@ PostfachKarte::PostfachKarte(BelegGeoeffnet onBeleg, Abruf abruf, QWidget* elter
     setAccessibleName(QStringLiteral("Aus dem Postfach holen"));
 
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(18, 18));
+    symbol->setPixmap(
+        gemeinsam::liniensymbol(gemeinsam::Linie::postfach, farben::dunkelgrau).pixmap(20, 20));
     auto* titel = new QLabel(QStringLiteral("Aus dem Postfach holen"), this);
     QFont fett = titel->font();
     fett.setWeight(QFont::DemiBold);
     titel->setFont(fett);
     aendern_ = new QToolButton(this);
-    aendern_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    aendern_->setIcon(gemeinsam::liniensymbol(gemeinsam::Linie::bearbeiten, farben::dunkelgrau));
     aendern_->setToolTip(QStringLiteral("Postfach ändern"));
     aendern_->setAccessibleName(QStringLiteral("Postfach ändern"));
     aendern_->setAutoRaise(true);
@@ -73,14 +75,15 @@ PostfachKarte::PostfachKarte(BelegGeoeffnet onBeleg, Abruf abruf, QWidget* elter
         this);
     ohneKonto_->setWordWrap(true);
     ohneKonto_->setProperty("nebentext", true);
-    verbinden_ = new QPushButton(style()->standardIcon(QStyle::SP_DirLinkIcon),
-                                 QStringLiteral("Postfach verbinden"), this);
+    verbinden_ =
+        new QPushButton(gemeinsam::liniensymbol(gemeinsam::Linie::verbinden, farben::dunkelgrau),
+                        QStringLiteral("Postfach verbinden"), this);
     connect(verbinden_, &QPushButton::clicked, this, &PostfachKarte::einrichten);
 
     konto_ = new QLabel(this);
     konto_->setProperty("nebentext", true);
     konto_->setWordWrap(true);
-    nachsehen_ = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
+    nachsehen_ = new QPushButton(gemeinsam::liniensymbol(gemeinsam::Linie::nachsehen, 0xFFFFFFFF),
                                  QStringLiteral("Jetzt nachsehen"), this);
     nachsehen_->setObjectName(QStringLiteral("jetztNachsehen"));
     nachsehen_->setStyleSheet(

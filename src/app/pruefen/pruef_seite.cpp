@@ -17,6 +17,7 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/pruefen/ampelzeile.h"
 #include "app/pruefen/postfach_karte.h"
 #include "app/uebergabe/uebergabe_leiste.h"
@@ -575,8 +576,9 @@ void PruefSeite::baueKarte() {
     innen->addLayout(filter);
 
     // 6. Filing.
-    aufbewahren_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                   QStringLiteral("Aufbewahren"), karte);
+    aufbewahren_ =
+        new QPushButton(gemeinsam::liniensymbol(gemeinsam::Linie::aufbewahren, farben::dunkelgrau),
+                        QStringLiteral("Aufbewahren"), karte);
     aufbewahren_->setObjectName(QStringLiteral("aufbewahren"));
     connect(aufbewahren_, &QPushButton::clicked, this, &PruefSeite::inAblage);
     innen->addWidget(aufbewahren_, 0, Qt::AlignLeft);

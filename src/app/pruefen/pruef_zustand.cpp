@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "domain/grundlagen/fremdfehler.h"
+
 namespace pruef_ui {
 
 namespace {
@@ -109,8 +111,9 @@ Dateiergebnis pruefeDatei(const QString& pfad) {
     const QString name = dateiname(pfad);
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, QStringLiteral("„%1\" konnte nicht gelesen werden (%2).")
-                                  .arg(name, datei.errorString())};
+        return {std::nullopt, fremdfehler::mitEinzelheit(
+                                  QStringLiteral("„%1\" konnte nicht gelesen werden.").arg(name),
+                                  datei.errorString())};
     }
     // The size of the opened file, so a file swapped after a look at its name
     // cannot slip past the limit.
@@ -118,8 +121,9 @@ Dateiergebnis pruefeDatei(const QString& pfad) {
     if (groesse > maxDateiBytes) return {zuGross(name, groesse), QString()};
     const QByteArray bytes = datei.read(maxDateiBytes + 1);
     if (datei.error() != QFileDevice::NoError) {
-        return {std::nullopt, QStringLiteral("„%1\" konnte nicht gelesen werden (%2).")
-                                  .arg(name, datei.errorString())};
+        return {std::nullopt, fremdfehler::mitEinzelheit(
+                                  QStringLiteral("„%1\" konnte nicht gelesen werden.").arg(name),
+                                  datei.errorString())};
     }
     if (bytes.size() > maxDateiBytes) return {zuGross(name, bytes.size()), QString()};
     return {eingang::liesEingang(bytes, name), QString()};

@@ -14,7 +14,9 @@
 #include <mutex>
 
 #include "app/gemeinsam/arbeiter.h"
+#include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/uebergabe/uebergabe_zustand.h"
 #include "domain/export/buchhaltung_api.h"
 #include "domain/export/uebergabe.h"
@@ -33,8 +35,8 @@ QUrl endpunkt() {
                                      : eigenerEndpunkt;
 }
 
-QPushButton* aktionsknopf(const QString& text, QStyle::StandardPixmap symbol, QWidget* eltern) {
-    auto* k = new QPushButton(eltern->style()->standardIcon(symbol), text, eltern);
+QPushButton* aktionsknopf(const QString& text, gemeinsam::Linie symbol, QWidget* eltern) {
+    auto* k = new QPushButton(gemeinsam::liniensymbol(symbol, farben::dunkelgrau), text, eltern);
     k->setAccessibleName(text);
     // Three equal columns whatever the texts need; on a narrow screen the icons
     // make room first (see resizeEvent).
@@ -78,9 +80,9 @@ UebergabeLeiste::UebergabeLeiste(eingang::Eingangsergebnis ergebnis, QWidget* el
     setAccessibleName(QStringLiteral("Beleg übergeben"));
     auto* titel = new QLabel(QStringLiteral("BELEG ÜBERGEBEN"), this);
     titel->setProperty("kartentitel", true);
-    teilen_ = aktionsknopf(QStringLiteral("Weitergeben"), QStyle::SP_ArrowForward, this);
-    mail_ = aktionsknopf(QStringLiteral("Per E-Mail"), QStyle::SP_FileDialogDetailedView, this);
-    lexware_ = aktionsknopf(QStringLiteral("Lexware"), QStyle::SP_ArrowUp, this);
+    teilen_ = aktionsknopf(QStringLiteral("Weitergeben"), gemeinsam::Linie::teilen, this);
+    mail_ = aktionsknopf(QStringLiteral("Per E-Mail"), gemeinsam::Linie::mail, this);
+    lexware_ = aktionsknopf(QStringLiteral("Lexware"), gemeinsam::Linie::hochladen, this);
     connect(teilen_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::teilen); });
     connect(mail_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::mail); });
     connect(lexware_, &QPushButton::clicked, this, [this] { ausfuehren(Aktion::api); });

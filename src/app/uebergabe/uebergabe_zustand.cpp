@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "domain/export/uebergabe.h"
+#include "domain/grundlagen/fremdfehler.h"
 #include "plattform/dienste.h"
 
 namespace uebergabe_ui {
@@ -73,8 +74,9 @@ std::optional<QString> speichereEinstellungen(const QString& email, const QStrin
 Tempdatei alsTempDatei(const eingang::Eingangsergebnis& ergebnis) {
     QTemporaryDir ordner(tempordner() + QStringLiteral("/kontivo_XXXXXX"));
     if (!ordner.isValid()) {
-        return {QString(), QStringLiteral("Der temporäre Ordner konnte nicht angelegt werden: ") +
-                               ordner.errorString()};
+        return {QString(), fremdfehler::mitEinzelheit(
+                               QStringLiteral("Der temporäre Ordner konnte nicht angelegt werden."),
+                               ordner.errorString())};
     }
     ordner.setAutoRemove(false);
     // The name comes from the handover rules alone, which keep it a plain file
@@ -84,8 +86,9 @@ Tempdatei alsTempDatei(const eingang::Eingangsergebnis& ergebnis) {
     if (!datei.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
         datei.write(ergebnis.bytes) != ergebnis.bytes.size() || !datei.flush() ||
         ::fsync(datei.handle()) != 0) {
-        return {QString(), QStringLiteral("Die Datei konnte nicht zwischengespeichert werden: ") +
-                               datei.errorString()};
+        return {QString(), fremdfehler::mitEinzelheit(
+                               QStringLiteral("Die Datei konnte nicht zwischengespeichert werden."),
+                               datei.errorString())};
     }
     datei.close();
     return {pfad, QString()};

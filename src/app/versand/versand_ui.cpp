@@ -20,6 +20,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/hinweiskasten.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/versand/versand_speicher.h"
 
 namespace versand_ui {
@@ -126,9 +127,9 @@ RechnungSendenDialog::RechnungSendenDialog(const versand::Sendezugang& zugang,
     abbrechen_->setAutoDefault(false);
     connect(abbrechen_, &QPushButton::clicked, this, &RechnungSendenDialog::reject);
     laeuft_ = kleineAnzeige(this);
-    sendenKnopf_ = new QPushButton(
-        QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowRight)),
-        QStringLiteral("Senden"), this);
+    sendenKnopf_ =
+        new QPushButton(gemeinsam::liniensymbol(gemeinsam::Linie::senden, farben::dunkelgrau),
+                        QStringLiteral("Senden"), this);
     sendenKnopf_->setObjectName(QStringLiteral("senden"));
     sendenKnopf_->setDefault(true);
     connect(sendenKnopf_, &QPushButton::clicked, this, &RechnungSendenDialog::senden);

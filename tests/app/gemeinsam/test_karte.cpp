@@ -16,6 +16,7 @@ private Q_SLOTS:
     void eingeklapptNurDieZeile_data();
     void eingeklapptNurDieZeile();
     void zeileBittetUmsAufklappenAuchPerTastatur();
+    void langeZeileWirdGekuerzt();
 };
 
 void TestKarte::aufgeklapptZeigtTitelUndInhalt() {
@@ -52,6 +53,7 @@ void TestKarte::eingeklapptNurDieZeile() {
     QVERIFY(k.eingeklappt());
     QVERIFY(!feld->isVisible());
     QVERIFY(k.zeile()->isVisible());
+    k.resize(600, k.height());  // room for the whole row
     QCOMPARE(k.zeile()->text(), zeile);
     QCOMPARE(k.zeile()->accessibleName(), zeile);
     // Expanding again shows the same field object.
@@ -72,6 +74,26 @@ void TestKarte::zeileBittetUmsAufklappenAuchPerTastatur() {
     QCOMPARE(spion.size(), 2);
     // The card only asks; it stays collapsed until the page decides.
     QVERIFY(k.eingeklappt());
+}
+
+// A long name never widens the card: the row ends in "…" and keeps the whole
+// text for the reader and the tooltip.
+void TestKarte::langeZeileWirdGekuerzt() {
+    const QString name(64, QLatin1Char('M'));
+    Karte k(QStringLiteral("Meine Firmendaten"));
+    k.setzeEingeklappt(true, name);
+    QVERIFY(k.minimumSizeHint().width() < 300);
+    k.resize(300, k.sizeHint().height());
+    k.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&k));
+    const QString voll = QStringLiteral("Meine Firmendaten · ") + name;
+    QVERIFY2(k.zeile()->text().endsWith(QChar(0x2026)), qPrintable(k.zeile()->text()));
+    QVERIFY(k.zeile()->width() <= 300);
+    QCOMPARE(k.zeile()->accessibleName(), voll);
+    QVERIFY(k.zeile()->toolTip().startsWith(voll));
+    // Wide again: the whole text.
+    k.resize(2000, k.height());
+    QTRY_COMPARE(k.zeile()->text(), voll);
 }
 
 KONTIVO_TEST_MAIN(TestKarte)

@@ -13,6 +13,7 @@
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/gemeinsam/pdf_sichern.h"
 #include "app/pruefen/pruef_zustand.h"
 #include "app/uebergabe/uebergabe_leiste.h"
@@ -52,8 +53,8 @@ QString pdfFehler(const QString& grund) {
     return QStringLiteral("Das PDF konnte nicht erstellt werden: %1").arg(grund);
 }
 
-QPushButton* aktion(const QString& text, QStyle::StandardPixmap symbol, QWidget* eltern) {
-    auto* k = new QPushButton(eltern->style()->standardIcon(symbol), text, eltern);
+QPushButton* aktion(const QString& text, gemeinsam::Linie symbol, QWidget* eltern) {
+    auto* k = new QPushButton(gemeinsam::liniensymbol(symbol, farben::dunkelgrau), text, eltern);
     k->setMinimumHeight(36);
     return k;
 }
@@ -169,14 +170,14 @@ void ErfolgAnsicht::baue() {
     sichern_ = teilen_ = mail_ = nullptr;
     if (z.ausgestellt) {
         const modell::Rechnung rechnung = *z.ausgestellt;
-        sichern_ = aktion(QStringLiteral("Als ZUGFeRD-PDF sichern"), QStyle::SP_DialogSaveButton,
+        sichern_ = aktion(QStringLiteral("Als ZUGFeRD-PDF sichern"), gemeinsam::Linie::sichern,
                           spalteWidget);
         sichern_->setObjectName(QStringLiteral("sichern"));
         teilen_ = aktion(QStringLiteral("Als ZUGFeRD-PDF teilen (mit Logo)"),
-                         QStyle::SP_FileDialogToParent, spalteWidget);
+                         gemeinsam::Linie::teilen, spalteWidget);
         teilen_->setObjectName(QStringLiteral("teilen"));
-        mail_ =
-            aktion(QStringLiteral("Per E-Mail an den Kunden"), QStyle::SP_ArrowRight, spalteWidget);
+        mail_ = aktion(QStringLiteral("Per E-Mail an den Kunden"), gemeinsam::Linie::mail,
+                       spalteWidget);
         mail_->setObjectName(QStringLiteral("mail"));
         ErstellenSeite* seite = &seite_;
         connect(sichern_, &QPushButton::clicked, this,

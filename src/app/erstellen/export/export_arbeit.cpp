@@ -12,6 +12,7 @@
 
 #include "domain/beleg/zugferd.h"
 #include "domain/export/pruefer_export.h"
+#include "domain/grundlagen/fremdfehler.h"
 #include "plattform/dienste.h"
 
 namespace erstellen_ui {
@@ -270,8 +271,9 @@ Geschrieben schreibeExport(const QString& praefix, const QList<Exportdatei>& dat
     const QString temp = ordner ? ordner->tempordner() : QDir::tempPath();
     QTemporaryDir ziel(temp + QLatin1Char('/') + praefix + QStringLiteral("XXXXXX"));
     if (!ziel.isValid()) {
-        ergebnis.fehler = QStringLiteral("Der temporäre Ordner konnte nicht angelegt werden: ") +
-                          ziel.errorString();
+        ergebnis.fehler = fremdfehler::mitEinzelheit(
+            QStringLiteral("Der temporäre Ordner konnte nicht angelegt werden."),
+            ziel.errorString());
         return ergebnis;
     }
     for (const Exportdatei& d : dateien) {
@@ -281,8 +283,9 @@ Geschrieben schreibeExport(const QString& praefix, const QList<Exportdatei>& dat
         // buffer, before the file manager or the share sheet hands it on.
         if (!datei.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
             datei.write(d.zip) != d.zip.size() || !datei.flush() || ::fsync(datei.handle()) != 0) {
-            ergebnis.fehler = QStringLiteral("%1 konnte nicht geschrieben werden: %2")
-                                  .arg(d.name, datei.errorString());
+            ergebnis.fehler = fremdfehler::mitEinzelheit(
+                QStringLiteral("%1 konnte nicht geschrieben werden.").arg(d.name),
+                datei.errorString());
             ergebnis.pfade.clear();
             return ergebnis;  // the folder goes with `ziel`
         }

@@ -90,7 +90,8 @@ void PostenDelegate::paint(QPainter* maler, const QStyleOptionViewItem& option,
     }
 
     const bool mahnbar = index.data(OffenePostenModell::mahnbarRolle).toBool();
-    const int rechts = Postenmasse::briefFeld(r).left() - 8;
+    // Without a letter button its room goes to the texts.
+    const int rechts = (mahnbar ? Postenmasse::briefFeld(r) : Postenmasse::hakenFeld(r)).left() - 8;
     const int links = r.left() + Postenmasse::rand + 4;
     const int breite = std::max(0, rechts - links);
     const Schriften s(option.font);
@@ -176,6 +177,7 @@ void PostenDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 PostenListe::PostenListe(OffenePostenModell* modell, QWidget* eltern)
     : QListView(eltern), delegate_(new PostenDelegate(this)) {
+    gemeinsam::zeilenzugangEinrichten();
     setObjectName(QStringLiteral("offenePosten"));
     setAccessibleName(QStringLiteral("Offene Posten"));
     setItemDelegate(delegate_);
@@ -287,6 +289,29 @@ void PostenListe::mouseReleaseEvent(QMouseEvent* ereignis) {
     } else {
         Q_EMIT mahnenGewuenscht(nummer);
     }
+}
+
+QList<gemeinsam::Zeilenaktion> PostenListe::zeilenaktionen(int zeile) const {
+    const QModelIndex index = model()->index(zeile, 0);
+    if (!index.isValid()) return {};
+    const QRect r = visualRect(index);
+    QList<gemeinsam::Zeilenaktion> aktionen;
+    if (index.data(OffenePostenModell::mahnbarRolle).toBool())
+        aktionen << gemeinsam::Zeilenaktion{QStringLiteral("mahnungVorbereiten"), mahnText, true,
+                                            Postenmasse::briefFeld(r)};
+    aktionen << gemeinsam::Zeilenaktion{QStringLiteral("alsBezahltMarkieren"), bezahltText, true,
+                                        Postenmasse::hakenFeld(r)};
+    return aktionen;
+}
+
+void PostenListe::zeilenaktionAusloesen(int zeile, const QString& schluessel) {
+    const QModelIndex index = model()->index(zeile, 0);
+    if (!index.isValid()) return;
+    const QString nummer = index.data(OffenePostenModell::nummerRolle).toString();
+    if (schluessel == QLatin1String("alsBezahltMarkieren")) Q_EMIT bezahltGewuenscht(nummer);
+    if (schluessel == QLatin1String("mahnungVorbereiten") &&
+        index.data(OffenePostenModell::mahnbarRolle).toBool())
+        Q_EMIT mahnenGewuenscht(nummer);
 }
 
 QToolButton* PostenListe::knopf(int zeile, const QString& name) const {

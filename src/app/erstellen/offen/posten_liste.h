@@ -10,6 +10,8 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+#include "app/gemeinsam/zeilenzugang.h"
+
 class QToolButton;
 
 namespace erstellen_ui {
@@ -54,7 +56,7 @@ private:
     QPersistentModelIndex knopfzeile_;
 };
 
-class PostenListe : public QListView {
+class PostenListe : public QListView, public gemeinsam::Zeilenquelle {
     Q_OBJECT
 public:
     explicit PostenListe(OffenePostenModell* modell, QWidget* eltern = nullptr);
@@ -62,6 +64,9 @@ public:
     // The buttons of a row while it is the current one (none for other rows).
     QToolButton* mahnKnopf(int zeile) const;
     QToolButton* bezahltKnopf(int zeile) const;
+
+    QList<gemeinsam::Zeilenaktion> zeilenaktionen(int zeile) const override;
+    void zeilenaktionAusloesen(int zeile, const QString& schluessel) override;
 
 Q_SIGNALS:
     // Connect these queued: acting on them changes the model under the view.

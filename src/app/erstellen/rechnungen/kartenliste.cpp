@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/liniensymbole.h"
 
 namespace erstellen_ui {
 
@@ -23,95 +24,7 @@ constexpr int innen = 14;        // padding inside a card
 constexpr int knopfSeite = 32;   // a row button
 constexpr int knopfLuecke = 4;   // between two row buttons
 constexpr int symbolSeite = 20;  // the drawing inside a button
-constexpr qreal schaerfe = 3.0;  // drawn larger for high-density screens
 constexpr int rechtsFrei = 6;    // room between the cards and the scroll bar
-
-QPainterPath pfad(Symbol symbol) {
-    QPainterPath p;
-    switch (symbol) {
-        case Symbol::sichern:  // an arrow down into a tray
-            p.moveTo(10, 3);
-            p.lineTo(10, 13);
-            p.moveTo(6, 9);
-            p.lineTo(10, 13);
-            p.lineTo(14, 9);
-            p.moveTo(3, 13);
-            p.lineTo(3, 17);
-            p.lineTo(17, 17);
-            p.lineTo(17, 13);
-            break;
-        case Symbol::mail:  // an envelope
-            p.addRoundedRect(QRectF(2.5, 4.5, 15, 11), 1.5, 1.5);
-            p.moveTo(3, 5.5);
-            p.lineTo(10, 11);
-            p.lineTo(17, 5.5);
-            break;
-        case Symbol::teilen:  // an arrow up out of a box
-            p.moveTo(10, 13);
-            p.lineTo(10, 2.5);
-            p.moveTo(6.5, 6);
-            p.lineTo(10, 2.5);
-            p.lineTo(13.5, 6);
-            p.moveTo(7, 8.5);
-            p.lineTo(4, 8.5);
-            p.lineTo(4, 17.5);
-            p.lineTo(16, 17.5);
-            p.lineTo(16, 8.5);
-            p.lineTo(13, 8.5);
-            break;
-        case Symbol::stornieren:  // a crossed-out circle
-            p.addEllipse(QPointF(10, 10), 7, 7);
-            p.moveTo(5, 15);
-            p.lineTo(15, 5);
-            break;
-        case Symbol::umwandeln:  // a sheet with a tick
-            p.moveTo(5, 2.5);
-            p.lineTo(12, 2.5);
-            p.lineTo(15.5, 6);
-            p.lineTo(15.5, 17.5);
-            p.lineTo(5, 17.5);
-            p.closeSubpath();
-            p.moveTo(7.5, 11);
-            p.lineTo(9.5, 13.5);
-            p.lineTo(13.5, 8.5);
-            break;
-        case Symbol::ablehnen:  // a cross in a circle
-            p.addEllipse(QPointF(10, 10), 7, 7);
-            p.moveTo(7, 7);
-            p.lineTo(13, 13);
-            p.moveTo(13, 7);
-            p.lineTo(7, 13);
-            break;
-        case Symbol::loeschen:  // a bin
-            p.moveTo(3.5, 5);
-            p.lineTo(16.5, 5);
-            p.moveTo(8, 5);
-            p.lineTo(8, 3);
-            p.lineTo(12, 3);
-            p.lineTo(12, 5);
-            p.moveTo(5, 5);
-            p.lineTo(6, 17);
-            p.lineTo(14, 17);
-            p.lineTo(15, 5);
-            p.moveTo(8.5, 8);
-            p.lineTo(8.5, 14);
-            p.moveTo(11.5, 8);
-            p.lineTo(11.5, 14);
-            break;
-    }
-    return p;
-}
-
-QPixmap zeichne(Symbol symbol, QRgb farbe) {
-    QPixmap bild(QSize(symbolSeite, symbolSeite) * schaerfe);
-    bild.setDevicePixelRatio(schaerfe);
-    bild.fill(Qt::transparent);
-    QPainter maler(&bild);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.setPen(QPen(farben::farbe(farbe), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    maler.drawPath(pfad(symbol));
-    return bild;
-}
 
 // The buttons of one row as real widgets.
 class Zeilenknoepfe : public QWidget {
@@ -193,19 +106,7 @@ int textHoehe(const QFont& basis) {
 
 }  // namespace
 
-QIcon symbolBild(Symbol symbol, QRgb farbe) {
-    // Every row paints the same few drawings, so they are made once.
-    static QHash<quint64, QIcon> vorrat;
-    const quint64 schluessel = (quint64(symbol) << 32) | farbe;
-    auto stelle = vorrat.find(schluessel);
-    if (stelle == vorrat.end()) {
-        QIcon bild;
-        bild.addPixmap(zeichne(symbol, farbe), QIcon::Normal);
-        bild.addPixmap(zeichne(symbol, 0xFFB8BCC4), QIcon::Disabled);
-        stelle = vorrat.insert(schluessel, bild);
-    }
-    return *stelle;
-}
+QIcon symbolBild(Symbol symbol, QRgb farbe) { return gemeinsam::liniensymbol(symbol, farbe); }
 
 // ---- Painter ------------------------------------------------------------------------------
 
@@ -217,6 +118,31 @@ QSize Kartenmaler::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     if (schmal_) hoehe += knopfSeite + 6;
     // The width follows the list; a wider hint would make the list scroll sideways.
     return {1, hoehe};
+}
+
+QRect Kartenmaler::betragsFeld(const QStyleOptionViewItem& option,
+                               const Karteninhalt& inhalt) const {
+    if (inhalt.betrag.isEmpty()) return {};
+    const int breite =
+        QFontMetrics(schriftenVon(option.font, inhalt).betrag).horizontalAdvance(inhalt.betrag);
+    // The amounts stand in one column: right of them the room of the most buttons
+    // any row of this list has.
+    const qsizetype spalten = std::max<qsizetype>(inhalt.knoepfe.size(), knopfspalten_);
+    const int rechts = spalten ? knopfFeld(option.rect, spalten).left() - 8
+                               : option.rect.right() - rechtsFrei - innen + 1;
+    if (schmal_) {
+        // Narrow, the amount stands on the buttons' line, right-aligned in its
+        // column while it fits there.
+        const QRect feld = knopfFeld(option.rect, inhalt.knoepfe.size());
+        const int links = option.rect.left() + innen;
+        return {std::max(links, rechts - breite), feld.top(), breite, feld.height()};
+    }
+    return {rechts - breite, option.rect.top(), breite, option.rect.height()};
+}
+
+QRect Kartenmaler::knopfRechteck(const QRect& zeile, qsizetype anzahl, qsizetype i) const {
+    const QRect feld = knopfFeld(zeile, anzahl);
+    return {feld.left() + int(i) * (knopfSeite + knopfLuecke), feld.top(), knopfSeite, knopfSeite};
 }
 
 QRect Kartenmaler::knopfFeld(const QRect& zeile, qsizetype anzahl) const {
@@ -243,15 +169,14 @@ void Kartenmaler::paint(QPainter* maler, const QStyleOptionViewItem& option,
 
     const Schriften s = schriftenVon(option.font, *inhalt);
     const QRect feld = knopfFeld(option.rect, inhalt->knoepfe.size());
-    const QFontMetrics betragMass(s.betrag);
-    const int betragBreite =
-        inhalt->betrag.isEmpty() ? 0 : betragMass.horizontalAdvance(inhalt->betrag);
+    const QRect betragsFeld = this->betragsFeld(option, *inhalt);
 
     int links = option.rect.left() + innen;
     int rechts = option.rect.right() - rechtsFrei - innen;
-    if (!schmal_)
-        rechts = (inhalt->knoepfe.isEmpty() ? rechts : feld.left() - 8) -
-                 (betragBreite ? betragBreite + 12 : 0);
+    if (!schmal_) {
+        rechts = inhalt->knoepfe.isEmpty() ? rechts : feld.left() - 8;
+        if (!betragsFeld.isEmpty()) rechts = betragsFeld.left() - 12;
+    }
     int oben = option.rect.top() + abstand + 10;
     if (!schmal_) {
         // Centre the three lines in the card.
@@ -278,13 +203,9 @@ void Kartenmaler::paint(QPainter* maler, const QStyleOptionViewItem& option,
     zeile(inhalt->zweite, s.zweite, inhalt->zweiteKlein ? farben::nebentext : farben::text);
     zeile(inhalt->dritte, s.dritte, inhalt->dritteFarbe ? inhalt->dritteFarbe : farben::nebentext);
 
-    if (betragBreite) {
+    if (!betragsFeld.isEmpty()) {
         maler->setFont(s.betrag);
         maler->setPen(farben::farbe(farben::text));
-        const QRect betragsFeld =
-            schmal_ ? QRect(option.rect.left() + innen, feld.top(), betragBreite, feld.height())
-                    : QRect(feld.left() - 8 - betragBreite, option.rect.top(), betragBreite,
-                            option.rect.height());
         maler->drawText(betragsFeld, Qt::AlignRight | Qt::AlignVCenter, inhalt->betrag);
     }
     // The buttons as pictures; the row under the mouse or focus gets real ones on top.
@@ -329,6 +250,7 @@ void Kartenmaler::updateEditorGeometry(QWidget* editor, const QStyleOptionViewIt
 Kartenliste::Kartenliste(const QString& name, QAbstractItemModel* modell, Inhaltsgeber inhalt,
                          Knopfhandler handler, QWidget* eltern)
     : QListView(eltern) {
+    gemeinsam::zeilenzugangEinrichten();
     setAccessibleName(name);
     setModel(modell);
     maler_ = new Kartenmaler(std::move(inhalt), std::move(handler), this);
@@ -361,6 +283,25 @@ QToolButton* Kartenliste::knopf(int zeile, const QString& name) {
     for (QToolButton* k : knoepfe(zeile))
         if (k->accessibleName() == name || k->objectName() == name) return k;
     return nullptr;
+}
+
+QList<gemeinsam::Zeilenaktion> Kartenliste::zeilenaktionen(int zeile) const {
+    const auto inhalt = maler_->inhalt(zeile);
+    if (!inhalt) return {};
+    const QRect rechteck = visualRect(model()->index(zeile, 0));
+    QList<gemeinsam::Zeilenaktion> aktionen;
+    for (qsizetype i = 0; i < inhalt->knoepfe.size(); ++i) {
+        const Kartenknopf& k = inhalt->knoepfe.at(i);
+        aktionen << gemeinsam::Zeilenaktion{
+            k.schluessel, k.name, k.aktiv,
+            maler_->knopfRechteck(rechteck, inhalt->knoepfe.size(), i)};
+    }
+    return aktionen;
+}
+
+void Kartenliste::zeilenaktionAusloesen(int zeile, const QString& schluessel) {
+    for (const auto& a : zeilenaktionen(zeile))
+        if (a.schluessel == schluessel && a.aktiv) return maler_->druecke(zeile, schluessel);
 }
 
 void Kartenliste::resizeEvent(QResizeEvent* ereignis) {

@@ -17,11 +17,14 @@
 #include <functional>
 #include <optional>
 
+#include "app/gemeinsam/liniensymbole.h"
+#include "app/gemeinsam/zeilenzugang.h"
+
 class QToolButton;
 
 namespace erstellen_ui {
 
-enum class Symbol { sichern, mail, teilen, stornieren, umwandeln, ablehnen, loeschen };
+using Symbol = gemeinsam::Linie;
 
 // A small drawing of the symbol in a colour.
 QIcon symbolBild(Symbol symbol, QRgb farbe);
@@ -65,6 +68,9 @@ public:
     bool schmalMoeglich = true;
     void setzeSchmal(bool schmal) { schmal_ = schmal; }
     bool schmal() const { return schmal_; }
+    // Room kept for this many buttons in every row, so that the amounts of rows
+    // with fewer buttons stand in one column with the others.
+    void setzeKnopfspalten(int anzahl) { knopfspalten_ = anzahl; }
 
     void paint(QPainter* maler, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -76,16 +82,21 @@ public:
                               const QModelIndex& index) const override;
 
     std::optional<Karteninhalt> inhalt(int zeile) const { return inhalt_(zeile); }
+    // Where the row's buttons stand, and the i-th of them.
+    QRect knopfFeld(const QRect& zeile, qsizetype anzahl) const;
+    QRect knopfRechteck(const QRect& zeile, qsizetype anzahl, qsizetype i) const;
+    void druecke(int zeile, const QString& schluessel) const { handler_(zeile, schluessel); }
+    // Where a row's amount is painted (empty when it has none).
+    QRect betragsFeld(const QStyleOptionViewItem& option, const Karteninhalt& inhalt) const;
 
 private:
-    QRect knopfFeld(const QRect& zeile, qsizetype anzahl) const;
-
     Inhaltsgeber inhalt_;
     Knopfhandler handler_;
     bool schmal_ = false;
+    int knopfspalten_ = 0;
 };
 
-class Kartenliste : public QListView {
+class Kartenliste : public QListView, public gemeinsam::Zeilenquelle {
     Q_OBJECT
 public:
     Kartenliste(const QString& name, QAbstractItemModel* modell, Inhaltsgeber inhalt,
@@ -96,6 +107,9 @@ public:
     // assistive technology press these.
     QList<QToolButton*> knoepfe(int zeile);
     QToolButton* knopf(int zeile, const QString& name);
+
+    QList<gemeinsam::Zeilenaktion> zeilenaktionen(int zeile) const override;
+    void zeilenaktionAusloesen(int zeile, const QString& schluessel) override;
 
 protected:
     void resizeEvent(QResizeEvent* ereignis) override;

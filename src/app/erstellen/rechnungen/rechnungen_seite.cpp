@@ -132,8 +132,10 @@ QToolButton* menueEintrag(QMenu* menue, const QString& titel, const QString& unt
     aktion->setDefaultWidget(knopf);
     aktion->setText(titel);
     menue->addAction(aktion);
+    // Closed first, then acted on: the entry's flow may open a dialog. Assistive
+    // technology triggers the action itself, so the closing hangs on the action.
+    QObject::connect(aktion, &QAction::triggered, menue, &QMenu::close);
     QObject::connect(knopf, &QToolButton::clicked, aktion, &QAction::trigger);
-    QObject::connect(knopf, &QToolButton::clicked, menue, &QMenu::close);
     return knopf;
 }
 
@@ -239,6 +241,7 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
             if (knopf == QLatin1String("stornieren")) stornieren(nummer);
         },
         segmentStapel_);
+    listen_[ausgang]->maler()->setzeKnopfspalten(4);
     listen_[angebote] = new Kartenliste(
         namen[angebote], angebotsModell_,
         [m = angebotsModell_](int zeile) -> std::optional<Karteninhalt> {
@@ -354,8 +357,6 @@ void RechnungenSeite::baueExportMenue() {
     export_->setAccessibleName(QStringLiteral("Weitergeben"));
     export_->setAutoRaise(true);
     export_->setFixedSize(36, 36);
-    export_->setPopupMode(QToolButton::InstantPopup);
-    export_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     exportMenue_ = new QMenu(export_);
     exportMenue_->setAccessibleName(QStringLiteral("Weitergeben"));
     menueEintrag(exportMenue_, QStringLiteral("An die Kanzlei geben"),
@@ -369,7 +370,13 @@ void RechnungenSeite::baueExportMenue() {
     connect(aktionen.at(1), &QAction::triggered, this, [this] {
         if (!beschaeftigt_) Q_EMIT prueferExportGewuenscht();
     });
-    export_->setMenu(exportMenue_);
+    // A plain button that pops the menu up: assistive technology can press it,
+    // while a tool button's own menu offers it only a "show menu" that does nothing
+    // for an instant popup, and would block the reader until the menu closes.
+    connect(export_, &QToolButton::clicked, this, [this] {
+        exportMenue_->popup(export_->mapToGlobal(QPoint(export_->width(), export_->height())) -
+                            QPoint(exportMenue_->sizeHint().width(), 0));
+    });
 }
 
 QWidget* RechnungenSeite::baueLeer(int ansicht) {

@@ -7,6 +7,7 @@
 #include "app/erstellen/editor/entwurf_zustand.h"
 #include "domain/erechnung/generator_cii.h"
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
 #include "domain/grundlagen/textformen.h"
 
@@ -317,8 +318,7 @@ Ablagedatei schreibeInNeuenOrdner(const QString& tempordner, const QString& prae
     QFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
         datei.write(inhalt) != inhalt.size() || !datei.flush()) {
-        return {{},
-                QStringLiteral("Die Datei ließ sich nicht schreiben: %1").arg(datei.errorString())};
+        return {{}, fremdfehler::datei(datei)};
     }
     datei.close();
     return {pfad, {}};

@@ -91,6 +91,7 @@ private Q_SLOTS:
 
     // Keyboard and assistive technology.
     void tastaturErreichtDieKnoepfe();
+    void zeilenaktionenImZugangsbaum();
     void jedesBedienelementHatEinenNamen();
 
 private:
@@ -470,6 +471,40 @@ void TestOffenSeite::tastaturErreichtDieKnoepfe() {
     QTRY_COMPARE(s->modell().rowCount(), 1);
     QVERIFY(archiv().rechnungen().at(0).bezahltAm.has_value());
     QVERIFY(!archiv().rechnungen().at(1).bezahltAm.has_value());
+}
+
+// Every row carries its actions for a screen reader, not only the current one:
+// the reader presses them without making the row current first.
+void TestOffenSeite::zeilenaktionenImZugangsbaum() {
+    const QString faellig = stelleAus(QDate(2026, 1, 10), QStringLiteral("Alt GmbH"));
+    const QString neu = stelleAus(QDate(2026, 3, 16), QStringLiteral("Neu AG"));
+    OffenePostenSeite* s = seite();
+    QCOMPARE(s->liste()->currentIndex().row(), 0);
+    const auto zeile = [&](const QString& nummer) {
+        return testhilfe::imBaum(s, QAccessible::ListItem, nummer);
+    };
+    QAccessibleInterface* alt = zeile(faellig);
+    QVERIFY(alt);
+    QCOMPARE(alt->parent()->object(), s->liste());
+    QCOMPARE(testhilfe::kindernamen(alt, QAccessible::PushButton),
+             (QStringList{"Mahnung vorbereiten", "Als bezahlt markieren"}));
+    // Not yet due: nothing to dun.
+    QCOMPARE(testhilfe::kindernamen(zeile(neu), QAccessible::PushButton),
+             QStringList{"Als bezahlt markieren"});
+
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+    QVERIFY(testhilfe::drueckeImBaum(zeile(faellig), QStringLiteral("Mahnung vorbereiten")));
+    QTRY_VERIFY(fahrer.erledigt());
+    QCOMPARE(fahrer.titel(), QStringLiteral("Mahnung zu ") + faellig);
+
+    // The row that is not current is paid through the reader.
+    QVERIFY(s->liste()->currentIndex().data(OffenePostenModell::nummerRolle).toString() != neu);
+    QVERIFY(testhilfe::drueckeImBaum(zeile(neu), QStringLiteral("Als bezahlt markieren")));
+    QTRY_COMPARE(s->modell().rowCount(), 1);
+    for (const ablage::AbgelegteRechnung& r : archiv().rechnungen())
+        QCOMPARE(r.bezahltAm.has_value(), r.nummer == neu);
+    QVERIFY(!zeile(neu));
 }
 
 void TestOffenSeite::jedesBedienelementHatEinenNamen() {

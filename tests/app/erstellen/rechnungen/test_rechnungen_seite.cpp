@@ -178,6 +178,84 @@ private Q_SLOTS:
         QVERIFY(s.exportKnopf()->isVisible());
     }
 
+    // A screen reader meets every row with its actions, named and pressable, and
+    // reaches the export menu's entries; nothing needs a row to be current first.
+    void zeilenaktionenImZugangsbaum() {
+        const QString a = stelleAus(QDate(2026, 3, 1));
+        const QString b = stelleAus(QDate(2026, 3, 2));
+        RechnungenSeite& s = seite();
+        // A row that is neither current nor under the mouse has no widgets.
+        s.rechnungsListe()->setCurrentIndex(s.rechnungsListe()->model()->index(0, 0));
+        const auto zeile = [&](const QString& nummer) {
+            return testhilfe::imBaum(&s, QAccessible::ListItem, nummer);
+        };
+        QAccessibleInterface* z = zeile(a);
+        QVERIFY(z);
+        QCOMPARE(z->parent()->object(), s.rechnungsListe());
+        QCOMPARE(z->parent()->text(QAccessible::Name), QStringLiteral("Ausgangsrechnungen"));
+        QCOMPARE(testhilfe::kindernamen(z, QAccessible::PushButton),
+                 (QStringList{"Als ZUGFeRD-PDF sichern", "Per E-Mail an den Kunden",
+                              "Als ZUGFeRD-PDF teilen", "Stornieren"}));
+        QVERIFY(zeile(b));
+        QVERIFY(!z->child(0)->rect().isEmpty());
+        QVERIFY(z->rect().contains(z->child(3)->rect()));
+
+        QVERIFY(testhilfe::drueckeImBaum(zeile(a), QStringLiteral("Als ZUGFeRD-PDF teilen")));
+        QTRY_COMPARE(welt_->teilen->dateien.size(), 1);
+        QCOMPARE(QFileInfo(welt_->teilen->dateien.first().pfad).fileName(),
+                 a + QStringLiteral("_zugferd.pdf"));
+        {
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+            QVERIFY(testhilfe::drueckeImBaum(zeile(a), QStringLiteral("Stornieren")));
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), a + QStringLiteral(" stornieren?"));
+        }
+        {
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Stornieren"));
+            QVERIFY(testhilfe::drueckeImBaum(zeile(a), QStringLiteral("Stornieren")));
+            QTRY_VERIFY(fahrer.erledigt());
+        }
+        // The cancelled invoice offers no cancelling any more, also to the reader.
+        QTRY_COMPARE(s.rechnungsListe()->model()->rowCount(), 3);
+        QVERIFY(!testhilfe::kindernamen(zeile(a), QAccessible::PushButton)
+                     .contains(QStringLiteral("Stornieren")));
+        // The amounts stand in one column although the rows have different buttons.
+        Kartenliste* liste = s.rechnungsListe();
+        const auto betragRechts = [liste](int i) {
+            QStyleOptionViewItem o;
+            o.font = liste->font();
+            o.rect = liste->visualRect(liste->model()->index(i, 0));
+            return liste->maler()->betragsFeld(o, *liste->maler()->inhalt(i)).right();
+        };
+        QVERIFY(liste->maler()->inhalt(1)->knoepfe.size() >
+                liste->maler()->inhalt(2)->knoepfe.size());
+        for (const QSize groesse : {QSize(720, 700), QSize(360, 700)}) {
+            s.resize(groesse);
+            QCoreApplication::processEvents();
+            QCOMPARE(betragRechts(0), betragRechts(1));
+            QCOMPARE(betragRechts(2), betragRechts(1));
+        }
+        s.resize(720, 700);
+
+        // The export menu: a button that opens it, entries that start the exports.
+        QSignalSpy datev(&s, &RechnungenSeite::datevExportGewuenscht);
+        QAccessibleInterface* menueKnopf =
+            testhilfe::imBaum(&s, QAccessible::Button, QStringLiteral("Weitergeben"));
+        QVERIFY(menueKnopf);
+        QVERIFY(menueKnopf->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        menueKnopf->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(s.exportMenue()->isVisible());
+        QAccessibleInterface* menue = QAccessible::queryAccessibleInterface(s.exportMenue());
+        QCOMPARE(testhilfe::kindernamen(menue, QAccessible::MenuItem),
+                 (QStringList{"An die Kanzlei geben", "Für die Betriebsprüfung"}));
+        QVERIFY(testhilfe::drueckeImBaum(menue, QStringLiteral("An die Kanzlei geben")));
+        QCOMPARE(datev.size(), 1);
+        QTRY_VERIFY(!s.exportMenue()->isVisible());
+    }
+
     // The current row's real buttons cover its painted ones, also after the page
     // was resized while hidden (the scroll bar comes and goes on the way).
     void knoepfeBleibenNachGroessenwechselAufIhremFeld() {

@@ -9,6 +9,7 @@
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/liniensymbole.h"
 
 namespace erstellen_ui {
 
@@ -81,7 +82,7 @@ void EntwuerfeKarte::baueListe(const QList<entwuerfe::Entwurf>& liste) {
         laden->setAccessibleName(QStringLiteral("Entwurf laden (%1)").arg(e.id));
         auto* loeschen = new QToolButton(zeile);
         loeschen->setObjectName(QStringLiteral("entwurfLoeschen"));
-        loeschen->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+        loeschen->setIcon(gemeinsam::liniensymbol(gemeinsam::Linie::loeschen, farben::dunkelgrau));
         loeschen->setAutoRaise(true);
         loeschen->setToolTip(QStringLiteral("Entwurf löschen"));
         loeschen->setAccessibleName(QStringLiteral("Entwurf löschen (%1)").arg(e.id));

@@ -187,6 +187,7 @@ NummernkreisKarte::NummernkreisKarte(EditorZustand& zustand, QWidget* eltern)
 
     letzte_ = feld(&EditorZustand::nkLetzteNummer, QStringLiteral("nkLetzteNummer"),
                    letzteNummerBeschriftung(jahr_));
+    letzte_->beschriftung()->setWordWrap(true);  // long: it must not widen the card
     // Digits only: a number of another program is taken over as it was counted.
     letzte_->zeile()->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]*")), letzte_->zeile()));
@@ -201,7 +202,7 @@ NummernkreisKarte::NummernkreisKarte(EditorZustand& zustand, QWidget* eltern)
     zurueck_->setObjectName(QStringLiteral("nkZurueck"));
     auto* musterReihe = new QHBoxLayout;
     for (QPushButton* k : {eigenes_, zurueck_}) {
-        k->setFlat(true);
+        // A secondary button like the others, not text that looks like a label.
         k->setProperty("textknopf", true);
         musterReihe->addWidget(k);
     }

@@ -64,7 +64,7 @@ PositionsZeile::PositionsZeile(Zeile zeile, QWidget* eltern)
     spalte->addWidget(bezeichnung_);
     auto* knoepfe = new QHBoxLayout;
     for (QPushButton* k : {artikel_, entfernen_}) {
-        k->setFlat(true);
+        // A secondary button like the others, not text that looks like a label.
         k->setProperty("textknopf", true);
         knoepfe->addWidget(k);
     }

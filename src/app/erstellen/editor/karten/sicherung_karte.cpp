@@ -118,6 +118,13 @@ protected:
 private:
     void kuerze() {
         const int breite = std::max(40, contentsRect().width());
+        // What fits into two lines is shown whole; the label wraps it itself.
+        const QRect ganz =
+            fontMetrics().boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, voll_);
+        if (ganz.height() <= 2 * fontMetrics().lineSpacing() + 1) {
+            if (QLabel::text() != voll_) QLabel::setText(voll_);
+            return;
+        }
         QTextLayout satz(voll_, font());
         satz.beginLayout();
         QStringList zeilen;

@@ -1,0 +1,33 @@
+// The program's own line icons, drawn like the tab bar's: round-capped strokes
+// on a 20 px grid, in one colour, made once and kept. Every button with an icon
+// takes it from here, so no page mixes in the style's stock pictures.
+//
+//   knopf->setIcon(gemeinsam::liniensymbol(gemeinsam::Linie::mail, farben::dunkelgrau));
+#pragma once
+
+#include <QIcon>
+#include <QRgb>
+
+namespace gemeinsam {
+
+enum class Linie {
+    sichern,      // an arrow down into a tray
+    mail,         // an envelope
+    teilen,       // an arrow up out of a box
+    stornieren,   // a crossed-out circle
+    umwandeln,    // a sheet with a tick
+    ablehnen,     // a cross in a circle
+    loeschen,     // a bin
+    postfach,     // an inbox tray
+    aufbewahren,  // an archive box
+    hochladen,    // an arrow up onto a line
+    verbinden,    // two chain links
+    nachsehen,    // a circular arrow
+    bearbeiten,   // a pencil
+    senden,       // a paper plane
+};
+
+// The icon in that colour, with a grey form for the disabled state.
+QIcon liniensymbol(Linie symbol, QRgb farbe);
+
+}  // namespace gemeinsam
