@@ -35,9 +35,7 @@ const Stufenangabe& angabe(Mahnstufe stufe) {
 // The payment term stored with the invoice; a record without one (or with a
 // malformed one) gets the default term rather than dropping out of the list.
 qint64 zahlungsziel(const ablage::AbgelegteRechnung& r) {
-    const auto it = r.bauplan.find("zahlungszielTage");
-    if (it == r.bauplan.end() || !it->is_number_integer()) return kZahlungszielOhneBauplan;
-    return it->get<qint64>();
+    return r.zahlungszielTage.value_or(kZahlungszielOhneBauplan);
 }
 
 // Whole days from the due date (00:00) to `zeitpunkt`, truncated towards zero, on
