@@ -16,6 +16,14 @@ namespace {
 
 const QString punkt = QStringLiteral(" · ");
 
+// The currency a blueprint at hand names; euros when it names none.
+QString waehrungVon(const ablage::Bauplan& bauplan) {
+    if (!bauplan.is_object()) return QStringLiteral("EUR");
+    const auto stelle = bauplan.find("waehrung");
+    if (stelle == bauplan.end() || !stelle->is_string()) return QStringLiteral("EUR");
+    return QString::fromStdString(stelle->get<std::string>());
+}
+
 bool hatBauplan(const speicher::Json& bauplan) { return bauplan.is_object() && !bauplan.empty(); }
 
 }  // namespace
@@ -44,7 +52,7 @@ AusgangsZeile ausgangsZeile(const ablage::AbgelegteRechnung& e) {
     if (e.verrechnetIn) fakten << QStringLiteral("verrechnet in ") + *e.verrechnetIn;
     z.fakten = fakten.join(punkt);
     z.faktenRot = e.typ == QLatin1String("384") || e.storniertDurch.has_value();
-    z.betrag = betragMitWaehrung(e.brutto, e.waehrung.value_or(QStringLiteral("EUR")));
+    z.betrag = betragMitWaehrung(e.brutto, e.waehrung.value_or(waehrungVon(e.bauplan)));
     const bool pdf = e.hatBauplan();
     z.sichern = z.mailen = z.teilen = pdf;
     z.stornieren = e.typ != QLatin1String("384") && !e.storniertDurch;
