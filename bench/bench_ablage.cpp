@@ -1,10 +1,13 @@
-// Issuing into one growing archive: each issue writes the XML and rewrites the
-// whole index, so the time per issue must grow no faster than the index does.
+// Issuing into one growing archive, and into an archive of 20 000 invoices (the
+// retention period of a small business): each issue writes its XML, its blueprint
+// and its record, flushed to disk, so the time per issue must not grow with the
+// archive.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include "beispiele.h"
+#include "datenerzeuger.h"
 #include "domain/ablage/ablage.h"
 
 namespace {
@@ -60,5 +63,34 @@ void markierenIn1000erArchiv(benchmark::State& state) {
     }
 }
 BENCHMARK(markierenIn1000erArchiv)->Unit(benchmark::kMicrosecond);
+
+// One issue into an archive of 20 000 generated invoices, syncs included.
+void ausstellenIn20000erArchiv(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString daten = dir.filePath(QStringLiteral("daten"));
+    if (const auto f = datenerzeuger::fuelleArchiv(daten, 20000)) {
+        state.SkipWithError(f->toStdString().c_str());
+        return;
+    }
+    const auto oeffnung = ablage::Ablage::oeffnen(daten + QStringLiteral("/ausgang"));
+    if (!oeffnung.ok()) {
+        state.SkipWithError(oeffnung.fehler.toStdString().c_str());
+        return;
+    }
+    ablage::Ablage& archiv = *oeffnung.geoeffnet;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        modell::Rechnung r = entwurf(i++);
+        state.ResumeTiming();
+        const auto ergebnis = archiv.ausstellenUndAblegen(r);
+        if (!ergebnis.ok()) {
+            state.SkipWithError(ergebnis.fehler->toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["Rechnungen"] = static_cast<double>(archiv.rechnungen().size());
+}
+BENCHMARK(ausstellenIn20000erArchiv)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -55,8 +55,15 @@ struct Aufbau {
         fenster.show();
         QCoreApplication::processEvents();
     }
-    // The first picture, as the user sees it.
-    void male() { benchmark::DoNotOptimize(fenster.grab()); }
+    // The first picture with the list in, as the user sees it: a page that opens
+    // its store in the background shows its waiting face until then.
+    void male() {
+        if constexpr (requires { seite->laedt(); }) {
+            while (seite->laedt())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        benchmark::DoNotOptimize(fenster.grab());
+    }
 };
 
 template <class Seite>

@@ -1,15 +1,18 @@
 // The invoices page over a data folder of a business that keeps ten years of
 // records: 20 000 issued invoices, 2 000 offers and 5 000 received documents.
-// Measured: opening the page (the stores read from disk) until its first screen
-// is drawn, for each segment, and scrolling each list to its end and drawing
-// that. Opening rebuilds no PDF and parses no XML; the resident memory the page
-// adds is reported as a counter.
+// Measured: opening the page (the stores read from disk) until its list is drawn,
+// for each segment, and scrolling each list to its end and drawing that. Opening
+// rebuilds no PDF and parses no XML; the resident memory the page adds is
+// reported as a counter, and so is the longest time the event loop stood still
+// while the page opened (a 1 ms timer notes the gaps between its ticks).
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -52,24 +55,68 @@ Daten& daten() {
     return d;
 }
 
-// Opens the page on fresh stores, shows segment `ansicht` and draws it.
+// Whether the page still opens its stores in the background (a page that opens
+// them on the spot never does).
+template <class Seite>
+bool laedt(const Seite& seite) {
+    if constexpr (requires { seite.laedt(); })
+        return seite.laedt();
+    else
+        return false;
+}
+
+// The longest stand-still of the event loop while it runs: a 1 ms timer notes
+// the gaps between its ticks.
+struct Lueckenmesser {
+    QTimer takt;
+    QElapsedTimer uhr;
+    qint64 letzter = 0;
+    qint64 laengste = 0;
+    Lueckenmesser() {
+        takt.setInterval(1);
+        takt.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&takt, &QTimer::timeout, [this] { tick(); });
+        uhr.start();
+        takt.start();
+    }
+    void tick() {
+        const qint64 jetzt = uhr.nsecsElapsed();
+        laengste = std::max(laengste, jetzt - letzter);
+        letzter = jetzt;
+    }
+};
+
+// Opens the page on fresh stores, shows segment `ansicht`, waits until its list
+// is in and draws it.
 void oeffnen(benchmark::State& state, int ansicht, bool ansEnde) {
     daten();
     const double vorher = residentMiB();
     double zuwachs = 0;
+    qint64 laengsteLuecke = 0;
     for (auto _ : state) {
         state.PauseTiming();
         erstellen_ui::verwirfZwischenspeicher();
         geruest::Reitermelder melder;
         QWidget fenster;
         fenster.resize(1100, 780);
+        Lueckenmesser messer;
         state.ResumeTiming();
 
+        // What the tab change does: the page is made, shown and drawn; the event
+        // loop runs (a tick of the timer included) until the list is in.
+        messer.tick();
         auto* seite = new erstellen_ui::RechnungenSeite(melder, &fenster);
         (new QVBoxLayout(&fenster))->addWidget(seite);
         seite->setzeAnsicht(ansicht);
         fenster.show();
         QPixmap bild = fenster.grab();
+        messer.tick();
+        while (laedt(*seite)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            messer.tick();
+        }
+        bild = fenster.grab();
+        messer.tick();
         erstellen_ui::Kartenliste* liste = ansicht == 0   ? seite->rechnungsListe()
                                            : ansicht == 1 ? seite->angebotsListe()
                                                           : seite->eingangsListe();
@@ -83,10 +130,12 @@ void oeffnen(benchmark::State& state, int ansicht, bool ansEnde) {
         const int erwartet = ansicht == 0 ? ausgestellt : ansicht == 1 ? angebote : eingegangen;
         if (liste->model()->rowCount() != erwartet) state.SkipWithError("Liste unvollständig");
         zuwachs = std::max(zuwachs, residentMiB() - vorher);
+        laengsteLuecke = std::max(laengsteLuecke, messer.laengste);
         state.ResumeTiming();
     }
     state.counters["Zeilen"] = ansicht == 0 ? ausgestellt : ansicht == 1 ? angebote : eingegangen;
     state.counters["Speicher_MiB"] = zuwachs;
+    state.counters["laengsteLuecke_ms"] = double(laengsteLuecke) / 1e6;
 }
 
 void ausgangOeffnen(benchmark::State& s) { oeffnen(s, 0, false); }

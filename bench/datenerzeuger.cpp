@@ -69,7 +69,9 @@ std::optional<QString> fuelleArchiv(const QString& datenordner, int anzahl) {
     }
     if (anzahl <= echt) return std::nullopt;
 
-    // The rest: copies of the last record under the following numbers.
+    // The rest: copies of the last record under the following numbers, all
+    // sharing its blueprint's line.
+    if (auto f = archiv.verdichte()) return f;
     QFile indexDatei(archiv.index());
     if (!indexDatei.open(QIODevice::ReadOnly)) return QStringLiteral("index.json fehlt");
     nlohmann::ordered_json index =

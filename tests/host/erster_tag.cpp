@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThreadPool>
 
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/erfolg_ansicht.h"
@@ -28,6 +29,8 @@ erstellen_ui::ErstellenSeite& Reise::editor() const {
 }
 
 void ruhe() {
+    // Work in the background (a page opening its stores) delivers its result first.
+    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

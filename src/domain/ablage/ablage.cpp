@@ -2,8 +2,11 @@
 #include "domain/ablage/ablage.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QMap>
 
+#include "domain/grundlagen/speicher_anhang.h"
 #include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
@@ -15,7 +18,17 @@ using speicher::j;
 using speicher::Json;
 
 const QString kIndex = QStringLiteral("index.json");
+const QString kJournal = QStringLiteral("index.journal");
+const QString kBauplaene = QStringLiteral("bauplaene.jsonl");
 const QString kBelege = QStringLiteral("rechnungen");
+
+// The index's format since the blueprints live in their own file; an index
+// without the key is of the first format.
+constexpr qint64 kFormat = 2;
+// Journal lines after which opening folds the journal into the index.
+constexpr qint64 kVerdichtenAb = 500;
+// Far beyond any real blueprint; a longer line is not read.
+constexpr qint64 kGroessterBauplan = 64 * 1024 * 1024;
 
 // The local time with milliseconds and no zone, as "2025-03-14T10:15:30.000".
 QString zeitText(const QDateTime& zeit) {
@@ -51,28 +64,52 @@ struct Zaehlerfund {
 // Reads year and counter from the names "<nummer>.xml" that match the format in
 // force; other names are passed over.
 void zaehleDateinamen(const modell::Nummernformat& format, const QString& ordner,
-                      Zaehlerfund& fund) {
+                      const QHash<QString, qsizetype>& bekannt, Zaehlerfund& fund) {
     const QRegularExpression erkennung = format.erkennung();
     const int jahrGruppe = format.gruppe(QStringLiteral("%jahr%"));
     const int nrGruppe = format.gruppe(QStringLiteral("%nr%"));
     // A broken format read from the index recognises nothing; issuing refuses it.
     if (!erkennung.isValid() || jahrGruppe == 0 || nrGruppe == 0) return;
-    const QStringList namen = QDir(ordner).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : namen) {
+    // Unsorted: only the highest number per year counts, and sorting tens of
+    // thousands of names would cost more than reading them.
+    QDirIterator namen(ordner,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (namen.hasNext()) {
+        const QString name = namen.nextFileInfo().fileName();
         if (!name.endsWith(QLatin1String(".xml"))) continue;
-        const auto treffer = erkennung.match(name.chopped(4));
+        // A recorded number is counted in the number range already.
+        const QString nummer = name.chopped(4);
+        if (bekannt.contains(nummer)) continue;
+        const auto treffer = erkennung.match(nummer);
         if (!treffer.hasMatch()) continue;
         bool jahrOk = false;
         bool nrOk = false;
         const int jahr = treffer.captured(jahrGruppe).toInt(&jahrOk);
-        const qint64 nummer = treffer.captured(nrGruppe).toLongLong(&nrOk);
-        if (jahrOk && nrOk) fund.sammle(jahr, nummer);
+        const qint64 zaehler = treffer.captured(nrGruppe).toLongLong(&nrOk);
+        if (jahrOk && nrOk) fund.sammle(jahr, zaehler);
     }
 }
 
 QString speicherfehler(const QString& grund) {
     return QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ") + grund;
+}
+
+// What the user is told when a write of issuing failed and everything of it
+// was undone.
+QString nichtsAbgelegt(const QString& grund) {
+    return grund + QStringLiteral(". Es wurde nichts abgelegt, die Nummer bleibt frei.");
+}
+
+// The values the lists need from a blueprint.
+void uebernimmAusBauplan(AbgelegteRechnung& r, const Json& bauplan) {
+    r.waehrung.reset();
+    r.zahlungszielTage.reset();
+    if (!bauplan.is_object()) return;
+    if (const auto it = bauplan.find("waehrung"); it != bauplan.end() && it->is_string())
+        r.waehrung = QString::fromStdString(it->get<std::string>());
+    if (const auto it = bauplan.find("zahlungszielTage");
+        it != bauplan.end() && it->is_number_integer())
+        r.zahlungszielTage = it->get<qint64>();
 }
 
 }  // namespace
@@ -104,7 +141,16 @@ AbgelegteRechnung AbgelegteRechnung::vonJson(const Json& o) {
             QStringLiteral("Feld \"datei\": einfacher Dateiname erwartet, nicht „%1\"")
                 .arg(r.datei));
     }
-    if (const Json* plan = speicher::optObjekt(o, "bauplan")) r.bauplan = *plan;
+    if (const Json* plan = speicher::optObjekt(o, "bauplan")) {
+        r.bauplan = *plan;
+        uebernimmAusBauplan(r, r.bauplan);
+    } else {
+        r.waehrung = speicher::optText(o, "waehrung");
+        r.zahlungszielTage = speicher::optGanz(o, "zahlungszielTage");
+        r.bauplanStelle = speicher::optGanz(o, "bauplanStelle");
+        if (r.bauplanStelle && *r.bauplanStelle < 0)
+            throw speicher::Lesefehler(QStringLiteral("Feld \"bauplanStelle\": negativ"));
+    }
     return r;
 }
 
@@ -125,7 +171,9 @@ Json AbgelegteRechnung::toJson() const {
     if (gesendetAm) o["gesendetAm"] = j(zeitText(*gesendetAm));
     o["sha256"] = j(sha256);
     o["datei"] = j(datei);
-    if (!bauplan.empty()) o["bauplan"] = bauplan;
+    if (waehrung) o["waehrung"] = j(*waehrung);
+    if (zahlungszielTage) o["zahlungszielTage"] = *zahlungszielTage;
+    if (bauplanStelle) o["bauplanStelle"] = *bauplanStelle;
     return o;
 }
 
@@ -139,13 +187,43 @@ AbgelegteRechnung AbgelegteRechnung::kopie(const Aenderung& a) const {
     return neu;
 }
 
+Bauplan bauplanDes(const AbgelegteRechnung& eintrag) {
+    if (!eintrag.bauplan.empty() || !eintrag.bauplanStelle) return eintrag.bauplan;
+    const QByteArray zeile =
+        speicher::leseZeile(eintrag.bauplanDatei, *eintrag.bauplanStelle, kGroessterBauplan);
+    try {
+        return speicher::leseObjekt(zeile);
+    } catch (const speicher::Lesefehler& e) {
+        throw speicher::Lesefehler(
+            QStringLiteral("Der Bauplan von %1 ist beschädigt: %2").arg(eintrag.nummer, e.text()));
+    }
+}
+
 // ---- Ablage --------------------------------------------------------------------
+
+struct Ablage::Stand {
+    modell::Nummernkreis nummernkreis;
+    QList<int> jahresfolge;
+    qsizetype anzahl = 0;
+    // Records changed in place, with their old values.
+    QList<std::pair<qsizetype, AbgelegteRechnung>> vorher;
+    qint64 bauplanLaenge = 0;
+};
 
 Ablage::Ablage(QString ordner) : ordner_(std::move(ordner)) {}
 
 QString Ablage::index() const { return QDir(ordner_).filePath(kIndex); }
 
+QString Ablage::journal() const { return QDir(ordner_).filePath(kJournal); }
+
+QString Ablage::bauplanDatei() const { return QDir(ordner_).filePath(kBauplaene); }
+
 QString Ablage::belegOrdner() const { return QDir(ordner_).filePath(kBelege); }
+
+const AbgelegteRechnung* Ablage::rechnung(const QString& nummer) const {
+    const qsizetype stelle = stelleVon(nummer);
+    return stelle < 0 ? nullptr : &rechnungen_[stelle];
+}
 
 Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
     const auto fehlschlag = [](speicher::Oeffnungsfehler art, const QString& grund) {
@@ -160,12 +238,19 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
     }
 
     Zaehlerfund fund;
+    bool ersteForm = false;
     try {
         if (const auto inhalt = speicher::leseDatei(ablage->index())) {
+            ablage->indexDa_ = true;
             const Json wurzel = speicher::leseObjekt(*inhalt);
-            if (const Json* format = speicher::optObjekt(wurzel, "nummernformat")) {
-                ablage->nummernkreis_ =
-                    modell::Nummernkreis(modell::Nummernformat::vonJson(*format));
+            const auto format = speicher::optGanz(wurzel, "format");
+            if (format && *format != kFormat) {
+                throw speicher::Lesefehler(
+                    QStringLiteral("Das Archiv hat ein unbekanntes Format (%1).").arg(*format));
+            }
+            ersteForm = !format;
+            if (const Json* nf = speicher::optObjekt(wurzel, "nummernformat")) {
+                ablage->nummernkreis_ = modell::Nummernkreis(modell::Nummernformat::vonJson(*nf));
             }
             if (const Json* stand = speicher::optObjekt(wurzel, "nummernstand")) {
                 for (auto it = stand->begin(); it != stand->end(); ++it) {
@@ -179,31 +264,184 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
                 }
             }
             if (const Json* liste = speicher::optListe(wurzel, "rechnungen")) {
+                ablage->rechnungen_.reserve(qsizetype(liste->size()));
+                ablage->stellen_.reserve(qsizetype(liste->size()));
                 for (const Json& eintrag : *liste) {
-                    ablage->rechnungen_.append(AbgelegteRechnung::vonJson(eintrag));
-                    ablage->eintragsJson_.append(
-                        speicher::kompakt(ablage->rechnungen_.last().toJson()));
+                    AbgelegteRechnung r = AbgelegteRechnung::vonJson(eintrag);
+                    // A number recorded twice would be listed, exported and booked twice.
+                    if (ablage->stellen_.contains(r.nummer)) {
+                        throw speicher::Lesefehler(
+                            QStringLiteral("Die Rechnungsnummer %1 steht zweimal im Index.")
+                                .arg(r.nummer));
+                    }
+                    ablage->stellen_.insert(r.nummer, ablage->rechnungen_.size());
+                    ablage->rechnungen_.append(std::move(r));
                 }
+            }
+        }
+        // The changes since the index was written; a journal beside an index of
+        // the first format was never written by this format and is not read.
+        if (!ersteForm) {
+            if (const auto journal = speicher::leseDatei(ablage->journal())) {
+                qsizetype anfang = 0;
+                while (anfang < journal->size()) {
+                    const qsizetype ende = journal->indexOf('\n', anfang);
+                    // A line without its line feed was cut short by a crash while
+                    // appending: it was never reported as written.
+                    if (ende < 0) break;
+                    const Json zeile = speicher::leseObjekt(journal->mid(anfang, ende - anfang));
+                    if (const Json* stand = speicher::optObjekt(zeile, "nummernstand")) {
+                        for (auto it = stand->begin(); it != stand->end(); ++it) {
+                            bool istZahl = false;
+                            const int jahr = QString::fromStdString(it.key()).toInt(&istZahl);
+                            if (istZahl)
+                                fund.sammle(jahr, speicher::pflichtGanz(*stand, it.key().c_str()));
+                        }
+                    }
+                    if (const Json* liste = speicher::optListe(zeile, "rechnungen")) {
+                        for (const Json& eintrag : *liste)
+                            ablage->uebernimm(AbgelegteRechnung::vonJson(eintrag));
+                    }
+                    anfang = ende + 1;
+                    ablage->journalZeilen_ += 1;
+                }
+                ablage->journalLaenge_ = anfang;
             }
         }
     } catch (const speicher::Lesefehler& e) {
         return fehlschlag(e.art(), e.text());
     }
 
-    // An invoice whose XML was written but whose index write never happened still
-    // counts: its number must never be drawn again.
-    zaehleDateinamen(ablage->nummernkreis_.nummernformat(), ablage->belegOrdner(), fund);
+    const QString bauplaene = ablage->bauplanDatei();
+    ablage->bauplanLaenge_ = QFileInfo(bauplaene).size();
+    for (AbgelegteRechnung& r : ablage->rechnungen_)
+        if (r.bauplanStelle) r.bauplanDatei = bauplaene;
+
+    // An invoice whose XML was written but whose record never was still counts:
+    // its number must never be drawn again.
+    zaehleDateinamen(ablage->nummernkreis_.nummernformat(), ablage->belegOrdner(), ablage->stellen_,
+                     fund);
     for (int jahr : std::as_const(fund.jahre))
         ablage->nummernkreis_.setzeStand(jahr, fund.hoechste.value(jahr));
     const QMap<int, qint64> stand = ablage->nummernkreis_.stand();
     for (int jahr : std::as_const(fund.jahre))
         if (stand.contains(jahr)) ablage->jahresfolge_.append(jahr);
+
+    if (ersteForm) {
+        if (const auto fehler = ablage->stelleUm()) {
+            return fehlschlag(
+                speicher::Oeffnungsfehler::dateiUnlesbar,
+                QStringLiteral("Es ließ sich nicht auf das neue Format umstellen: ") + *fehler);
+        }
+    } else if (ablage->journalZeilen_ >= kVerdichtenAb) {
+        // Failing to fold the journal loses nothing: it is read again next time.
+        ablage->verdichte();
+    }
     return Oeffnung::erfolg(ablage);
 }
 
+std::optional<QString> Ablage::stelleUm() {
+    // Every blueprint into the new file first. Until the index of the new format
+    // replaces the old one, the old index with its blueprints stays in force and
+    // the file is written again at the next opening.
+    QByteArray zeilen;
+    QList<qint64> stellen;
+    stellen.reserve(rechnungen_.size());
+    for (const AbgelegteRechnung& r : std::as_const(rechnungen_)) {
+        if (r.bauplan.empty()) {
+            stellen.append(-1);
+            continue;
+        }
+        stellen.append(zeilen.size());
+        zeilen += speicher::kompakt(r.bauplan);
+        zeilen += '\n';
+    }
+    if (!zeilen.isEmpty()) {
+        if (const auto fehler = speicher::schreibeAtomar(bauplanDatei(), zeilen)) return fehler;
+    }
+    const QList<AbgelegteRechnung> alt = rechnungen_;
+    for (qsizetype i = 0; i < rechnungen_.size(); ++i) {
+        AbgelegteRechnung& r = rechnungen_[i];
+        if (stellen[i] < 0) continue;
+        r.bauplanStelle = stellen[i];
+        r.bauplanDatei = bauplanDatei();
+        r.bauplan = Bauplan::object();
+    }
+    bauplanLaenge_ = zeilen.size();
+    if (const auto fehler = verdichte()) {
+        rechnungen_ = alt;
+        return fehler;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Ablage::verdichte() {
+    jahreNachziehen();
+    QByteArray text;
+    text.reserve(64 + rechnungen_.size() * 400);
+    text += "{\"format\":";
+    text += QByteArray::number(kFormat);
+    text += ",\"nummernformat\":";
+    text += speicher::kompakt(nummernkreis_.nummernformat().toJson());
+    text += ",\"nummernstand\":";
+    text += speicher::kompakt(standJson());
+    text += ",\"rechnungen\":[";
+    for (qsizetype i = 0; i < rechnungen_.size(); ++i) {
+        if (i > 0) text += ',';
+        text += speicher::kompakt(rechnungen_[i].toJson());
+    }
+    text += "]}";
+    if (const auto fehler = speicher::schreibeAtomar(index(), text)) return speicherfehler(*fehler);
+    indexDa_ = true;
+    // The index holds every change now; a journal left over by a crash at this
+    // point is read again over it, which changes nothing.
+    if (journalLaenge_ > 0 || QFileInfo::exists(journal())) {
+        if (const auto fehler = speicher::entferne(journal())) return speicherfehler(*fehler);
+    }
+    journalLaenge_ = 0;
+    journalZeilen_ = 0;
+    return std::nullopt;
+}
+
+Ablage::Stand Ablage::merke() const {
+    return Stand{nummernkreis_, jahresfolge_, rechnungen_.size(), {}, bauplanLaenge_};
+}
+
+void Ablage::stelleHer(Stand stand) {
+    for (qsizetype i = stand.vorher.size() - 1; i >= 0; --i)
+        rechnungen_[stand.vorher[i].first] = stand.vorher[i].second;
+    while (rechnungen_.size() > stand.anzahl) {
+        stellen_.remove(rechnungen_.last().nummer);
+        rechnungen_.removeLast();
+    }
+    nummernkreis_ = std::move(stand.nummernkreis);
+    jahresfolge_ = std::move(stand.jahresfolge);
+    if (bauplanLaenge_ != stand.bauplanLaenge) {
+        // A file of blueprints that only the undone step began goes entirely.
+        if (stand.bauplanLaenge == 0)
+            speicher::entferne(bauplanDatei());
+        else
+            speicher::kuerzeAuf(bauplanDatei(), stand.bauplanLaenge);
+        bauplanLaenge_ = stand.bauplanLaenge;
+    }
+}
+
 Ablage::Ausstellung Ablage::ausstellenUndAblegen(modell::Rechnung& entwurf) {
-    Ausstellung ergebnis = ablegen(entwurf);
-    if (ergebnis.ok()) ergebnis.fehler = speichereIndex();
+    const modell::Rechnung unveraendert = entwurf;
+    Stand vorher = merke();
+    QList<qsizetype> geaendert;
+    Ausstellung ergebnis = ablegen(entwurf, geaendert, vorher);
+    if (!ergebnis.ok()) {
+        entwurf = unveraendert;
+        return ergebnis;
+    }
+    if (auto fehler = schreibeJournal(geaendert)) {
+        const QString datei = rechnungen_.last().datei;
+        stelleHer(std::move(vorher));
+        speicher::entferne(QDir(belegOrdner()).filePath(datei));
+        entwurf = unveraendert;
+        return Ausstellung{{}, nichtsAbgelegt(*fehler)};
+    }
     return ergebnis;
 }
 
@@ -220,29 +458,41 @@ Ablage::Ausstellung Ablage::storniereUndAblege(const AbgelegteRechnung& eintragR
                            "ist nicht lesbar: %2")
                 .arg(eintrag.nummer, e.text())};
     }
+    Stand vorher = merke();
     modell::Rechnung storno;
     {
+        // The drawn number stays used when the cancellation cannot be formed.
         struct Nachzug {
             Ablage& ablage;
             ~Nachzug() { ablage.jahreNachziehen(); }
         } nachzug{*this};
         storno = original.stornieren(nummernkreis_, plattform::uhr().heute());
     }
-    Ausstellung ergebnis = ablegen(storno);
+    QList<qsizetype> geaendert;
+    Ausstellung ergebnis = ablegen(storno, geaendert, vorher);
     if (!ergebnis.ok()) return ergebnis;
 
-    // All records change in memory first and the index is written once, so a crash
-    // can never leave the cancellation recorded and the original looking open.
+    // All records change together in one journal line, so a crash can never leave
+    // the cancellation recorded and the original looking open.
     if (const qsizetype stelle = stelleVon(eintrag.nummer); stelle >= 0) {
+        vorher.vorher.append(std::pair(stelle, rechnungen_[stelle]));
         ersetze(stelle, rechnungen_[stelle].kopie({.storniertDurch = storno.nummer}));
+        geaendert.append(stelle);
     }
     for (const modell::Anzahlung& anzahlung : std::as_const(original.anzahlungen)) {
         const qsizetype stelle = stelleVon(anzahlung.nummer);
         if (stelle >= 0 && rechnungen_[stelle].verrechnetIn == eintrag.nummer) {
+            vorher.vorher.append(std::pair(stelle, rechnungen_[stelle]));
             ersetze(stelle, rechnungen_[stelle].kopie({.verrechnungLoeschen = true}));
+            geaendert.append(stelle);
         }
     }
-    ergebnis.fehler = speichereIndex();
+    if (auto fehler = schreibeJournal(geaendert)) {
+        const QString datei = rechnungen_[geaendert.first()].datei;
+        stelleHer(std::move(vorher));
+        speicher::entferne(QDir(belegOrdner()).filePath(datei));
+        return Ausstellung{{}, nichtsAbgelegt(*fehler)};
+    }
     return ergebnis;
 }
 
@@ -253,15 +503,21 @@ std::optional<QString> Ablage::markiereBezahlt(const QString& nummer, const QDat
     if (!speicher::datumSpeicherbar(datum)) {
         return QStringLiteral("Das Zahlungsdatum ist ungültig.");
     }
-    ersetze(stelle, rechnungen_[stelle].kopie({.bezahltAm = datum}));
-    return speichereIndex();
+    const AbgelegteRechnung alt = rechnungen_[stelle];
+    ersetze(stelle, alt.kopie({.bezahltAm = datum}));
+    auto fehler = schreibeJournal({stelle});
+    if (fehler) ersetze(stelle, alt);
+    return fehler;
 }
 
 std::optional<QString> Ablage::markiereGesendet(const QString& nummer, const QDateTime& zeit) {
     const qsizetype stelle = stelleVon(nummer);
     if (stelle < 0) return std::nullopt;
-    ersetze(stelle, rechnungen_[stelle].kopie({.gesendetAm = zeit}));
-    return speichereIndex();
+    const AbgelegteRechnung alt = rechnungen_[stelle];
+    ersetze(stelle, alt.kopie({.gesendetAm = zeit}));
+    auto fehler = schreibeJournal({stelle});
+    if (fehler) ersetze(stelle, alt);
+    return fehler;
 }
 
 std::optional<QString> Ablage::uebernimmNummernkreis(const modell::Nummernformat& format, int jahr,
@@ -270,11 +526,14 @@ std::optional<QString> Ablage::uebernimmNummernkreis(const modell::Nummernformat
         return QStringLiteral("Der Nummernkreis läuft bereits — Format steht fest.");
     }
     if (const auto regel = format.fehler()) return regel;
+    Stand vorher = merke();
     modell::Nummernkreis neu(format, nummernkreis_.stand());
     neu.setzeStand(jahr, letzteNummer);
     nummernkreis_ = std::move(neu);
     jahreNachziehen();
-    return speichereIndex();
+    auto fehler = verdichte();
+    if (fehler) stelleHer(std::move(vorher));
+    return fehler;
 }
 
 QList<AbgelegteRechnung> Ablage::offeneAnzahlungen(const QString& kundennummer) const {
@@ -288,29 +547,32 @@ QList<AbgelegteRechnung> Ablage::offeneAnzahlungen(const QString& kundennummer) 
     return offen;
 }
 
-Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf) {
-    // Years are noted even when a later step fails: the drawn number stays used,
-    // and the index keeps the years in the order they were first drawn from.
-    struct Nachzug {
-        Ablage& ablage;
-        ~Nachzug() { ablage.jahreNachziehen(); }
-    } nachzug{*this};
-
-    QByteArray xml = entwurf.ausstellen(nummernkreis_);
+Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf, QList<qsizetype>& geaendert,
+                                    Stand& vorher) {
+    QByteArray xml;
+    {
+        // Years are noted even when forming the invoice fails after drawing: the
+        // drawn number then stays used, as the caller is told.
+        struct Nachzug {
+            Ablage& ablage;
+            ~Nachzug() { ablage.jahreNachziehen(); }
+        } nachzug{*this};
+        xml = entwurf.ausstellen(nummernkreis_);
+    }
     const QString nummer = *entwurf.nummer;
     const QString datei = nummer + QStringLiteral(".xml");
+    const QString xmlPfad = QDir(belegOrdner()).filePath(datei);
     // An issued invoice is never replaced, whatever the index says.
-    const speicher::Neuanlage anlage =
-        speicher::legeNeuAn(QDir(belegOrdner()).filePath(datei), xml);
+    const speicher::Neuanlage anlage = speicher::legeNeuAn(xmlPfad, xml);
     if (anlage.vorhanden) {
         throw modell::FestschreibungsFehler(
             QStringLiteral("Die Rechnungsnummer %1 ist bereits vergeben.").arg(nummer));
     }
-    if (anlage.fehler) {
-        return Ausstellung{{},
-                           QStringLiteral("Die Rechnung %1 konnte nicht gespeichert werden: %2")
-                               .arg(nummer, *anlage.fehler)};
-    }
+    const auto scheitern = [&](const QString& grund) {
+        stelleHer(std::move(vorher));
+        return Ausstellung{{}, nichtsAbgelegt(grund)};
+    };
+    if (anlage.fehler) return scheitern(speicherfehler(*anlage.fehler));
 
     AbgelegteRechnung eintrag;
     eintrag.nummer = nummer;
@@ -324,8 +586,19 @@ Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf) {
     eintrag.kundennummer = entwurf.kaeufer.kennung;
     eintrag.sha256 = entwurf.sha256.value_or(QString());
     eintrag.datei = datei;
-    eintrag.bauplan = bauplanVon(entwurf);
-    eintragsJson_.append(speicher::kompakt(eintrag.toJson()));
+    const Bauplan bauplan = bauplanVon(entwurf);
+    uebernimmAusBauplan(eintrag, bauplan);
+    QByteArray zeile = speicher::kompakt(bauplan);
+    zeile += '\n';
+    if (const auto fehler = speicher::haengeAn(bauplanDatei(), bauplanLaenge_, zeile)) {
+        speicher::entferne(xmlPfad);
+        return scheitern(speicherfehler(*fehler));
+    }
+    eintrag.bauplanStelle = bauplanLaenge_;
+    eintrag.bauplanDatei = bauplanDatei();
+    bauplanLaenge_ += zeile.size();
+    geaendert.append(rechnungen_.size());
+    stellen_.insert(nummer, rechnungen_.size());
     rechnungen_.append(std::move(eintrag));
 
     // A cancellation carries the negated down payments of the invoice it cancels;
@@ -333,21 +606,48 @@ Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf) {
     if (entwurf.typ != QLatin1String("384")) {
         for (const modell::Anzahlung& anzahlung : std::as_const(entwurf.anzahlungen)) {
             const qsizetype stelle = stelleVon(anzahlung.nummer);
-            if (stelle >= 0) ersetze(stelle, rechnungen_[stelle].kopie({.verrechnetIn = nummer}));
+            if (stelle < 0) continue;
+            vorher.vorher.append(std::pair(stelle, rechnungen_[stelle]));
+            ersetze(stelle, rechnungen_[stelle].kopie({.verrechnetIn = nummer}));
+            geaendert.append(stelle);
         }
     }
     return Ausstellung{xml, std::nullopt};
 }
 
+std::optional<QString> Ablage::schreibeJournal(const QList<qsizetype>& stellen) {
+    // The first change of a new archive writes its index; from then on changes
+    // are appended.
+    if (!indexDa_) return verdichte();
+    jahreNachziehen();
+    Json liste = Json::array();
+    for (qsizetype stelle : stellen) liste.push_back(rechnungen_[stelle].toJson());
+    Json zeile = Json::object();
+    zeile["rechnungen"] = std::move(liste);
+    zeile["nummernstand"] = standJson();
+    QByteArray text = speicher::kompakt(zeile);
+    text += '\n';
+    if (const auto fehler = speicher::haengeAn(journal(), journalLaenge_, text))
+        return speicherfehler(*fehler);
+    journalLaenge_ += text.size();
+    journalZeilen_ += 1;
+    return std::nullopt;
+}
+
 void Ablage::ersetze(qsizetype stelle, AbgelegteRechnung neu) {
-    eintragsJson_[stelle] = speicher::kompakt(neu.toJson());
     rechnungen_[stelle] = std::move(neu);
 }
 
-qsizetype Ablage::stelleVon(const QString& nummer) const {
-    for (qsizetype i = 0; i < rechnungen_.size(); ++i)
-        if (rechnungen_[i].nummer == nummer) return i;
-    return -1;
+qsizetype Ablage::stelleVon(const QString& nummer) const { return stellen_.value(nummer, -1); }
+
+void Ablage::uebernimm(AbgelegteRechnung eintrag) {
+    const qsizetype stelle = stelleVon(eintrag.nummer);
+    if (stelle >= 0) {
+        rechnungen_[stelle] = std::move(eintrag);
+        return;
+    }
+    stellen_.insert(eintrag.nummer, rechnungen_.size());
+    rechnungen_.append(std::move(eintrag));
 }
 
 void Ablage::jahreNachziehen() {
@@ -356,32 +656,14 @@ void Ablage::jahreNachziehen() {
         if (!jahresfolge_.contains(*it)) jahresfolge_.append(*it);
 }
 
-std::optional<QString> Ablage::speichereIndex() {
-    jahreNachziehen();
+Json Ablage::standJson() const {
     Json stand = Json::object();
     const QMap<int, qint64> staende = nummernkreis_.stand();
     for (int jahr : std::as_const(jahresfolge_)) {
         if (staende.contains(jahr))
             stand[QString::number(jahr).toStdString()] = staende.value(jahr);
     }
-    // The records' texts are kept encoded; joined they are exactly the compact
-    // form of the whole index, so each write costs one pass over the bytes.
-    QByteArray text;
-    qsizetype laenge = 64;
-    for (const QByteArray& e : std::as_const(eintragsJson_)) laenge += e.size() + 1;
-    text.reserve(laenge);
-    text += "{\"nummernformat\":";
-    text += speicher::kompakt(nummernkreis_.nummernformat().toJson());
-    text += ",\"nummernstand\":";
-    text += speicher::kompakt(stand);
-    text += ",\"rechnungen\":[";
-    for (qsizetype i = 0; i < eintragsJson_.size(); ++i) {
-        if (i > 0) text += ',';
-        text += eintragsJson_[i];
-    }
-    text += "]}";
-    if (const auto fehler = speicher::schreibeAtomar(index(), text)) return speicherfehler(*fehler);
-    return std::nullopt;
+    return stand;
 }
 
 }  // namespace ablage

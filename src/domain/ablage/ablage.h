@@ -3,9 +3,16 @@
 // The archive (folder `ausgang` of the data folder) is the only place where
 // invoices are issued, cancelled and numbered. It keeps the XRechnung XML of
 // every issued invoice byte for byte in `rechnungen/<nummer>.xml`, never changed
-// afterwards, and one record per invoice together with the number range in
-// `index.json`. What changes after issuing (paid, sent, cancelled, deducted as a
+// afterwards. What changes after issuing (paid, sent, cancelled, deducted as a
 // down payment) lives in the records, never in the XML.
+//
+// The records are light: what the lists, the open items and the exports need to
+// choose (number, date, buyer, amounts, status, references). They live in
+// `index.json` together with the number range, and every change since that file
+// was written is one line of `index.journal`; opening reads both. The blueprints
+// are appended to `bauplaene.jsonl`, one line each, never changed, and a record
+// names where its line starts; a blueprint is read only when a document is
+// rebuilt. So issuing writes what the new invoice needs, not the whole archive.
 //
 // The blueprint is the JSON form of an invoice from which every later PDF, mail,
 // export, cancellation, recurring invoice and converted offer is rebuilt; the
@@ -15,6 +22,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -72,12 +80,27 @@ struct AbgelegteRechnung {
     std::optional<QDateTime> gesendetAm;  // local time of the last dispatch by mail
     QString sha256;                       // of the XML file, lower-case hex
     QString datei;                        // "<nummer>.xml" in the folder rechnungen
-    Bauplan bauplan = Bauplan::object();  // empty for a record without one
+    // From the blueprint, for the lists: its currency (none for euros, as the
+    // blueprint leaves it out) and its payment term in days.
+    std::optional<QString> waehrung;
+    std::optional<qint64> zahlungszielTage;
+    // Where the blueprint's line starts in the archive's file of blueprints, and
+    // that file; none for a record without a blueprint.
+    std::optional<qint64> bauplanStelle;
+    QString bauplanDatei;
+    // The blueprint itself only while it is at hand (read from an index of the
+    // first format, or a record built in memory); otherwise read from its file.
+    Bauplan bauplan = Bauplan::object();
+
+    // Whether the record has a blueprint to rebuild the invoice from.
+    bool hatBauplan() const { return bauplanStelle.has_value() || !bauplan.empty(); }
 
     // The record object of the index; throws speicher::Lesefehler. A "datei" that
     // is not a plain file name is refused, so no record can point outside the
-    // archive's folder of invoices.
+    // archive's folder of invoices. A record of the first format carries its
+    // blueprint under "bauplan"; it is kept in `bauplan`.
     static AbgelegteRechnung vonJson(const speicher::Json& objekt);
+    // The light record object, without the blueprint.
     speicher::Json toJson() const;
 
     // What a copy changes; every value not given keeps the old one.
@@ -96,24 +119,30 @@ struct AbgelegteRechnung {
 // The issued invoice of a record: the blueprint read with its own dates, then the
 // record's number, SHA-256, type and reference, status `ausgestellt`. It is never
 // bilingual, has no service period and its buyer no short code. Throws
-// speicher::Lesefehler, also for a record without a blueprint.
+// speicher::Lesefehler, also for a record without a blueprint. Reads the
+// blueprint's file, and is safe on a worker thread: a written line never changes.
 modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag);
+
+// The blueprint of a record: the one at hand, or its line read from the
+// archive's file of blueprints; the empty object for a record without one.
+// Throws speicher::Lesefehler when the line cannot be read.
+Bauplan bauplanDes(const AbgelegteRechnung& eintrag);
 
 // ---- The archive ---------------------------------------------------------------
 
-// Every operation is synchronous and is called on the UI thread only, so two
-// changes never interleave: each one finishes its index write before the next
-// one can start. That is all the serialising the archive needs.
+// Every change is synchronous and is called on the UI thread only, so two
+// changes never interleave: each one finishes its writes before the next one can
+// start. That is all the serialising the archive needs. Opening touches only the
+// new instance and may run on a worker thread.
 class Ablage {
 public:
     // The archive, or the kind of failure and the German reason why it could
     // not be opened.
     using Oeffnung = speicher::Oeffnung<Ablage>;
 
-    // The outcome of issuing or cancelling. `xml` holds the issued bytes once the
-    // XML file has been written; `fehler` says why the operation failed (then the
-    // XML may already be written and recorded in memory, with only the index
-    // write missing, which the next successful write makes up for).
+    // The outcome of issuing or cancelling. `xml` holds the issued bytes once
+    // everything is written; `fehler` says why the operation failed, and then
+    // nothing of it stays: no XML file, no record, no blueprint, no number used.
     struct Ausstellung {
         QByteArray xml;
         std::optional<QString> fehler;
@@ -121,38 +150,50 @@ public:
     };
 
     // Opens the archive on its folder `ausgang`, creating the folder rechnungen.
-    // Without an index the archive is empty; an unreadable or malformed index
-    // fails the opening. Every counter is raised to the highest number found
-    // among the XML file names, so a number whose index write never happened is
-    // not drawn again.
+    // Without an index the archive is empty; an unreadable or malformed index or
+    // journal, or a number recorded twice, fails the opening. An archive of the
+    // first format (blueprints inside the index) is rewritten in the present one
+    // first: the file of blueprints, then the index, each replaced in one step,
+    // so a crash leaves the old archive or the new one. A long journal is folded
+    // into the index. Every counter is raised to the highest number found among
+    // the XML file names, so a number whose record was never written is not drawn
+    // again.
     static Oeffnung oeffnen(const QString& ordner);
 
     const QString& ordner() const { return ordner_; }
     const modell::Nummernkreis& nummernkreis() const { return nummernkreis_; }
     // In issue order.
     const QList<AbgelegteRechnung>& rechnungen() const { return rechnungen_; }
+    // The record of a number; none when the archive has none.
+    const AbgelegteRechnung* rechnung(const QString& nummer) const;
     // The file index.json.
     QString index() const;
+    // The file index.journal: the changes since index.json was written.
+    QString journal() const;
+    // The file bauplaene.jsonl.
+    QString bauplanDatei() const;
     // The folder rechnungen holding the issued XML files.
     QString belegOrdner() const;
 
     // Issues the draft (it receives its number, SHA-256 and status), creates its
-    // XML file, records it, marks the down payments it deducts and writes the
-    // index. Throws modell::FestschreibungsFehler when the draft cannot be issued,
-    // the number format is invalid, or a file of that number already exists; the
-    // drawn number stays used in every failure after drawing.
+    // XML file, appends its blueprint, and records it and the down payments it
+    // deducts in one journal line. Throws modell::FestschreibungsFehler when the
+    // draft cannot be issued, the number format is invalid, or a file of that
+    // number already exists (then the drawn number stays used). When a write
+    // fails, everything is undone and the next issue takes the same number.
     Ausstellung ausstellenUndAblegen(modell::Rechnung& entwurf);
 
     // Issues the cancellation of a record, dated today, with its own number;
     // marks the record cancelled and opens the down payments it had deducted
-    // again; writes the index once. A record without a readable blueprint fails
+    // again, all in one journal line. A record without a readable blueprint fails
     // with nothing changed. Throws modell::FestschreibungsFehler as issuing does.
     Ausstellung storniereUndAblege(const AbgelegteRechnung& eintrag);
 
-    // Sets the day of payment or the time of sending on the first record with that
-    // number and writes the index; a number without a record changes nothing.
-    // Returns the reason when the index could not be written, or (changing
-    // nothing) when the payment day is not a valid date of the years 1 to 9999.
+    // Sets the day of payment or the time of sending on the record with that
+    // number; a number without a record changes nothing. Returns the reason when
+    // the change could not be written (then the record stays as it was), or
+    // (changing nothing) when the payment day is not a valid date of the years
+    // 1 to 9999.
     std::optional<QString> markiereBezahlt(const QString& nummer, const QDate& datum);
     std::optional<QString> markiereGesendet(const QString& nummer, const QDateTime& zeit);
 
@@ -164,6 +205,10 @@ public:
     // True while the archive holds no record.
     bool formatAenderbar() const { return rechnungen_.isEmpty(); }
 
+    // Writes index.json anew with every record and empties the journal. Opening
+    // does it when the journal has grown long.
+    std::optional<QString> verdichte();
+
     // The down-payment invoices ("386") of a customer that are neither cancelled
     // nor deducted, in archive order.
     QList<AbgelegteRechnung> offeneAnzahlungen(const QString& kundennummer) const;
@@ -171,13 +216,31 @@ public:
 private:
     explicit Ablage(QString ordner);
 
-    // Issuing without the index write, shared by issuing and cancelling.
-    Ausstellung ablegen(modell::Rechnung& entwurf);
+    // What an operation changes in memory, so that a failed write can undo it.
+    struct Stand;
+    Stand merke() const;
+    void stelleHer(Stand stand);
+
+    // Issuing without the journal line, shared by issuing and cancelling: draws
+    // the number, writes the XML file and appends the blueprint; on failure
+    // everything since `vorher` is undone. Adds the record; notes in `geaendert`
+    // the places of every record it added or changed, and in `vorher` the old
+    // values of those it changed.
+    Ausstellung ablegen(modell::Rechnung& entwurf, QList<qsizetype>& geaendert, Stand& vorher);
+    // Writes one journal line with the records at `stellen` and the number range;
+    // none on success, else the reason.
+    std::optional<QString> schreibeJournal(const QList<qsizetype>& stellen);
     void ersetze(qsizetype stelle, AbgelegteRechnung neu);
     qsizetype stelleVon(const QString& nummer) const;
+    // Takes a record read from the index or the journal: replaces the one of its
+    // number, or appends it.
+    void uebernimm(AbgelegteRechnung eintrag);
     // Notes years new to the number range, in the order they first appear.
     void jahreNachziehen();
-    std::optional<QString> speichereIndex();
+    speicher::Json standJson() const;
+    // The first format's blueprints go into their own file, then the index is
+    // written in the present format.
+    std::optional<QString> stelleUm();
 
     QString ordner_;
     modell::Nummernkreis nummernkreis_;
@@ -185,9 +248,14 @@ private:
     // that order, while the number range itself sorts them.
     QList<int> jahresfolge_;
     QList<AbgelegteRechnung> rechnungen_;
-    // Each record's compact JSON, so an index write does not encode every record
-    // again; kept in step with rechnungen_.
-    QList<QByteArray> eintragsJson_;
+    // Number → place in rechnungen_.
+    QHash<QString, qsizetype> stellen_;
+    // The bytes of the journal and of the file of blueprints that hold whole
+    // lines; a torn line after them (a crash while appending) is overwritten.
+    qint64 journalLaenge_ = 0;
+    qint64 journalZeilen_ = 0;
+    qint64 bauplanLaenge_ = 0;
+    bool indexDa_ = false;
 };
 
 }  // namespace ablage

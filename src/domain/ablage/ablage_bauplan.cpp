@@ -166,7 +166,7 @@ modell::Rechnung rechnungAusBauplanDaten(const Bauplan& b, const BauplanDaten& d
 }
 
 modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag) {
-    modell::Rechnung r = rechnungAusBauplanDaten(eintrag.bauplan);
+    modell::Rechnung r = rechnungAusBauplanDaten(bauplanDes(eintrag));
     r.nummer = eintrag.nummer;
     r.sha256 = eintrag.sha256;
     r.typ = eintrag.typ;

@@ -35,6 +35,8 @@ const Stufenangabe& angabe(Mahnstufe stufe) {
 // The payment term stored with the invoice; a record without one (or with a
 // malformed one) gets the default term rather than dropping out of the list.
 qint64 zahlungsziel(const ablage::AbgelegteRechnung& r) {
+    if (r.zahlungszielTage) return *r.zahlungszielTage;
+    // A record built in memory carries only its blueprint.
     const auto it = r.bauplan.find("zahlungszielTage");
     if (it == r.bauplan.end() || !it->is_number_integer()) return kZahlungszielOhneBauplan;
     return it->get<qint64>();

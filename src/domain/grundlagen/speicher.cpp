@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "domain/grundlagen/speicher_anhang.h"
+
 namespace speicher {
 
 namespace {
@@ -119,6 +121,99 @@ Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten) {
     }
     ordnerSichern(pfad);
     return {};
+}
+
+std::optional<QString> haengeAn(const QString& pfad, qint64 ab, const QByteArray& daten) {
+    const QByteArray name = QFile::encodeName(pfad);
+    bool neu = false;
+    int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        neu = fd >= 0;
+    }
+    if (fd < 0) return systemfehler();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const QString fehler = systemfehler();
+        ::close(fd);
+        return fehler;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return QStringLiteral("keine gewöhnliche Datei");
+    }
+    const auto aufgeben = [&]() {
+        const QString fehler = systemfehler();
+        // Nothing of the failed append may stay for a later reader, nor a file
+        // that only it created.
+        if (neu)
+            ::unlink(name.constData());
+        else if (::ftruncate(fd, ab) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        return fehler;
+    };
+    if (::ftruncate(fd, ab) != 0 || ::lseek(fd, ab, SEEK_SET) != ab) return aufgeben();
+    if (!schreibeAlles(fd, daten) || ::fsync(fd) != 0) return aufgeben();
+    if (::close(fd) != 0) return systemfehler();
+    if (neu) ordnerSichern(pfad);
+    return std::nullopt;
+}
+
+void kuerzeAuf(const QString& pfad, qint64 laenge) {
+    const QByteArray name = QFile::encodeName(pfad);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::ftruncate(fd, laenge) == 0) ::fsync(fd);
+    ::close(fd);
+}
+
+std::optional<QString> entferne(const QString& pfad) {
+    const QByteArray name = QFile::encodeName(pfad);
+    if (::unlink(name.constData()) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return systemfehler();
+    }
+    ordnerSichern(pfad);
+    return std::nullopt;
+}
+
+QByteArray leseZeile(const QString& pfad, qint64 ab, qint64 hoechstens) {
+    const QByteArray name = QFile::encodeName(pfad);
+    const auto unlesbar = [&pfad](const QString& grund) {
+        return Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, grund),
+                          Oeffnungsfehler::dateiUnlesbar);
+    };
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw unlesbar(systemfehler());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw unlesbar(QStringLiteral("keine gewöhnliche Datei"));
+    }
+    QByteArray zeile;
+    char puffer[65536];
+    qint64 stelle = ab;
+    while (zeile.size() <= hoechstens) {
+        const ssize_t n = ::pread(fd, puffer, sizeof puffer, stelle);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const QString grund = systemfehler();
+            ::close(fd);
+            throw unlesbar(grund);
+        }
+        if (n == 0) break;
+        const void* ende = std::memchr(puffer, '\n', static_cast<size_t>(n));
+        if (ende) {
+            zeile.append(puffer, static_cast<const char*>(ende) - puffer);
+            ::close(fd);
+            return zeile;
+        }
+        zeile.append(puffer, n);
+        stelle += n;
+    }
+    ::close(fd);
+    throw unlesbar(QStringLiteral("keine vollständige Zeile an Stelle %1").arg(ab));
 }
 
 std::optional<QByteArray> leseDatei(const QString& pfad) {

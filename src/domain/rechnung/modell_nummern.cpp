@@ -71,7 +71,17 @@ QString ohnePlatzhalter(const QString& muster) {
 // one keeps a number from naming a parent folder, since numbers become file names.
 // A number's points stand where the pattern's literal points stand, because every
 // placeholder is replaced by at least one letter or digit; a sample number shows them.
-const std::array<Regel, 7> kRegeln{{
+// The longest invoice number the bookkeeping (DATEV "Belegfeld 1") takes; a
+// format whose numbers can grow longer is refused before any number is drawn.
+constexpr qsizetype kLaengsteNummer = 36;
+
+// The longest number a format forms: a four-digit year, the widest short code
+// and the counter at its minimum width.
+qsizetype laengsteNummer(const Nummernformat& f) {
+    return f.bilde(2025, 1, QStringLiteral("XXXXXX")).size();
+}
+
+const std::array<Regel, 8> kRegeln{{
     {[](const Nummernformat& f) { return f.muster.contains(kJahr); },
      u"Das Muster braucht %jahr%."},
     {[](const Nummernformat& f) { return f.muster.contains(kNr); }, u"Das Muster braucht %nr%."},
@@ -95,6 +105,10 @@ const std::array<Regel, 7> kRegeln{{
      u"Das Ersatzkürzel braucht 1 bis 6 Buchstaben oder Ziffern."},
     {[](const Nummernformat& f) { return !f.bilde(2025, 1).contains(QStringLiteral("..")); },
      u"Zwei Punkte hintereinander sind nicht erlaubt."},
+    // The bookkeeping takes an invoice number of at most 36 characters; a longer
+    // one could be issued but never booked.
+    {[](const Nummernformat& f) { return laengsteNummer(f) <= kLaengsteNummer; },
+     u"Eine Rechnungsnummer darf höchstens 36 Zeichen lang werden — das Muster ist zu lang."},
 }};
 
 }  // namespace

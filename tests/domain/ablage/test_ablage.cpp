@@ -76,16 +76,49 @@ const char* const kBauplan1 =
     R"("datum":"2025-03-14","kleinunternehmer":false,"waehrung":"EUR","leistungsdatum":"2025-03-14",)"
     R"("zahlungszielTage":14,"iban":"DE02120300000000202051"})";
 
-// Copies the archive folder (index and invoices) into an empty folder.
+// Copies the archive folder (index, journal, blueprints and invoices) into an
+// empty folder.
 void kopiereArchiv(const QString& von, const QString& nach) {
     QVERIFY(QDir(nach).mkpath(QStringLiteral("rechnungen")));
-    QVERIFY(QFile::copy(QDir(von).filePath(QStringLiteral("index.json")),
-                        QDir(nach).filePath(QStringLiteral("index.json"))));
+    for (const QString& name : QDir(von).entryList(QDir::Files)) {
+        QVERIFY(QFile::copy(QDir(von).filePath(name), QDir(nach).filePath(name)));
+    }
     const QDir belege(QDir(von).filePath(QStringLiteral("rechnungen")));
     for (const QString& name : belege.entryList(QDir::Files)) {
         QVERIFY(QFile::copy(belege.filePath(name),
                             QDir(nach).filePath(QStringLiteral("rechnungen/") + name)));
     }
+}
+
+// What the archive holds on disk besides the XML files: index, journal and
+// blueprints, each file's bytes by name.
+QMap<QString, QByteArray> gespeichert(const QString& ordner) {
+    QMap<QString, QByteArray> dateien;
+    for (const QString& name : QDir(ordner).entryList(QDir::Files | QDir::Hidden))
+        dateien.insert(name, testhilfe::lies(QDir(ordner).filePath(name)));
+    return dateien;
+}
+
+// Index and journal as one text, for looking for what a write left.
+QByteArray indexUndJournal(const Ablage& ablage) {
+    QByteArray text = testhilfe::lies(ablage.index());
+    if (QFile::exists(ablage.journal())) text += testhilfe::lies(ablage.journal());
+    return text;
+}
+
+// The lines of the journal, each parsed.
+QList<Json> journalZeilen(const Ablage& ablage) {
+    QList<Json> zeilen;
+    if (!QFile::exists(ablage.journal())) return zeilen;
+    for (const QByteArray& z : testhilfe::lies(ablage.journal()).split('\n'))
+        if (!z.isEmpty()) zeilen.append(Json::parse(z.toStdString()));
+    return zeilen;
+}
+
+// The archive of today's format written by the program before the storage
+// changed, copied into `nach`.
+void kopiereErsteForm(const QString& nach) {
+    kopiereArchiv(testhilfe::testdatei(QStringLiteral("ablage_erstes_format/ausgang")), nach);
 }
 
 }  // namespace
@@ -102,9 +135,21 @@ private Q_SLOTS:
 
     void cleanup() { plattform::setzeUhr(nullptr); }
 
-    // ---- The index file --------------------------------------------------------
+    // ---- The files on disk ------------------------------------------------------
 
-    void indexDateiExaktNachAusstellenMarkierenUndStornieren();
+    void dateienExaktNachAusstellenMarkierenUndStornieren();
+
+    void abgerissenesJournalendeZaehltNicht();
+
+    void verdichtenUndWiederholtesJournal();
+
+    // ---- The first format ----------------------------------------------------------
+
+    void ersteFormWirdVerlustfreiUmgestellt();
+
+    void abgebrocheneUmstellungLaesstAltOderNeu_data();
+
+    void abgebrocheneUmstellungLaesstAltOderNeu();
 
     void zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs();
 
@@ -144,11 +189,17 @@ private Q_SLOTS:
 
     void ungueltigesFormatImIndexVerhindertDasAusstellen();
 
-    void schreibfehlerDerXmlLaesstIndexUndSaetzeUnberuehrt();
+    void schreibfehlerLaesstNichtsZurueck_data();
 
-    void schreibfehlerDesIndexHoltDerNaechsteSchreibvorgangNach();
+    void schreibfehlerLaesstNichtsZurueck();
 
-    void stornoSchreibtDenIndexNurEinmal();
+    void vollePlatteLaesstNichtsZurueck_data();
+
+    void vollePlatteLaesstNichtsZurueck();
+
+    void stornoGanzOderGarNicht();
+
+    void markierenOhneSchreibenBleibtUngesetzt();
 
     // ---- Reading the index strictly --------------------------------------------
 
@@ -190,7 +241,7 @@ void TestAblage::init() {
     plattform::setzeUhr(uhr_);
 }
 
-void TestAblage::indexDateiExaktNachAusstellenMarkierenUndStornieren() {
+void TestAblage::dateienExaktNachAusstellenMarkierenUndStornieren() {
     QTemporaryDir dir;
     auto ablage = oeffne(dir.path());
     QVERIFY(ablage);
@@ -206,27 +257,41 @@ void TestAblage::indexDateiExaktNachAusstellenMarkierenUndStornieren() {
     const QString sha1 = sha(a.xml);
     QCOMPARE(r.sha256, sha1);
 
+    // The first write of a new archive is its index, with the light record; the
+    // blueprint is the first line of its own file.
     const QByteArray satz1 =
         QByteArray(R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG",)"
                    R"("netto":20000,"ust":3800,"brutto":23800,"typ":"380",)");
     const QByteArray rest1 = "\"sha256\":\"" + sha1.toLatin1() +
-                             "\",\"datei\":\"RE-2025-0001.xml\",\"bauplan\":" + kBauplan1 + "}";
+                             R"(","datei":"RE-2025-0001.xml","waehrung":"EUR",)"
+                             R"("zahlungszielTage":14,"bauplanStelle":0})";
     const QByteArray kopf =
-        R"({"nummernformat":{"muster":"RE-%jahr%-%nr%","stellen":4,"ersatzKuerzel":"AR"},)";
+        R"({"format":2,"nummernformat":{"muster":"RE-%jahr%-%nr%","stellen":4,"ersatzKuerzel":"AR"},)";
     QCOMPARE(testhilfe::lies(ablage->index()),
              kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
                  R"("kundennummer":"KD-0001",)" + rest1 + "]}");
+    QCOMPARE(testhilfe::lies(ablage->bauplanDatei()), QByteArray(kBauplan1) + '\n');
+    QVERIFY(!QFile::exists(ablage->journal()));
+    QCOMPARE(speicher::kompakt(ablage::bauplanDes(ablage->rechnungen().first())),
+             QByteArray(kBauplan1));
 
+    // Every later change is one appended line; the index stays as it was.
+    const QByteArray indexVorher = testhilfe::lies(ablage->index());
     QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)));
     QVERIFY(!ablage->markiereGesendet(QStringLiteral("RE-2025-0001"),
                                       QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250))));
-    QCOMPARE(
-        testhilfe::lies(ablage->index()),
-        kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
-            R"("kundennummer":"KD-0001","bezahltAm":"2025-04-01","gesendetAm":"2025-03-15T09:30:05.250",)" +
-            rest1 + "]}");
+    QCOMPARE(testhilfe::lies(ablage->index()), indexVorher);
+    const QByteArray bezahlt =
+        satz1 + R"("kundennummer":"KD-0001","bezahltAm":"2025-04-01",)" + rest1;
+    const QByteArray gesendet = satz1 +
+                                R"("kundennummer":"KD-0001","bezahltAm":"2025-04-01",)"
+                                R"("gesendetAm":"2025-03-15T09:30:05.250",)" +
+                                rest1;
+    QCOMPARE(testhilfe::lies(ablage->journal()),
+             R"({"rechnungen":[)" + bezahlt + R"(],"nummernstand":{"2025":1}})" + "\n" +
+                 R"({"rechnungen":[)" + gesendet + R"(],"nummernstand":{"2025":1}})" + "\n");
 
-    // A cancellation in the next year is numbered from that year's counter.
+    // A cancellation in the next year: its record and the cancelled one in one line.
     stelleUhr(QDate(2026, 1, 5));
     const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
     QVERIFY(s.ok());
@@ -235,28 +300,203 @@ void TestAblage::indexDateiExaktNachAusstellenMarkierenUndStornieren() {
     QByteArray bauplan2 = kBauplan1;
     bauplan2.replace(R"("menge":2000)", R"("menge":-2000)");
     bauplan2.replace(R"("datum":"2025-03-14")", R"("datum":"2026-01-05")");
+    QCOMPARE(testhilfe::lies(ablage->bauplanDatei()),
+             QByteArray(kBauplan1) + '\n' + bauplan2 + '\n');
     const QByteArray satz2 =
         QByteArray(
             R"({"nummer":"RE-2026-0001","datum":"2026-01-05","kunde":"Kunde AG",)"
             R"("netto":-20000,"ust":-3800,"brutto":-23800,"typ":"384","referenzAuf":"RE-2025-0001",)"
             R"("kundennummer":"KD-0001",)") +
         "\"sha256\":\"" + sha2.toLatin1() +
-        "\",\"datei\":\"RE-2026-0001.xml\",\"bauplan\":" + bauplan2 + "}";
-    QCOMPARE(
-        testhilfe::lies(ablage->index()),
-        kopf + R"("nummernstand":{"2025":1,"2026":1},"rechnungen":[)" + satz1 +
-            R"("storniertDurch":"RE-2026-0001","kundennummer":"KD-0001","bezahltAm":"2025-04-01",)"
-            R"("gesendetAm":"2025-03-15T09:30:05.250",)" +
-            rest1 + "," + satz2 + "]}");
+        R"(","datei":"RE-2026-0001.xml","waehrung":"EUR","zahlungszielTage":14,"bauplanStelle":)" +
+        QByteArray::number(qstrlen(kBauplan1) + 1) + "}";
+    const QByteArray storniert =
+        satz1 +
+        R"("storniertDurch":"RE-2026-0001","kundennummer":"KD-0001",)"
+        R"("bezahltAm":"2025-04-01","gesendetAm":"2025-03-15T09:30:05.250",)" +
+        rest1;
+    const QList<Json> zeilen = journalZeilen(*ablage);
+    QCOMPARE(zeilen.size(), 3);
+    QCOMPARE(speicher::kompakt(zeilen[2]), R"({"rechnungen":[)" + satz2 + "," + storniert +
+                                               R"(],"nummernstand":{"2025":1,"2026":1}})");
+    QCOMPARE(testhilfe::lies(ablage->index()), indexVorher);
     QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
 
-    // Reopened, the archive holds the same records and range.
+    // Reopened, the archive holds the same records and range, and the
+    // cancellation rebuilds from its own blueprint line.
     auto wieder = oeffne(dir.path());
     QVERIFY(wieder);
     QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
     QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
     QCOMPARE(wieder->rechnungen().first().gesendetAm,
              QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250)));
+    QCOMPARE(speicher::kompakt(ablage::bauplanDes(wieder->rechnungen().last())), bauplan2);
+    QCOMPARE(ablage::rechnungAusBauplan(wieder->rechnungen().last()).bruttoCent(), -23800);
+}
+
+void TestAblage::abgerissenesJournalendeZaehltNicht() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    for (int i = 0; i < 2; ++i) {
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    }
+    // A crash cut the last append short: the line has no line feed yet.
+    const QByteArray ganz = testhilfe::lies(ablage->journal());
+    {
+        QFile f(ablage->journal());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(R"({"rechnungen":[{"nummer":"RE-2025-0003")");
+    }
+    auto wieder = oeffne(dir.path());
+    QVERIFY(wieder);
+    QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
+    // The next change overwrites the torn end.
+    QVERIFY(!wieder->markiereBezahlt(QStringLiteral("RE-2025-0002"), QDate(2025, 4, 1)));
+    QVERIFY(testhilfe::lies(wieder->journal()).startsWith(ganz + R"({"rechnungen":[{)"));
+    QVERIFY(testhilfe::lies(wieder->journal()).endsWith("}\n"));
+    auto dritte = oeffne(dir.path());
+    QVERIFY(dritte);
+    QCOMPARE(dritte->rechnungen(), wieder->rechnungen());
+
+    // A whole line that is no record is damage, not a crash: opening fails.
+    {
+        QFile f(ablage->journal());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("{\"rechnungen\":[{\"nummer\":1}]}\n");
+    }
+    const Ablage::Oeffnung kaputt = Ablage::oeffnen(dir.path());
+    QVERIFY(!kaputt.ok());
+    QVERIFY2(kaputt.fehler.startsWith(
+                 QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: ")),
+             qPrintable(kaputt.fehler));
+}
+
+void TestAblage::verdichtenUndWiederholtesJournal() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
+    Rechnung schluss = entwurf(QDate(2025, 4, 1));
+    schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
+    QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
+    QVERIFY(!ablage->markiereBezahlt(*anz.nummer, QDate(2025, 3, 10)));
+    const QByteArray journal = testhilfe::lies(ablage->journal());
+    QVERIFY(!journal.isEmpty());
+
+    QVERIFY(!ablage->verdichte());
+    QVERIFY(!QFile::exists(ablage->journal()));
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
+    QCOMPARE(wieder->nummernkreis(), ablage->nummernkreis());
+
+    // A crash after the index was written but before the journal went: the
+    // journal is read again over the index, which changes nothing.
+    schreibe(ablage->journal(), journal);
+    auto nochmal = oeffne(dir.path());
+    QVERIFY(nochmal);
+    QCOMPARE(nochmal->rechnungen(), ablage->rechnungen());
+    QCOMPARE(nochmal->rechnungen().first().verrechnetIn, schluss.nummer);
+    Rechnung dritte = entwurf();
+    QVERIFY(nochmal->ausstellenUndAblegen(dritte).ok());
+    QCOMPARE(dritte.nummer, QStringLiteral("RE-2025-0003"));
+}
+
+void TestAblage::ersteFormWirdVerlustfreiUmgestellt() {
+    QTemporaryDir dir;
+    kopiereErsteForm(dir.path());
+    const Json alt =
+        speicher::leseObjekt(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))));
+    QVERIFY(!alt.contains("format"));
+    const Json& alteSaetze = alt.at("rechnungen");
+    QCOMPARE(alteSaetze.size(), size_t(4));
+
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    // Rewritten: the light index and the file of blueprints.
+    const Json neu = speicher::leseObjekt(testhilfe::lies(ablage->index()));
+    QCOMPARE(neu.at("format").get<int>(), 2);
+    QCOMPARE(neu.at("nummernstand"), alt.at("nummernstand"));
+    QCOMPARE(neu.at("nummernformat"), alt.at("nummernformat"));
+    QVERIFY(QFile::exists(ablage->bauplanDatei()));
+    QCOMPARE(ablage->rechnungen().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const AbgelegteRechnung& r = ablage->rechnungen()[i];
+        Json ohneBauplan = alteSaetze[size_t(i)];
+        const Json bauplan = ohneBauplan.at("bauplan");
+        ohneBauplan.erase("bauplan");
+        // Every field of the old record is kept as it was.
+        Json jetzt = r.toJson();
+        for (const char* dazu : {"waehrung", "zahlungszielTage", "bauplanStelle"})
+            jetzt.erase(dazu);
+        QCOMPARE(speicher::kompakt(jetzt), speicher::kompakt(ohneBauplan));
+        QVERIFY(r.bauplan.empty());
+        QCOMPARE(speicher::kompakt(ablage::bauplanDes(r)), speicher::kompakt(bauplan));
+        QCOMPARE(r.zahlungszielTage,
+                 std::optional<qint64>(bauplan.at("zahlungszielTage").get<qint64>()));
+        // The invoice rebuilt from it is the archived one.
+        const Rechnung wieder = ablage::rechnungAusBauplan(r);
+        QCOMPARE(generator_ubl::erzeugeUbl(wieder),
+                 testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + r.datei));
+    }
+
+    // Opened again, nothing is rewritten; issuing goes on with the next number.
+    const auto vorher = gespeichert(dir.path());
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
+    QCOMPARE(gespeichert(dir.path()), vorher);
+    stelleUhr(QDate(2026, 3, 1));
+    Rechnung r = entwurf(QDate(2026, 3, 1));
+    QVERIFY(wieder->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, QStringLiteral("RE-2026-0005"));
+    QVERIFY(wieder->storniereUndAblege(wieder->rechnungen().first()).ok());
+    auto dritte = oeffne(dir.path());
+    QCOMPARE(dritte->rechnungen(), wieder->rechnungen());
+    QCOMPARE(dritte->rechnungen().size(), 6);
+}
+
+void TestAblage::abgebrocheneUmstellungLaesstAltOderNeu_data() {
+    QTest::addColumn<QString>("wie");
+    // Where the upgrade stopped: before the new file of blueprints was complete,
+    // after it but before the new index, or when writing failed on a full disk.
+    QTest::newRow("Bauplandatei halb") << QStringLiteral("halb");
+    QTest::newRow("Bauplandatei fertig, Index alt") << QStringLiteral("fertig");
+    QTest::newRow("Platte voll vor dem Index") << QStringLiteral("voll");
+}
+
+void TestAblage::abgebrocheneUmstellungLaesstAltOderNeu() {
+    QFETCH(QString, wie);
+    QTemporaryDir zwilling;
+    kopiereErsteForm(zwilling.path());
+    QVERIFY(oeffne(zwilling.path()));
+    const QByteArray bauplaene =
+        testhilfe::lies(zwilling.filePath(QStringLiteral("bauplaene.jsonl")));
+    const QByteArray neuerIndex = testhilfe::lies(zwilling.filePath(QStringLiteral("index.json")));
+
+    QTemporaryDir dir;
+    kopiereErsteForm(dir.path());
+    const auto alt = gespeichert(dir.path());
+    if (wie == QLatin1String("halb")) {
+        schreibe(dir.filePath(QStringLiteral("bauplaene.jsonl.tmp")), bauplaene.left(100));
+    } else if (wie == QLatin1String("fertig")) {
+        schreibe(dir.filePath(QStringLiteral("bauplaene.jsonl")), bauplaene);
+    } else {
+        Dateigrenze grenze(100);
+        const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
+        QVERIFY(!o.ok());
+        QVERIFY2(o.fehler.contains(QStringLiteral("nicht auf das neue Format umstellen")),
+                 qPrintable(o.fehler));
+    }
+    // The old index is untouched, whatever stopped the upgrade.
+    QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))), alt.value("index.json"));
+
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    QCOMPARE(testhilfe::lies(ablage->index()), neuerIndex);
+    QCOMPARE(testhilfe::lies(ablage->bauplanDatei()), bauplaene);
+    QCOMPARE(ablage->rechnungen().size(), 4);
+    for (const AbgelegteRechnung& r : ablage->rechnungen())
+        QCOMPARE(ablage::rechnungAusBauplan(r).nummer, r.nummer);
 }
 
 void TestAblage::zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs() {
@@ -266,12 +506,14 @@ void TestAblage::zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs() {
     Rechnung b = entwurf(QDate(2025, 12, 30));
     QVERIFY(ablage->ausstellenUndAblegen(a).ok());
     QVERIFY(ablage->ausstellenUndAblegen(b).ok());
-    QVERIFY(testhilfe::lies(ablage->index()).contains(R"("nummernstand":{"2026":1,"2025":1})"));
+    QVERIFY(indexUndJournal(*ablage).contains(R"("nummernstand":{"2026":1,"2025":1})"));
 
     auto wieder = oeffne(dir.path());
     Rechnung c = entwurf(QDate(2025, 12, 31));
     QVERIFY(wieder->ausstellenUndAblegen(c).ok());
     QCOMPARE(c.nummer, QStringLiteral("RE-2025-0002"));
+    QVERIFY(indexUndJournal(*wieder).contains(R"("nummernstand":{"2026":1,"2025":2})"));
+    QVERIFY(!wieder->verdichte());
     QVERIFY(testhilfe::lies(wieder->index()).contains(R"("nummernstand":{"2026":1,"2025":2})"));
 }
 
@@ -360,7 +602,7 @@ void TestAblage::uebriggebliebenesTmpWirdIgnoriertUndErsetzt() {
     QCOMPARE(testhilfe::lies(ablage->index()), vorher);
     QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
     QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
-    QVERIFY(testhilfe::lies(ablage->index()).contains(R"("bezahltAm":"2025-04-02")"));
+    QVERIFY(indexUndJournal(*ablage).contains(R"("bezahltAm":"2025-04-02")"));
 }
 
 void TestAblage::anzahlungenWerdenVerrechnetUndBeimStornoWiederFrei() {
@@ -611,138 +853,170 @@ void TestAblage::ungueltigesFormatImIndexVerhindertDasAusstellen() {
     QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"index.json"});
 }
 
-void TestAblage::schreibfehlerDerXmlLaesstIndexUndSaetzeUnberuehrt() {
-    QTemporaryDir dir;
-    auto ablage = oeffne(dir.path());
-    Rechnung erste = entwurf();
-    QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
-    const QByteArray vorher = testhilfe::lies(ablage->index());
-
-    // The invoices folder replaced by a plain file: creating the XML fails.
-    QVERIFY(QDir(ablage->belegOrdner()).removeRecursively());
-    schreibe(ablage->belegOrdner(), "kein Ordner");
-    Rechnung r = entwurf();
-    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
-    QVERIFY(!a.ok());
-    QVERIFY(a.fehler->startsWith(
-        QStringLiteral("Die Rechnung RE-2025-0002 konnte nicht gespeichert werden: ")));
-    QVERIFY(a.xml.isEmpty());
-    QCOMPARE(ablage->rechnungen().size(), 1);
-    QCOMPARE(ablage->nummernkreis().stand().value(2025), 2);
-    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-
-    // The next successful write keeps the raised counter.
-    QVERIFY(QFile::remove(ablage->belegOrdner()));
-    QVERIFY(QDir().mkpath(ablage->belegOrdner()));
-    Rechnung dritte = entwurf();
-    QVERIFY(ablage->ausstellenUndAblegen(dritte).ok());
-    QCOMPARE(dritte.nummer, QStringLiteral("RE-2025-0003"));
+void TestAblage::schreibfehlerLaesstNichtsZurueck_data() {
+    QTest::addColumn<QString>("hindernis");  // what stands in the way of which write
+    QTest::newRow("XML") << QStringLiteral("rechnungen");
+    QTest::newRow("Bauplan") << QStringLiteral("bauplaene.jsonl");
+    QTest::newRow("Journal") << QStringLiteral("index.journal");
+    QTest::newRow("erster Index") << QStringLiteral("index.json.tmp");
 }
 
-void TestAblage::schreibfehlerDesIndexHoltDerNaechsteSchreibvorgangNach() {
+void TestAblage::schreibfehlerLaesstNichtsZurueck() {
+    QFETCH(QString, hindernis);
     QTemporaryDir dir;
     auto ablage = oeffne(dir.path());
-    Rechnung erste = entwurf();
-    QVERIFY(ablage->ausstellenUndAblegen(erste).ok());
-    const QByteArray vorher = testhilfe::lies(ablage->index());
-
-    // A folder in the temporary file's place makes every index write fail.
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("index.json.tmp")));
-    Rechnung r = entwurf();
-    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
-    QVERIFY(!a.ok());
-    QVERIFY(a.fehler->startsWith(
-        QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
-    QVERIFY(!a.xml.isEmpty());
-    QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QStringLiteral("/RE-2025-0002.xml")), a.xml);
-    QCOMPARE(ablage->rechnungen().size(), 2);
-    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-    QVERIFY(ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 1)).has_value());
-
-    QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("index.json.tmp")));
-    QVERIFY(
-        !ablage->markiereGesendet(QStringLiteral("RE-2025-0002"), QDateTime::currentDateTime()));
-    auto wieder = oeffne(dir.path());
-    QCOMPARE(wieder->rechnungen().size(), 2);
-    QCOMPARE(wieder->rechnungen()[0].bezahltAm, std::optional<QDate>(QDate(2025, 4, 1)));
-    QVERIFY(wieder->rechnungen()[1].gesendetAm);
-}
-
-void TestAblage::stornoSchreibtDenIndexNurEinmal() {
-    // The whole cancellation goes to disk in one index write or not at all: an
-    // index on disk never holds the cancellation while the cancelled final
-    // invoice still looks open and its down payment still deducted.
-    QTemporaryDir dir;
-    {
-        auto ablage = oeffne(dir.path());
-        // Enough records that the index outgrows one invoice's XML.
-        for (int i = 0; i < 8; ++i) {
-            Rechnung r = entwurf();
-            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
-        }
-        Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    if (hindernis != QLatin1String("index.json.tmp")) {
         QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
-        Rechnung schluss = entwurf(QDate(2025, 4, 1));
-        schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
-        QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
+        QVERIFY(!ablage->markiereBezahlt(*anz.nummer, QDate(2025, 3, 2)));
     }
-    const QString schlussNr = QStringLiteral("RE-2025-0010");
-    const QString stornoNr = QStringLiteral("RE-2025-0011");
+    const auto vorher = gespeichert(dir.path());
+    const QList<AbgelegteRechnung> saetze = ablage->rechnungen();
+    const modell::Nummernkreis kreis = ablage->nummernkreis();
 
-    // A twin of the archive shows the size of the complete index afterwards.
-    QTemporaryDir zwilling;
-    kopiereArchiv(dir.path(), zwilling.path());
-    qint64 indexNachher = 0;
-    qint64 xmlGroesse = 0;
+    // A file where the folder of invoices belongs, or a folder where a file
+    // belongs: that write fails.
+    const QString pfad = dir.filePath(hindernis);
+    if (hindernis == QLatin1String("rechnungen")) {
+        QVERIFY(QDir(pfad).removeRecursively());
+        schreibe(pfad, "kein Ordner");
+    } else {
+        if (QFile::exists(pfad)) QVERIFY(QFile::rename(pfad, pfad + QStringLiteral(".weg")));
+        QVERIFY(QDir().mkpath(pfad));
+    }
+    Rechnung r = entwurf(QDate(2025, 4, 1));
+    if (anz.nummer) r.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
+    const Rechnung unveraendert = r;
+    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+    QVERIFY(!a.ok());
+    QVERIFY2(a.fehler->startsWith(
+                 QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")),
+             qPrintable(*a.fehler));
+    QVERIFY2(
+        a.fehler->endsWith(QStringLiteral("Es wurde nichts abgelegt, die Nummer bleibt frei.")),
+        qPrintable(*a.fehler));
+    QVERIFY(a.xml.isEmpty());
+    // Nothing of the invoice stays: not in memory, not in the draft, not on disk.
+    QCOMPARE(ablage->rechnungen(), saetze);
+    QCOMPARE(ablage->nummernkreis(), kreis);
+    QVERIFY(!r.nummer && !r.sha256);
+    QCOMPARE(r.status, unveraendert.status);
+    const QString nummer =
+        anz.nummer ? QStringLiteral("RE-2025-0002") : QStringLiteral("RE-2025-0001");
+    QVERIFY(!QFile::exists(
+        dir.filePath(QStringLiteral("rechnungen/") + nummer + QStringLiteral(".xml"))));
+
+    // Cleared away, the next issue takes the same number, and a restart shows
+    // what was reported.
+    if (hindernis == QLatin1String("rechnungen")) {
+        QVERIFY(QFile::remove(pfad));
+        QVERIFY(QDir().mkpath(pfad));
+    } else {
+        QVERIFY(QDir(pfad).removeRecursively());
+        if (QFile::exists(pfad + QStringLiteral(".weg")))
+            QVERIFY(QFile::rename(pfad + QStringLiteral(".weg"), pfad));
+    }
+    QCOMPARE(gespeichert(dir.path()), vorher);
     {
-        auto z = oeffne(zwilling.path());
-        QVERIFY(z);
-        const Ablage::Ausstellung s = z->storniereUndAblege(z->rechnungen()[9]);
-        QVERIFY(s.ok());
-        indexNachher = QFileInfo(z->index()).size();
-        xmlGroesse = s.xml.size();
+        auto neustart = oeffne(dir.path());
+        QCOMPARE(neustart->rechnungen(), saetze);
+        QCOMPARE(neustart->nummernkreis().vorschau(2025), kreis.vorschau(2025));
     }
-    QVERIFY(xmlGroesse < indexNachher - 1);
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, nummer);
+    auto neustart = oeffne(dir.path());
+    QCOMPARE(neustart->rechnungen(), ablage->rechnungen());
+    if (anz.nummer) QCOMPARE(neustart->rechnungen().first().verrechnetIn, nummer);
+}
 
-    // One byte short of the complete index: the XML fits, the final index does
-    // not, while an index without the cancellation marks would.
+void TestAblage::vollePlatteLaesstNichtsZurueck_data() {
+    QTest::addColumn<bool>("xmlPasst");  // false: the XML itself does not fit
+    QTest::newRow("XML passt nicht") << false;
+    QTest::newRow("Bauplan passt nicht") << true;
+}
+
+void TestAblage::vollePlatteLaesstNichtsZurueck() {
+    QFETCH(bool, xmlPasst);
+    QTemporaryDir dir;
     auto ablage = oeffne(dir.path());
-    QVERIFY(ablage);
-    const QByteArray vorher = testhilfe::lies(ablage->index());
-    Ablage::Ausstellung s;
-    {
-        Dateigrenze grenze(static_cast<rlim_t>(indexNachher - 1));
-        s = ablage->storniereUndAblege(ablage->rechnungen()[9]);
+    // Enough invoices that the file of blueprints outgrows one invoice's XML.
+    qint64 xmlGroesse = 0;
+    while (QFileInfo(ablage->bauplanDatei()).size() <= 2 * xmlGroesse + 4096) {
+        Rechnung r = entwurf();
+        const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+        QVERIFY(a.ok());
+        xmlGroesse = a.xml.size();
     }
+    const auto vorher = gespeichert(dir.path());
+    const QList<AbgelegteRechnung> saetze = ablage->rechnungen();
+    const QString naechste = ablage->nummernkreis().vorschau(2025);
+    const qint64 grenze = xmlPasst ? QFileInfo(ablage->bauplanDatei()).size() + 10 : xmlGroesse / 2;
+    Ablage::Ausstellung a;
+    Rechnung r = entwurf();
+    {
+        Dateigrenze voll(static_cast<rlim_t>(grenze));
+        a = ablage->ausstellenUndAblegen(r);
+    }
+    QVERIFY(!a.ok());
+    QVERIFY2(a.fehler->endsWith(QStringLiteral("die Nummer bleibt frei.")), qPrintable(*a.fehler));
+    QCOMPARE(ablage->rechnungen(), saetze);
+    QCOMPARE(gespeichert(dir.path()), vorher);
+    QVERIFY(!QFile::exists(ablage->belegOrdner() + QLatin1Char('/') + naechste +
+                           QStringLiteral(".xml")));
+    QCOMPARE(ablage->nummernkreis().vorschau(2025), naechste);
+    QCOMPARE(oeffne(dir.path())->rechnungen(), saetze);
+
+    // Space again: the same number.
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QCOMPARE(r.nummer, naechste);
+}
+
+void TestAblage::stornoGanzOderGarNicht() {
+    // A cancellation changes three records; when its line cannot be written none
+    // of them changes, and its XML and number are gone again.
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
+    Rechnung schluss = entwurf(QDate(2025, 4, 1));
+    schluss.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
+    QVERIFY(ablage->ausstellenUndAblegen(schluss).ok());
+    const auto vorher = gespeichert(dir.path());
+    const QList<AbgelegteRechnung> saetze = ablage->rechnungen();
+
+    QVERIFY(QFile::rename(ablage->journal(), ablage->journal() + QStringLiteral(".weg")));
+    QVERIFY(QDir().mkpath(ablage->journal()));
+    const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen()[1]);
     QVERIFY(!s.ok());
-    QVERIFY(s.fehler->startsWith(
-        QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
-    QCOMPARE(testhilfe::lies(ablage->belegOrdner() + QLatin1Char('/') + stornoNr +
-                             QStringLiteral(".xml")),
-             s.xml);
-    QCOMPARE(testhilfe::lies(ablage->index()), vorher);
-    // In memory the cancellation is complete.
-    QCOMPARE(ablage->rechnungen().size(), 11);
-    QCOMPARE(ablage->rechnungen()[9].storniertDurch, stornoNr);
-    QVERIFY(!ablage->rechnungen()[8].verrechnetIn);
+    QVERIFY(s.xml.isEmpty());
+    QCOMPARE(ablage->rechnungen(), saetze);
+    QVERIFY(!ablage->rechnungen()[1].storniertDurch);
+    QCOMPARE(ablage->rechnungen()[0].verrechnetIn, schluss.nummer);
+    QVERIFY(!QFile::exists(ablage->belegOrdner() + QStringLiteral("/RE-2025-0003.xml")));
 
-    {
-        // On disk: the old state, the used number known from the file name.
-        auto wieder = oeffne(dir.path());
-        QVERIFY(wieder);
-        QCOMPARE(wieder->rechnungen().size(), 10);
-        QVERIFY(!wieder->rechnungen()[9].storniertDurch);
-        QCOMPARE(wieder->rechnungen()[8].verrechnetIn, schlussNr);
-        QCOMPARE(wieder->nummernkreis().vorschau(2025), QStringLiteral("RE-2025-0012"));
-    }
-
-    // The next successful write stores the whole cancellation.
-    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
+    QVERIFY(QDir(ablage->journal()).removeRecursively());
+    QVERIFY(QFile::rename(ablage->journal() + QStringLiteral(".weg"), ablage->journal()));
+    QCOMPARE(gespeichert(dir.path()), vorher);
+    QVERIFY(ablage->storniereUndAblege(ablage->rechnungen()[1]).ok());
     auto wieder = oeffne(dir.path());
-    QCOMPARE(wieder->rechnungen().size(), 11);
-    QCOMPARE(wieder->rechnungen()[9].storniertDurch, stornoNr);
-    QVERIFY(!wieder->rechnungen()[8].verrechnetIn);
-    QCOMPARE(wieder->rechnungen()[10].referenzAuf, schlussNr);
+    QCOMPARE(wieder->rechnungen().size(), 3);
+    QCOMPARE(wieder->rechnungen()[1].storniertDurch, QStringLiteral("RE-2025-0003"));
+    QVERIFY(!wieder->rechnungen()[0].verrechnetIn);
+}
+
+void TestAblage::markierenOhneSchreibenBleibtUngesetzt() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    QVERIFY(QDir().mkpath(ablage->journal()));
+    const auto fehler = ablage->markiereBezahlt(*r.nummer, QDate(2025, 4, 1));
+    QVERIFY(fehler);
+    QVERIFY(fehler->startsWith(
+        QStringLiteral("Das Rechnungsarchiv konnte nicht gespeichert werden: ")));
+    QVERIFY(!ablage->rechnungen().first().bezahltAm);
+    QVERIFY(ablage->markiereGesendet(*r.nummer, QDateTime::currentDateTime()));
+    QVERIFY(!ablage->rechnungen().first().gesendetAm);
 }
 
 void TestAblage::satzLesen_data() {
@@ -813,6 +1087,14 @@ void TestAblage::kaputterIndexScheitert_data() {
     QTest::newRow("Jahr keine Zahl") << QByteArray(R"({"nummernstand":{"neu":4}})");
     QTest::newRow("Format kein Objekt") << QByteArray(R"({"nummernformat":"RE"})");
     QTest::newRow("Stellen als Text") << QByteArray(R"({"nummernformat":{"stellen":"4"}})");
+    // Listed, exported and booked twice otherwise.
+    QTest::newRow("Nummer doppelt") << QByteArray(
+        R"({"format":2,"rechnungen":[)"
+        R"({"nummer":"RE-2025-0001","datum":"2025-03-20","kunde":"K","netto":1,)"
+        R"("ust":0,"brutto":1,"typ":"380","sha256":"x","datei":"RE-2025-0001.xml"},)"
+        R"({"nummer":"RE-2025-0001","datum":"2025-03-21","kunde":"K","netto":1,)"
+        R"("ust":0,"brutto":1,"typ":"380","sha256":"y","datei":"RE-2025-0001.xml"}]})");
+    QTest::newRow("unbekanntes Format") << QByteArray(R"({"format":3,"rechnungen":[]})");
     // A blueprint nested 100 000 levels deep (200 KB) in an otherwise sound record:
     // copying it would overflow the stack on every opening.
     QTest::newRow("Bauplan 100000 Ebenen tief")
@@ -829,6 +1111,10 @@ void TestAblage::kaputterIndexScheitert() {
     const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
     QVERIFY(!o.ok());
     QVERIFY(!o.fehler.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) == "Nummer doppelt") {
+        QCOMPARE(o.fehler, QStringLiteral("Das Rechnungsarchiv konnte nicht geöffnet werden: Die "
+                                          "Rechnungsnummer RE-2025-0001 steht zweimal im Index."));
+    }
     QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))), index);
 }
 
@@ -870,10 +1156,11 @@ void TestAblage::nummernkreisUebernehmen() {
     QVERIFY(!ablage->uebernimmNummernkreis(neu, 2026, 500));
     QCOMPARE(ablage->nummernkreis().vorschau(2026), QStringLiteral("AR2026_00501"));
     QCOMPARE(ablage->nummernkreis().vorschau(2024), QStringLiteral("AR2024_00013"));
-    QCOMPARE(testhilfe::lies(ablage->index()),
-             QByteArray(
-                 R"({"nummernformat":{"muster":"AR%jahr%_%nr%","stellen":5,"ersatzKuerzel":"AR"},)"
-                 R"("nummernstand":{"2024":12,"2025":800,"2026":500},"rechnungen":[]})"));
+    QCOMPARE(
+        testhilfe::lies(ablage->index()),
+        QByteArray(
+            R"({"format":2,"nummernformat":{"muster":"AR%jahr%_%nr%","stellen":5,"ersatzKuerzel":"AR"},)"
+            R"("nummernstand":{"2024":12,"2025":800,"2026":500},"rechnungen":[]})"));
 
     stelleUhr(QDate(2026, 2, 1));
     Rechnung r = entwurf(QDate(2026, 2, 1));

@@ -653,6 +653,22 @@ private Q_SLOTS:
             << format(QStringLiteral(".%jahr%.%kunde%.%nr%.")) << QString();
         QTest::newRow("Trennregel vor Punkten")
             << format(QStringLiteral("RE..%kunde%%nr%-%jahr%")) << trenn;
+        // The bookkeeping takes 36 characters: the year's 4, the widest code's 6
+        // and the counter's minimum width count.
+        const QString lang = QStringLiteral(
+            "Eine Rechnungsnummer darf höchstens 36 Zeichen lang werden — das Muster ist zu lang.");
+        QTest::newRow("36 Zeichen")
+            << format(QString(27, QLatin1Char('R')) + "%jahr%-%nr%") << QString();
+        QTest::newRow("37 Zeichen")
+            << format(QString(28, QLatin1Char('R')) + "%jahr%-%nr%") << lang;
+        QTest::newRow("250 Zeichen Präfix")
+            << format(QString(250, QLatin1Char('R')) + "-%jahr%-%nr%") << lang;
+        QTest::newRow("Kürzel zählt sechsfach")
+            << format(QString(21, QLatin1Char('R')) + "%kunde%-%jahr%-%nr%") << lang;
+        QTest::newRow("Stellen zählen")
+            << format(QString(20, QLatin1Char('R')) + "-%jahr%-%nr%", 9) << QString();
+        QTest::newRow("Stellen zählen über 36")
+            << format(QString(22, QLatin1Char('R')) + "-%jahr%-%nr%", 9) << lang;
     }
 
     void musterRegeln() {

@@ -1,7 +1,9 @@
 #include "app/erstellen/daten/speicherregister.h"
 
+#include <QMutex>
 #include <optional>
 
+#include "app/gemeinsam/arbeiter.h"
 #include "domain/sicherung/ruecksicherung.h"
 #include "plattform/dienste.h"
 
@@ -22,28 +24,48 @@ struct Faecher {
 
 // Whether leftovers of a cut-off restore were looked for since the slots were last empty.
 bool aufgeraeumt = false;
+// Raised whenever the slots are emptied; a background opening started before
+// delivers nothing.
+int generation = 0;
 
 Faecher& faecher() {
     static Faecher f;
     return f;
 }
 
-template <class Oeffnung, class Oeffner>
-Oeffnung oeffne(std::optional<Oeffnung>& fach, const char* ordner, Oeffner oeffner) {
-    if (fach) return *fach;
+// An opener may write (it upgrades an old format, folds a journal), so one store
+// is never opened twice at the same time, on the UI thread and a worker.
+QMutex& oeffnerSperre() {
+    static QMutex sperre;
+    return sperre;
+}
+
+// The data folder, after the leftovers of a cut-off restore were cleared away;
+// empty when the platform names none.
+QString datenordner() {
     const auto& dienst = plattform::dienste().ordner;
     const QString daten = dienst ? dienst->datenordner() : QString();
+    if (!daten.isEmpty() && !aufgeraeumt) {
+        ruecksicherung::raeumeNachAbbruchAuf(daten);
+        aufgeraeumt = true;
+    }
+    return daten;
+}
+
+template <class Oeffnung, class Oeffner>
+Oeffnung oeffneIn(const QString& daten, const char* ordner, Oeffner oeffner) {
     if (daten.isEmpty()) {
         // The platform failing to name the data folder fails the opening like any other error.
-        fach = Oeffnung::fehlschlag(speicher::Oeffnungsfehler::datenordnerFehlt,
+        return Oeffnung::fehlschlag(speicher::Oeffnungsfehler::datenordnerFehlt,
                                     QStringLiteral("Der Datenordner ist nicht verfügbar."));
-    } else {
-        if (!aufgeraeumt) {
-            ruecksicherung::raeumeNachAbbruchAuf(daten);
-            aufgeraeumt = true;
-        }
-        fach = oeffner(daten + QLatin1Char('/') + QString::fromLatin1(ordner));
     }
+    const QMutexLocker sperre(&oeffnerSperre());
+    return oeffner(daten + QLatin1Char('/') + QString::fromLatin1(ordner));
+}
+
+template <class Oeffnung, class Oeffner>
+Oeffnung oeffne(std::optional<Oeffnung>& fach, const char* ordner, Oeffner oeffner) {
+    if (!fach) fach = oeffneIn<Oeffnung>(datenordner(), ordner, oeffner);
     return *fach;
 }
 
@@ -87,7 +109,53 @@ entwuerfe::Entwurfsspeicher::Oeffnung appEntwuerfe() {
     return oeffne(faecher().entwuerfe, "entwuerfe", &entwuerfe::Entwurfsspeicher::oeffnen);
 }
 
+bool bestaendeDa(unsigned welche) {
+    const Faecher& f = faecher();
+    return (!(welche & ablageBestand) || f.ablage) && (!(welche & angeboteBestand) || f.angebote) &&
+           (!(welche & eingangBestand) || f.eingang);
+}
+
+void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()> fertig) {
+    struct Ergebnis {
+        std::optional<ablage::Ablage::Oeffnung> ablage;
+        std::optional<angebote::Angebotsbuch::Oeffnung> angebote;
+        std::optional<eingangsablage::Eingangsablage::Oeffnung> eingang;
+    };
+    const Faecher& f = faecher();
+    const bool mitAblage = (welche & ablageBestand) && !f.ablage;
+    const bool mitBuch = (welche & angeboteBestand) && !f.angebote;
+    const bool mitEingang = (welche & eingangBestand) && !f.eingang;
+    const QString daten = datenordner();
+    const int beiStart = generation;
+    gemeinsam::imHintergrund(
+        kontext,
+        [daten, mitAblage, mitBuch, mitEingang] {
+            Ergebnis e;
+            if (mitAblage)
+                e.ablage =
+                    oeffneIn<ablage::Ablage::Oeffnung>(daten, "ausgang", &ablage::Ablage::oeffnen);
+            if (mitBuch)
+                e.angebote = oeffneIn<angebote::Angebotsbuch::Oeffnung>(
+                    daten, "angebote", &angebote::Angebotsbuch::oeffnen);
+            if (mitEingang)
+                e.eingang = oeffneIn<eingangsablage::Eingangsablage::Oeffnung>(
+                    daten, "eingang", &eingangsablage::Eingangsablage::oeffnen);
+            return e;
+        },
+        [beiStart, fertig = std::move(fertig)](const Ergebnis& e) {
+            if (beiStart == generation) {
+                // A store opened meanwhile on the UI thread stays the one handed out.
+                Faecher& fach = faecher();
+                if (e.ablage && !fach.ablage) fach.ablage = e.ablage;
+                if (e.angebote && !fach.angebote) fach.angebote = e.angebote;
+                if (e.eingang && !fach.eingang) fach.eingang = e.eingang;
+            }
+            fertig();
+        });
+}
+
 void verwirfZwischenspeicher() {
+    generation += 1;
     Faecher& f = faecher();
     f.ablage.reset();
     f.kunden.reset();

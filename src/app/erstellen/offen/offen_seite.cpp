@@ -83,6 +83,19 @@ OffenePostenSeite::OffenePostenSeite(geruest::Reitermelder& melder, QWidget* elt
 }
 
 void OffenePostenSeite::aktualisieren() {
+    // The archive is read on a worker thread the first time, under the waiting face.
+    if (!bestaendeDa(ablageBestand)) {
+        wartenGrund_->clear();
+        koerper_->setCurrentIndex(wartend);
+        if (!laedt_) {
+            laedt_ = true;
+            oeffneImHintergrund(ablageBestand, this, [this] {
+                laedt_ = false;
+                aktualisieren();
+            });
+        }
+        return;
+    }
     const ablage::Ablage::Oeffnung archiv = appAblage();
     if (!archiv.ok()) {
         modell_->setzePosten({});

@@ -29,8 +29,11 @@ public:
 
     geruest::Reitermelder& reiterMelder() const { return melder_; }
 
-    // Reads the archive and the clock again and shows what is open now.
+    // Reads the archive and the clock again and shows what is open now; an
+    // archive not opened yet is opened in the background first.
     void aktualisieren();
+    // Whether the archive is being opened in the background.
+    bool laedt() const { return laedt_; }
     void bestandNeuLesen() override { aktualisieren(); }
 
     // The row actions, by invoice number (an unknown number does nothing).
@@ -56,6 +59,7 @@ private:
     QLabel* leer_;
     QLabel* summe_;
     PostenListe* liste_;
+    bool laedt_ = false;
 };
 
 }  // namespace erstellen_ui

@@ -23,6 +23,7 @@
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/pdf_sichern.h"
 #include "app/gemeinsam/segmente.h"
+#include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reiterauffrischung.h"
 #include "app/versand/versand_speicher.h"
 #include "app/versand/versand_ui.h"
@@ -309,12 +310,11 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     listen_[eingang]->maler()->schmalMoeglich = false;
     for (int i = 0; i < 3; ++i) {
         inhalte_[i] = new QStackedWidget(segmentStapel_);
-        auto* warten = new QWidget(inhalte_[i]);
-        auto* wartenLayout = new QVBoxLayout(warten);
-        wartenLayout->addStretch(1);
-        wartenLayout->addWidget(drehendes(warten), 0, Qt::AlignCenter);
-        wartenLayout->addStretch(1);
-        inhalte_[i]->addWidget(warten);
+        // Waiting for the segment's stores; it stays when one cannot be opened,
+        // with the reason beneath.
+        const gemeinsam::Warteseite warte = gemeinsam::baueWarteseite(inhalte_[i]);
+        wartenGrund_[i] = warte.grund;
+        inhalte_[i]->addWidget(warte.seite);
         inhalte_[i]->addWidget(baueLeer(i));
         if (i == eingang) {
             auto* mitKopf = new QWidget(inhalte_[i]);
@@ -337,10 +337,7 @@ RechnungenSeite::RechnungenSeite(geruest::Reitermelder& melder, QWidget* eltern)
         segmentStapel_->addWidget(inhalte_[i]);
     }
 
-    geruest::reiterauffrischung(this, melder, [this] {
-        neuLesen_ = true;
-        aktualisieren();
-    });
+    geruest::reiterauffrischung(this, melder, [this] { neuLesen(); });
     aktualisieren();
 }
 
@@ -457,22 +454,28 @@ void RechnungenSeite::bestandNeuLesen() {
     ausgangsModell_->setzeSpeicher(nullptr);
     angebotsModell_->setzeSpeicher(nullptr);
     eingangsModell_->setzeSpeicher(nullptr);
-    neuLesen_ = true;
-    aktualisieren();
+    neuLesen();
 }
 
 void RechnungenSeite::neuLesen() {
-    neuLesen_ = true;
+    // Every segment reads its stores again when it is next shown, not only the
+    // one on screen: the others may have changed as well.
+    for (bool& neu : neuLesen_) neu = true;
     aktualisieren();
 }
 
+// Puts the store under the model; the reason the store could not be opened goes
+// beneath the waiting bar. A model whose row count no longer matches its store
+// is rebuilt even without a request, so rows always equal the store.
 template <typename Modell, typename Oeffnung>
-static bool lies(Modell* modell, const Oeffnung& oeffnung, bool neu) {
+static bool lies(Modell* modell, const Oeffnung& oeffnung, bool neu, QLabel* grund) {
     if (!oeffnung.ok()) {
         modell->setzeSpeicher(nullptr);
+        grund->setText(oeffnung.fehler);
         return false;
     }
-    if (neu || modell->speicher() != oeffnung.geoeffnet)
+    grund->clear();
+    if (neu || modell->speicher() != oeffnung.geoeffnet || modell->veraltet())
         modell->setzeSpeicher(oeffnung.geoeffnet);
     else
         modell->allesGeaendert();
@@ -489,12 +492,33 @@ void RechnungenSeite::aktualisieren() {
         segmente_->waehle(ansicht_);
     }
     segmentStapel_->setCurrentIndex(ansicht_);
-    const bool neu = neuLesen_;
-    neuLesen_ = false;
+
+    // The stores of the segment are read on a worker thread the first time; the
+    // page shows its waiting face meanwhile and comes back here when they are in.
+    unsigned noetig = ablageBestand;
+    if (ansicht_ == angebote) noetig |= angeboteBestand;
+    if (ansicht_ == eingang) noetig |= eingangBestand;
+    if (!bestaendeDa(noetig)) {
+        wartenGrund_[ansicht_]->clear();
+        zeige(ansicht_, false, false);
+        export_->setEnabled(false);
+        if (!laedt_) {
+            laedt_ = true;
+            oeffneImHintergrund(noetig, this, [this] {
+                laedt_ = false;
+                aktualisieren();
+            });
+        }
+        return;
+    }
+    const bool neu = neuLesen_[ansicht_];
+    neuLesen_[ansicht_] = false;
 
     // The archive is read for every segment: the export menu depends on it.
     const auto archiv = appAblage();
-    const bool archivOffen = ansicht_ == ausgang ? lies(ausgangsModell_, archiv, neu) : archiv.ok();
+    const bool archivOffen = ansicht_ == ausgang
+                                 ? lies(ausgangsModell_, archiv, neu, wartenGrund_[ausgang])
+                                 : archiv.ok();
     const bool rechnungenDa = archiv.ok() && !archiv.geoeffnet->rechnungen().isEmpty();
 
     sicherung_->setEnabled(!beschaeftigt_);
@@ -516,13 +540,14 @@ void RechnungenSeite::aktualisieren() {
             break;
         case angebote: {
             angebotsModell_->jetzt = jetzt;
-            const bool offen = lies(angebotsModell_, appAngebote(), neu);
+            const bool offen = lies(angebotsModell_, appAngebote(), neu, wartenGrund_[angebote]);
             zeige(angebote, offen, angebotsModell_->rowCount() == 0);
             break;
         }
         default: {
             eingangsModell_->jetzt = jetzt;
-            const bool offen = lies(eingangsModell_, appEingangsablage(), neu);
+            const bool offen =
+                lies(eingangsModell_, appEingangsablage(), neu, wartenGrund_[eingang]);
             if (offen) {
                 const auto& ablage = *eingangsModell_->speicher();
                 eingangsKopf_->setText(erstellen_ui::eingangsKopf(
@@ -758,9 +783,6 @@ void RechnungenSeite::inRechnungWandeln(const QString& nummer) {
         meldung(QStringLiteral("Rechnung %1 wurde ausgestellt, das Angebot konnte aber nicht als "
                                "angenommen vermerkt werden: %2")
                     .arg(*u.rechnung, u.fehler.value_or(QString())));
-    else if (u.rechnung && u.fehler)
-        meldung(QStringLiteral("Rechnung %1 wurde ausgestellt, aber nicht vollständig abgelegt: %2")
-                    .arg(*u.rechnung, *u.fehler));
     else if (u.rechnung)
         meldung(QStringLiteral("%1 aus %2 erstellt und festgeschrieben.").arg(*u.rechnung, nummer));
     else

@@ -54,8 +54,11 @@ public:
     int ansicht() const { return ansicht_; }
     void setzeAnsicht(int ansicht);
 
-    // Reads the stores of the segment shown and updates every text and button.
+    // Reads the stores of the segment shown and updates every text and button;
+    // stores not opened yet are opened in the background first.
     void aktualisieren();
+    // Whether stores are being opened in the background.
+    bool laedt() const { return laedt_; }
     void bestandNeuLesen() override;
 
     // The actions behind the buttons, by the number (or id) of their row.
@@ -85,6 +88,8 @@ public:
     EingangsModell* eingangsModell() const { return eingangsModell_; }
     // The segment's content: 0 waiting for the store, 1 the empty state, 2 the list.
     QStackedWidget* inhalt(int ansicht) const { return inhalte_[ansicht]; }
+    // The reason beneath the waiting bar when the segment's store cannot be opened.
+    QLabel* wartenGrund(int ansicht) const { return wartenGrund_[ansicht]; }
     QPushButton* leerSicherungKnopf() const { return leerSicherung_; }
     QLabel* eingangsKopfZeile() const { return eingangsKopf_; }
 
@@ -102,8 +107,10 @@ private:
 
     geruest::Reitermelder& melder_;
     bool beschaeftigt_ = false;
+    bool laedt_ = false;
     int ansicht_ = ausgang;
-    bool neuLesen_ = true;
+    // Per segment: read its stores anew when it is next shown.
+    bool neuLesen_[3] = {true, true, true};
 
     QLabel* titel_;
     QToolButton* sicherung_;
@@ -115,6 +122,7 @@ private:
     gemeinsam::Segmente* segmente_;
     QStackedWidget* segmentStapel_;
     QStackedWidget* inhalte_[3];
+    QLabel* wartenGrund_[3];
     Kartenliste* listen_[3];
     QPushButton* leerSicherung_ = nullptr;
     QLabel* eingangsKopf_;

@@ -17,7 +17,7 @@ namespace {
 
 const QString punkt = QStringLiteral(" · ");
 
-// The currency a record's blueprint names; euros when it names none.
+// The currency a blueprint at hand names; euros when it names none.
 QString waehrungVon(const ablage::Bauplan& bauplan) {
     if (!bauplan.is_object()) return QStringLiteral("EUR");
     const auto stelle = bauplan.find("waehrung");
@@ -53,8 +53,8 @@ AusgangsZeile ausgangsZeile(const ablage::AbgelegteRechnung& e) {
     if (e.verrechnetIn) fakten << QStringLiteral("verrechnet in ") + *e.verrechnetIn;
     z.fakten = fakten.join(punkt);
     z.faktenRot = e.typ == QLatin1String("384") || e.storniertDurch.has_value();
-    z.betrag = betragMitWaehrung(e.brutto, waehrungVon(e.bauplan));
-    const bool pdf = hatBauplan(e.bauplan);
+    z.betrag = betragMitWaehrung(e.brutto, e.waehrung.value_or(waehrungVon(e.bauplan)));
+    const bool pdf = e.hatBauplan();
     z.sichern = z.mailen = z.teilen = pdf;
     z.stornieren = e.typ != QLatin1String("384") && !e.storniertDurch;
     z.gesendet = e.gesendetAm.has_value();
@@ -214,14 +214,11 @@ Stornoergebnis storniere(ablage::Ablage& archiv, const QString& nummer) {
         return {std::nullopt, QStringLiteral("%1 wurde bereits durch %2 storniert.")
                                   .arg(nummer, *stelle->storniertDurch)};
     const ablage::AbgelegteRechnung eintrag = *stelle;
-    const qsizetype vorher = liste.size();
     try {
+        // Cancelling is all or nothing: on failure no cancellation exists.
         const auto ausstellung = archiv.storniereUndAblege(eintrag);
-        // A cancellation that reached the list exists even when the index write
-        // failed; its number is reported together with the failure.
-        std::optional<QString> storno;
-        if (archiv.rechnungen().size() > vorher) storno = archiv.rechnungen().last().nummer;
-        return {storno, ausstellung.fehler};
+        if (!ausstellung.ok()) return {std::nullopt, ausstellung.fehler};
+        return {archiv.rechnungen().last().nummer, std::nullopt};
     } catch (const modell::FestschreibungsFehler& f) {
         return {std::nullopt, f.meldung()};
     }
@@ -252,26 +249,21 @@ Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const 
         u.fehler = f.text();
         return u;
     }
-    const qsizetype vorher = archiv.rechnungen().size();
-    std::optional<QString> ablagefehler;
     try {
-        ablagefehler = archiv.ausstellenUndAblegen(*entwurf).fehler;
+        // Issuing is all or nothing: on failure no invoice exists.
+        const auto ausstellung = archiv.ausstellenUndAblegen(*entwurf);
+        if (!ausstellung.ok()) {
+            u.fehler = ausstellung.fehler;
+            return u;
+        }
     } catch (const modell::FestschreibungsFehler& f) {
         u.fehler = f.meldung();
         return u;
     }
-    if (archiv.rechnungen().size() <= vorher) {
-        u.fehler = ablagefehler.value_or(QStringLiteral("Die Rechnung wurde nicht abgelegt."));
-        return u;
-    }
     u.rechnung = archiv.rechnungen().last().nummer;
-    // The invoice exists from here on, so the offer is noted even when the
-    // index write of the archive failed.
     if (const auto vermerk = buch.vermerkeRechnung(nummer, *u.rechnung)) {
         u.vermerkFehlt = true;
         u.fehler = vermerk;
-    } else if (ablagefehler) {
-        u.fehler = ablagefehler;
     }
     return u;
 }

@@ -100,6 +100,8 @@ public:
         endResetModel();
     }
     const std::shared_ptr<Speicher>& speicher() const { return speicher_; }
+    // Whether the store's list has grown or shrunk since the last rebuild.
+    bool veraltet() const { return speicher_ && listenlaenge() != anzahl_; }
 
     void setzeBeschaeftigt(bool beschaeftigt) {
         if (beschaeftigt_ == beschaeftigt) return;

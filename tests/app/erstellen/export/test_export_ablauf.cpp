@@ -244,11 +244,11 @@ void TestExportAblauf::datevOhneDateimanagerWirdGeteilt() {
 void TestExportAblauf::datevFehlschlagSchreibtNichts() {
     testhilfe::Testumgebung welt;
     OeffnenHost host;
-    archivMit(welt, {QDate(2026, 3, 2), QDate(2026, 3, 3)});
+    QVERIFY(!archivMit(welt, {QDate(2026, 3, 2), QDate(2026, 3, 3)})->verdichte());
     // The second record loses its blueprint in the index on disk.
     const QString indexPfad = welt.datenordner() + QStringLiteral("/ausgang/index.json");
     speicher::Json index = speicher::leseObjekt(testhilfe::lies(indexPfad));
-    index["rechnungen"][1].erase("bauplan");
+    index["rechnungen"][1].erase("bauplanStelle");
     QVERIFY(!speicher::schreibeAtomar(indexPfad, speicher::kompakt(index)));
     const auto archiv = ablage::Ablage::oeffnen(welt.datenordner() + QStringLiteral("/ausgang"));
     QVERIFY(archiv.ok());

@@ -226,6 +226,7 @@ void TestExportArbeit::datevMitUnwiederherstellbarerRechnung() {
     const auto archiv = archivMit(welt, {QDate(2026, 3, 2), QDate(2026, 3, 3)});
     QList<ablage::AbgelegteRechnung> eintraege = archiv->rechnungen();
     eintraege[1].bauplan = ablage::Bauplan::object();
+    eintraege[1].bauplanStelle.reset();
     const auto ergebnis = erstellen_ui::baueDatevExport(eintraege, std::nullopt,
                                                         DatevEinstellungen{}, welt.uhr->jetzt());
     QVERIFY(ergebnis.fehler);

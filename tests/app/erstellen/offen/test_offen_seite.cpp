@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -122,6 +123,10 @@ OffenePostenSeite* TestOffenSeite::seite() {
     fenster_->resize(720, 700);
     fenster_->show();
     if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+    // The archive opens in the background the first time.
+    QElapsedTimer uhr;
+    uhr.start();
+    while (s->laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
     return s;
 }
 
@@ -330,8 +335,8 @@ void TestOffenSeite::knoepfeBleibenNachGroessenwechselAufDemSymbol() {
 void TestOffenSeite::bezahltSchreibfehlerWirdGemeldet() {
     const QString nummer = stelleAus(QDate(2026, 2, 14));
     OffenePostenSeite* s = seite();
-    // A folder where the index's temporary file goes makes the write fail.
-    QVERIFY(QDir(welt_->datenordner()).mkpath(QStringLiteral("ausgang/index.json.tmp")));
+    // A folder where the archive's journal goes makes the write fail.
+    QVERIFY(QDir(welt_->datenordner()).mkpath(QStringLiteral("ausgang/index.journal")));
     s->bezahlt(nummer);
     const auto m = testhilfe::meldung(s);
     QVERIFY(m.has_value());

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/geruest/seitenfabrik.h"
 #include "app/versand/versand_speicher.h"
 #include "beispiele.h"
+#include "domain/erechnung/eingang.h"
 #include "domain/sicherung/sicherung.h"
 #include "hilfe/attrappen.h"
 #include "hilfe/barrierefreiheit.h"
@@ -41,6 +43,30 @@ modell::Rechnung entwurf(QDate datum = QDate(2026, 3, 2)) {
 }
 
 ablage::Ablage& archiv() { return *erstellen_ui::appAblage().geoeffnet; }
+eingangsablage::Eingangsablage& eingangsbuch() {
+    return *erstellen_ui::appEingangsablage().geoeffnet;
+}
+
+// Files one of the public test invoices as received, a different one each call.
+void legeEingangAb() {
+    static int n = 0;
+    const QStringList dateien =
+        QDir(testhilfe::testdatei(QStringLiteral("xrechnung")))
+            .entryList({QStringLiteral("*_ubl.xml")}, QDir::Files, QDir::Name);
+    const QString datei = dateien.at(n++ % dateien.size());
+    const QByteArray xml =
+        testhilfe::lies(testhilfe::testdatei(QStringLiteral("xrechnung/") + datei));
+    const auto ergebnis = eingangsbuch().ablegen(eingang::liesEingang(xml, datei));
+    if (!ergebnis.ok() || ergebnis.doppelt) qFatal("filing %s failed", qPrintable(datei));
+}
+
+// Lets the page's opening of its stores in the background finish.
+void warte(RechnungenSeite& s) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (s.laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
+    QCoreApplication::processEvents();
+}
 angebote::Angebotsbuch& buch() { return *erstellen_ui::appAngebote().geoeffnet; }
 
 QString stelleAus(QDate datum = QDate(2026, 3, 2)) {
@@ -114,6 +140,7 @@ private:
             seite_ = std::make_unique<RechnungenSeite>(*melder_);
             seite_->resize(720, 700);
             seite_->show();
+            warte(*seite_);
         }
         return *seite_;
     }
@@ -501,6 +528,7 @@ private Q_SLOTS:
         legeAngebotAn();
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         welt_->dialoge->dateien.push_back({paket});
         testhilfe::Dialogfahrer fahrer;
         bool sicherungAus = false, menueWeg = false, angebotAus = false, ausgangAn = false;
@@ -569,6 +597,7 @@ private Q_SLOTS:
         const QString angebot = legeAngebotAn();
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         {
             testhilfe::Dialogfahrer fahrer;
             fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
@@ -600,6 +629,7 @@ private Q_SLOTS:
         const QString angebot = legeAngebotAn();
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         // A folder where the book's temporary file would go: writing it fails.
         QVERIFY(
             QDir().mkpath(welt_->datenordner() + QStringLiteral("/angebote/angebote.json.tmp")));
@@ -615,6 +645,7 @@ private Q_SLOTS:
                 .arg(nummer)));
         // Not a second time in this session, whatever the book says.
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         QVERIFY(
             !knopfNamen(s.angebotsListe(), 0).contains(QStringLiteral("In Rechnung umwandeln")));
         s.inRechnungWandeln(angebot);
@@ -633,6 +664,7 @@ private Q_SLOTS:
         const QString angebot = legeAngebotAn();
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         s.angebotTeilen(angebot);
         QVERIFY(s.beschaeftigt());
         QVERIFY(alleAus(s.angebotsListe(), 0));
@@ -656,6 +688,7 @@ private Q_SLOTS:
         legeAngebotAn(false);
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         s.angebotTeilen(buch().angebote().first().nummer);
         QCOMPARE(testhilfe::sichtbareMeldung(&s),
                  QStringLiteral("Zu diesem Angebot fehlen die Positionsdaten."));
@@ -679,6 +712,7 @@ private Q_SLOTS:
 
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::eingang);
+        warte(s);
         QCOMPARE(s.titel()->text(), QStringLiteral("Eingegangene Rechnungen"));
         QCOMPARE(s.eingangsKopfZeile()->text(),
                  QStringLiteral("2 Belege aufbewahrt · 1 dürfen weg"));
@@ -700,11 +734,143 @@ private Q_SLOTS:
         QCOMPARE(l->model()->rowCount(), 1);
     }
 
+    // Every segment shows what its store holds whenever it is shown, whichever
+    // way the store changed and the user came to the segment.
+    void segmenteZeigenDenBestand_data() {
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("Ausstellen, Reiterwechsel") << QStringLiteral("ausstellen");
+        QTest::newRow("Angebot, Reiterwechsel") << QStringLiteral("angebot");
+        QTest::newRow("Ablegen, Reiterwechsel") << QStringLiteral("ablegen");
+        QTest::newRow("Ablegen, nur Segmentwechsel") << QStringLiteral("ablegenOhneReiter");
+        QTest::newRow("Umwandeln") << QStringLiteral("umwandeln");
+        QTest::newRow("Stornieren") << QStringLiteral("stornieren");
+        QTest::newRow("Rücksicherung") << QStringLiteral("ruecksicherung");
+    }
+    void segmenteZeigenDenBestand() {
+        QFETCH(QString, weg);
+        stelleAus(QDate(2026, 3, 1));
+        legeAngebotAn();
+        legeEingangAb();
+        RechnungenSeite& s = seite();
+        // Every segment has been read once, as a user looks around.
+        const auto waehle = [&s](int ansicht) {
+            s.segmente()->knopf(ansicht)->click();
+            warte(s);
+        };
+        for (int ansicht :
+             {RechnungenSeite::angebote, RechnungenSeite::eingang, RechnungenSeite::ausgang})
+            waehle(ansicht);
+        const auto pruefeAlle = [&] {
+            for (int ansicht :
+                 {RechnungenSeite::eingang, RechnungenSeite::angebote, RechnungenSeite::ausgang}) {
+                waehle(ansicht);
+                QCOMPARE(s.rechnungsListe()->model()->rowCount(),
+                         int(archiv().rechnungen().size()));
+                QCOMPARE(s.angebotsListe()->model()->rowCount(), int(buch().angebote().size()));
+                QCOMPARE(s.eingangsListe()->model()->rowCount(),
+                         int(eingangsbuch().belege().size()));
+            }
+            waehle(RechnungenSeite::eingang);
+            QVERIFY2(
+                s.eingangsKopfZeile()->text().startsWith(
+                    QString::number(s.eingangsListe()->model()->rowCount()) + QLatin1Char(' ')),
+                qPrintable(s.eingangsKopfZeile()->text()));
+        };
+
+        if (weg == QLatin1String("ausstellen")) {
+            waehle(RechnungenSeite::angebote);
+            stelleAus(QDate(2026, 3, 2));
+            reiterWechsel();
+        } else if (weg == QLatin1String("angebot")) {
+            legeAngebotAn();
+            reiterWechsel();
+        } else if (weg == QLatin1String("ablegen")) {
+            legeEingangAb();
+            reiterWechsel();
+        } else if (weg == QLatin1String("ablegenOhneReiter")) {
+            legeEingangAb();
+        } else if (weg == QLatin1String("umwandeln")) {
+            waehle(RechnungenSeite::angebote);
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Umwandeln"));
+            s.inRechnungWandeln(buch().angebote().first().nummer);
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(archiv().rechnungen().size(), 2);
+            legeEingangAb();
+        } else if (weg == QLatin1String("stornieren")) {
+            waehle(RechnungenSeite::eingang);
+            waehle(RechnungenSeite::ausgang);
+            legeEingangAb();
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Stornieren"));
+            s.stornieren(archiv().rechnungen().first().nummer);
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(archiv().rechnungen().size(), 2);
+        } else {
+            // The data folder replaced behind the registry: one more invoice, offer
+            // and received document than the stores the page had read.
+            {
+                auto platte =
+                    ablage::Ablage::oeffnen(welt_->datenordner() + QStringLiteral("/ausgang"));
+                auto e = entwurf(QDate(2026, 3, 4));
+                QVERIFY(platte.geoeffnet->ausstellenUndAblegen(e).ok());
+            }
+            erstellen_ui::verwirfZwischenspeicher();
+            s.bestandNeuLesen();
+            warte(s);
+            legeAngebotAn();
+            legeEingangAb();
+            QCOMPARE(archiv().rechnungen().size(), 2);
+        }
+        pruefeAlle();
+    }
+
+    // A store that cannot be opened shows its reason under the waiting bar.
+    void grundUnterDemWartebalken_data() {
+        QTest::addColumn<int>("ansicht");
+        QTest::addColumn<QString>("datei");
+        QTest::newRow("Ausgang") << int(RechnungenSeite::ausgang) << QStringLiteral("ausgang");
+        QTest::newRow("Angebote") << int(RechnungenSeite::angebote) << QStringLiteral("angebote");
+        QTest::newRow("Eingang") << int(RechnungenSeite::eingang) << QStringLiteral("eingang");
+    }
+    void grundUnterDemWartebalken() {
+        QFETCH(int, ansicht);
+        QFETCH(QString, datei);
+        schreibe(welt_->datenordner() + QLatin1Char('/') + datei +
+                     (datei == QLatin1String("angebote") ? QStringLiteral("/angebote.json")
+                                                         : QStringLiteral("/index.json")),
+                 "{ kaputt");
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(ansicht);
+        warte(s);
+        QCOMPARE(s.inhalt(ansicht)->currentIndex(), 0);
+        QVERIFY(s.wartenGrund(ansicht)->isVisible());
+        QVERIFY2(s.wartenGrund(ansicht)->text().contains(QStringLiteral("nicht geöffnet werden")),
+                 qPrintable(s.wartenGrund(ansicht)->text()));
+    }
+
+    // The page waits for its stores without blocking: the archive opens on a
+    // worker thread while the waiting face shows.
+    void oeffnetImHintergrund() {
+        stelleAus();
+        erstellen_ui::verwirfZwischenspeicher();
+        seite_ = std::make_unique<RechnungenSeite>(*melder_);
+        seite_->show();
+        QVERIFY(seite_->laedt());
+        QCOMPARE(seite_->inhalt(RechnungenSeite::ausgang)->currentIndex(), 0);
+        QVERIFY(seite_->wartenGrund(RechnungenSeite::ausgang)->text().isEmpty());
+        QTRY_VERIFY(!seite_->laedt());
+        QCOMPARE(seite_->inhalt(RechnungenSeite::ausgang)->currentIndex(), 2);
+        QCOMPARE(seite_->rechnungsListe()->model()->rowCount(), 1);
+    }
+
     void leereSegmente() {
         RechnungenSeite& s = seite();
         s.setzeAnsicht(RechnungenSeite::angebote);
+        warte(s);
         QCOMPARE(s.inhalt(RechnungenSeite::angebote)->currentIndex(), 1);
         s.setzeAnsicht(RechnungenSeite::eingang);
+        warte(s);
         QCOMPARE(s.inhalt(RechnungenSeite::eingang)->currentIndex(), 1);
     }
 
