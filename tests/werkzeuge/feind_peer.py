@@ -18,6 +18,11 @@ IMAP (LOGIN, SELECT and LOGOUT answered OK unless said otherwise):
                           invoice "ANGEFORDERT"), then N messages never asked for
                           (numbers 2.., each MIB MiB with an invoice "FREMD-<n>"),
                           message 1 once more with another invoice, then OK
+    imap-literale N KIB   SELECT announces 1 message; FETCH answers it with one
+                          response of N literals: BODY[] (an invoice "ANGEFORDERT"),
+                          then N-1 items BODY[1].. of KIB KiB each
+    imap-fetch-flut       SELECT announces 1 message; FETCH is answered by untagged
+                          "* 1 FETCH (FLAGS (\\Seen))" lines without end
     imap-geschwaetz       LOGIN is answered by untagged "* OK" lines without end
     imap-fortsetzung      LOGIN is answered by "+" lines without end
     imap-tropfen          the greeting comes one byte every 200 ms and never ends
@@ -34,6 +39,9 @@ SMTP:
     smtps-echo-login      (TLS) refuses AUTH PLAIN; takes AUTH LOGIN's user name and
                           answers the password with a 504 that repeats it encoded,
                           split over two reply lines
+    smtps-echo-plain-5xx, smtps-echo-login-5xx
+                          the same with an enhanced status code ("5.7.8") after the
+                          reply code on each of the two lines
 HTTP (reads the whole request first):
     http-stumm            never answers
     http-tropfen          answers "201 Created" at once, then its body of 44 bytes
@@ -41,6 +49,11 @@ HTTP (reads the whole request first):
     http-riesig           answers 201 with a body of 2 GiB (sent until the client
                           closes)
     http-endloser-kopf    answers 201 with a header line that never ends
+    http-kopfzeilen-ohne-ende
+                          answers 201 with short header lines without end
+    http-schlucker N      takes N clients at once, reads each request whole and
+                          answers "201 Created" (the one scenario with more than
+                          one client)
 """
 
 import base64
@@ -77,12 +90,15 @@ class Kunde:
         return zeile
 
     def bytes(self, anzahl):
-        while len(self.puffer) < anzahl:
-            stueck = self.sock.recv(65536)
+        teile, zahl = [self.puffer], len(self.puffer)
+        while zahl < anzahl:
+            stueck = self.sock.recv(1 << 20)
             if not stueck:
                 raise EOFError
-            self.puffer += stueck
-        daten, self.puffer = self.puffer[:anzahl], self.puffer[anzahl:]
+            teile.append(stueck)
+            zahl += len(stueck)
+        alles = b"".join(teile)
+        daten, self.puffer = alles[:anzahl], alles[anzahl:]
         return daten
 
     def sende(self, daten):
@@ -151,6 +167,31 @@ def imap_flut(k, anzahl, mib):
     imap_ende(k)
 
 
+def imap_bis_fetch(k):
+    """Greeting, LOGIN and a SELECT of one message; gives the FETCH's tag."""
+    imap_anmelden(k)
+    tag = k.zeile().split(b" ")[0]
+    k.sende(b"* 1 EXISTS\r\n" + tag + b" OK gewaehlt\r\n")
+    return k.zeile().split(b" ")[0]
+
+
+def imap_literale(k, anzahl, kib):
+    tag = imap_bis_fetch(k)
+    rumpf = nachricht("ANGEFORDERT")
+    fuellung = b"x" * (kib * 1024)
+    k.sende(b"* 1 FETCH (BODY[] {%d}\r\n" % len(rumpf) + rumpf)
+    for i in range(1, anzahl):
+        k.sende(b" BODY[%d] {%d}\r\n" % (i, len(fuellung)))
+        k.sende(fuellung)
+    k.sende(b")\r\n" + tag + b" OK erledigt\r\n")
+    imap_ende(k)
+
+
+def imap_fetch_flut(k):
+    imap_bis_fetch(k)
+    k.endlos(b"* 1 FETCH (FLAGS (\\Seen))\r\n" * 256)
+
+
 def imap_geschwaetz(k, zeile):
     k.sende(b"* OK bereit\r\n")
     k.zeile()
@@ -200,7 +241,7 @@ def geteilt(daten):
     return daten[:mitte], daten[mitte:]
 
 
-def smtps_echo(k, art):
+def smtps_echo(k, art, erweitert):
     smtp_bis_ehlo(k)
     k.sende(b"250 hallo\r\n")
     plain = k.zeile().split(b" ")[2]
@@ -208,13 +249,13 @@ def smtps_echo(k, art):
     k.zeile()  # AUTH LOGIN
     if art == "plain":
         a, b = geteilt(plain)
-        k.sende(b"504-Abgelehnt: " + a + b"\r\n504 " + b + b"\r\n")
     else:
         k.sende(b"334 VXNlcm5hbWU6\r\n")
         k.zeile()
         k.sende(b"334 UGFzc3dvcmQ6\r\n")
         a, b = geteilt(k.zeile())
-        k.sende(b"504-Abgelehnt: " + a + b"\r\n504 " + b + b"\r\n")
+    code = b"5.7.8 " if erweitert else b""
+    k.sende(b"504-" + code + b"Abgelehnt: " + a + b"\r\n504 " + code + b + b"\r\n")
     k.zeile()  # QUIT
     k.sende(b"221 tschuess\r\n")
 
@@ -247,6 +288,31 @@ def http_antwort(k, art):
     elif art == "endloser-kopf":
         k.sende(b"HTTP/1.1 201 Created\r\nX-Endlos: ")
         k.endlos(b"a" * (1024 * 1024))
+    elif art == "kopfzeilen-ohne-ende":
+        k.sende(b"HTTP/1.1 201 Created\r\n")
+        k.endlos(b"X-Noch-Eine: a\r\n" * 65536)
+
+
+def schlucke(lauscher, anzahl):
+    def bediene(sock):
+        try:
+            k = Kunde(sock)
+            http_anfrage(k)
+            k.sende(b"HTTP/1.1 201 Created\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}")
+        except (EOFError, OSError):
+            pass
+        finally:
+            sock.close()
+
+    faeden = []
+    for _ in range(anzahl):
+        sock, _ = lauscher.accept()
+        faeden.append(threading.Thread(target=bediene, args=(sock,)))
+        faeden[-1].start()
+    for faden in faeden:
+        faden.join()
+    zeige("ende")
+    os._exit(0)
 
 
 # ---- Frame -----------------------------------------------------------------------
@@ -254,6 +320,10 @@ def http_antwort(k, art):
 def szenario(name, k, zahlen):
     if name == "imap-flut":
         imap_flut(k, zahlen[0], zahlen[1])
+    elif name == "imap-literale":
+        imap_literale(k, zahlen[0], zahlen[1])
+    elif name == "imap-fetch-flut":
+        imap_fetch_flut(k)
     elif name == "imap-geschwaetz":
         imap_geschwaetz(k, b"* OK nur geredet\r\n")
     elif name == "imap-fortsetzung":
@@ -272,10 +342,9 @@ def szenario(name, k, zahlen):
         smtp_lange_absage(k)
     elif name == "smtp-starttls-stumm":
         smtp_starttls_stumm(k)
-    elif name == "smtps-echo-plain":
-        smtps_echo(k, "plain")
-    elif name == "smtps-echo-login":
-        smtps_echo(k, "login")
+    elif name.startswith("smtps-echo-"):
+        art = name[len("smtps-echo-"):]
+        smtps_echo(k, art.split("-")[0], art.endswith("-5xx"))
     elif name.startswith("http-"):
         http_antwort(k, name[len("http-"):])
     else:
@@ -292,8 +361,10 @@ def main():
     threading.Timer(LEBENSDAUER, lambda: os._exit(0)).start()
     with socket.socket() as lauscher:
         lauscher.bind(("127.0.0.1", 0))
-        lauscher.listen(1)
+        lauscher.listen(64)
         zeige(str(lauscher.getsockname()[1]))
+        if name == "http-schlucker":
+            schlucke(lauscher, zahlen[0])
         sock, _ = lauscher.accept()
     try:
         if name.startswith(("imap-", "smtps-")):

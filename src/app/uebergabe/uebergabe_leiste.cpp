@@ -172,8 +172,7 @@ std::optional<QString> UebergabeLeiste::api() {
     gemeinsam::imHintergrund(
         this,
         [k = *key.key, name, bytes = ergebnis_.bytes, ziel = endpunkt()] {
-            // The client is made in the worker's thread, which it then serves.
-            return buchhaltung_api::LexofficeAnbindung(k, nullptr, ziel).sendeBeleg(name, bytes);
+            return buchhaltung_api::LexofficeAnbindung(k, ziel).sendeBeleg(name, bytes);
         },
         [this](const buchhaltung_api::UebertragungsErgebnis& e) {
             laedtHoch_ = false;

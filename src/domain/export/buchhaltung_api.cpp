@@ -1,12 +1,14 @@
 #include "domain/export/buchhaltung_api.h"
 
-#include <QEventLoop>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace buchhaltung_api {
 
@@ -60,19 +62,193 @@ QByteArray dateinameImKopf(const QString& name) {
     return aus;
 }
 
-QHttpMultiPart* formular(const QString& dateiname, const QByteArray& bytes) {
-    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart typ;
-    typ.setRawHeader("Content-Disposition", "form-data; name=\"type\"");
-    typ.setBody("voucher");
-    form->append(typ);
-    QHttpPart datei;
-    datei.setRawHeader("Content-Disposition",
-                       "form-data; name=\"file\"; filename=\"" + dateinameImKopf(dateiname) + '"');
-    datei.setRawHeader("Content-Type", "application/octet-stream");
-    datei.setBody(bytes);
-    form->append(datei);
-    return form;
+// Redirects followed at most: the service itself never sends more than one.
+constexpr int kMaxWeiterleitungen = 5;
+
+void starteCurl() {
+    static std::once_flag einmal;
+    std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlLoeser {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+template <typename T>
+using CurlZeiger = std::unique_ptr<T, CurlLoeser>;
+
+// The file as libcurl reads it, piece by piece, from the caller's bytes.
+struct Lesestelle {
+    const QByteArray* bytes = nullptr;
+    qint64 pos = 0;
+};
+
+size_t liesDatei(char* ziel, size_t groesse, size_t anzahl, void* arg) {
+    auto* stelle = static_cast<Lesestelle*>(arg);
+    const qint64 n =
+        std::min<qint64>(qint64(groesse * anzahl), stelle->bytes->size() - stelle->pos);
+    std::memcpy(ziel, stelle->bytes->constData() + stelle->pos, size_t(n));
+    stelle->pos += n;
+    return size_t(n);
+}
+
+int sucheInDatei(void* arg, curl_off_t pos, int woher) {
+    auto* stelle = static_cast<Lesestelle*>(arg);
+    if (woher != SEEK_SET || pos < 0 || pos > stelle->bytes->size()) return CURL_SEEKFUNC_FAIL;
+    stelle->pos = pos;
+    return CURL_SEEKFUNC_OK;
+}
+
+// What one attempt sees while libcurl runs it; a callback that answers "stop"
+// ends the transfer as failed.
+struct Beobachtung {
+    const Uebertragungsgrenzen* grenzen = nullptr;
+    qint64 kopfBytes = 0;
+    qint64 antwortBytes = 0;
+    bool zwischenkopf = false;  // the header being read is an interim "1xx" one
+    bool kopfDa = false;        // a final header is complete
+    curl_off_t bewegt = -1;     // bytes moved either way at the last look
+    QElapsedTimer stillstand;   // since bytes last moved
+    QElapsedTimer seitAbgeschickt;
+};
+
+size_t nimmKopfzeile(char* zeile, size_t groesse, size_t anzahl, void* arg) {
+    auto* b = static_cast<Beobachtung*>(arg);
+    const size_t n = groesse * anzahl;
+    b->kopfBytes += qint64(n);
+    if (b->kopfBytes > b->grenzen->maxKopfBytes) return 0;
+    if (n >= 12 && std::strncmp(zeile, "HTTP/", 5) == 0) {
+        const char* code = static_cast<const char*>(std::memchr(zeile, ' ', n));
+        b->zwischenkopf = code && code + 1 < zeile + n && code[1] == '1';
+    } else if ((n == 2 && zeile[0] == '\r') || (n == 1 && zeile[0] == '\n')) {
+        if (!b->zwischenkopf) b->kopfDa = true;
+    }
+    return n;
+}
+
+size_t nimmAntwort(char*, size_t groesse, size_t anzahl, void* arg) {
+    auto* b = static_cast<Beobachtung*>(arg);
+    b->antwortBytes += qint64(groesse * anzahl);
+    return b->antwortBytes > b->grenzen->maxAntwortBytes ? 0 : groesse * anzahl;
+}
+
+int schaueZu(void* arg, curl_off_t, curl_off_t empfangen, curl_off_t zuSenden,
+             curl_off_t gesendet) {
+    auto* b = static_cast<Beobachtung*>(arg);
+    if (empfangen + gesendet + b->kopfBytes != b->bewegt) {
+        b->bewegt = empfangen + gesendet + b->kopfBytes;
+        b->stillstand.start();
+    } else if (b->stillstand.hasExpired(b->grenzen->stillstandMs)) {
+        return 1;
+    }
+    if (!b->seitAbgeschickt.isValid() && zuSenden > 0 && gesendet >= zuSenden) {
+        b->seitAbgeschickt.start();
+    }
+    if (b->seitAbgeschickt.isValid() && !b->kopfDa &&
+        b->seitAbgeschickt.hasExpired(b->grenzen->antwortkopfMs)) {
+        return 1;
+    }
+    return 0;
+}
+
+struct MultiLoeser {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the transfer and, meanwhile, the calling thread's events, as Qt's client
+// did: whatever else lives in that thread (a peer in a test, a timer) goes on.
+CURLcode fuehreAus(CURL* c) {
+    std::unique_ptr<CURLM, MultiLoeser> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+    int laufend = 1;
+    while (laufend > 0) {
+        if (curl_multi_perform(multi.get(), &laufend) != CURLM_OK) break;
+        if (laufend == 0) break;
+        curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    CURLcode ergebnis = CURLE_FAILED_INIT;
+    int rest = 0;
+    while (CURLMsg* nachricht = curl_multi_info_read(multi.get(), &rest)) {
+        if (nachricht->msg == CURLMSG_DONE) ergebnis = nachricht->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return ergebnis;
+}
+
+bool gleicherUrsprung(const QUrl& a, const QUrl& b) {
+    return b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// The answer of one attempt: its status (0 when none came) and where a redirect points.
+struct Antwort {
+    int status = 0;
+    QUrl weiter;
+};
+
+Antwort sende(const QUrl& ziel, const QString& apiKey, const QString& dateiname,
+              const QByteArray& bytes, const Uebertragungsgrenzen& grenzen,
+              const QDeadlineTimer& frist) {
+    const qint64 rest = frist.remainingTime();
+    CurlZeiger<CURL> curl(curl_easy_init());
+    if (!curl || rest <= 0) return {};
+    CURL* c = curl.get();
+    const QByteArray url = ziel.toEncoded();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // As Qt's client did: straight to the service, whatever proxy the environment names.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    // Redirects are followed here, and only to the same origin: the bearer key
+    // travels with the request and must never reach another host.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(rest));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     long(std::min<qint64>(rest, grenzen.stillstandMs)));
+
+    CurlZeiger<curl_slist> kopf;
+    for (const QByteArray& zeile :
+         {"Authorization: Bearer " + apiKey.toUtf8(), QByteArray("Accept: application/json"),
+          // No waiting for a "100 Continue" the service does not send.
+          QByteArray("Expect:")}) {
+        kopf.reset(curl_slist_append(kopf.release(), zeile.constData()));
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, kopf.get());
+
+    CurlZeiger<curl_mime> form(curl_mime_init(c));
+    curl_mimepart* typ = curl_mime_addpart(form.get());
+    curl_mime_name(typ, "type");
+    curl_mime_data(typ, "voucher", CURL_ZERO_TERMINATED);
+    curl_mimepart* datei = curl_mime_addpart(form.get());
+    const QByteArray anordnung = "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+                                 dateinameImKopf(dateiname) + '"';
+    curl_mime_headers(datei, curl_slist_append(nullptr, anordnung.constData()), 1);
+    curl_mime_type(datei, "application/octet-stream");
+    Lesestelle stelle{&bytes, 0};
+    curl_mime_data_cb(datei, curl_off_t(bytes.size()), liesDatei, sucheInDatei, nullptr, &stelle);
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
+
+    Beobachtung beobachtung;
+    beobachtung.grenzen = &grenzen;
+    beobachtung.stillstand.start();
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, nimmKopfzeile);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &beobachtung);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, nimmAntwort);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &beobachtung);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, schaueZu);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &beobachtung);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+    if (fuehreAus(c) != CURLE_OK) return {};
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    char* weiter = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &weiter);
+    return {int(status), weiter ? QUrl(QString::fromUtf8(weiter)) : QUrl()};
 }
 
 }  // namespace
@@ -81,12 +257,8 @@ QUrl LexofficeAnbindung::standardEndpunkt() {
     return QUrl(QStringLiteral("https://api.lexware.io/v1/files"));
 }
 
-LexofficeAnbindung::LexofficeAnbindung(QString apiKey, QNetworkAccessManager* client, QUrl endpunkt,
-                                       Uebertragungsgrenzen grenzen)
-    : apiKey_(std::move(apiKey)),
-      client_(client),
-      endpunkt_(std::move(endpunkt)),
-      grenzen_(grenzen) {}
+LexofficeAnbindung::LexofficeAnbindung(QString apiKey, QUrl endpunkt, Uebertragungsgrenzen grenzen)
+    : apiKey_(std::move(apiKey)), endpunkt_(std::move(endpunkt)), grenzen_(grenzen) {}
 
 UebertragungsErgebnis ergebnisFuerStatus(int status) {
     switch (status) {
@@ -114,74 +286,18 @@ UebertragungsErgebnis LexofficeAnbindung::sendeBeleg(const QString& dateiname,
                                                      const QByteArray& bytes) const {
     if (!schluesselZulaessig(apiKey_)) return ergebnisFuerStatus(401);
     if (!endpunkt_.isValid()) return ohneVerbindung();
-
-    std::unique_ptr<QNetworkAccessManager> eigener;
-    QNetworkAccessManager* nam = client_;
-    if (!nam) {
-        eigener = std::make_unique<QNetworkAccessManager>();
-        nam = eigener.get();
+    starteCurl();
+    const QDeadlineTimer frist(grenzen_.gesamtMs);
+    QUrl ziel = endpunkt_;
+    for (int sprung = 0;; ++sprung) {
+        const Antwort a = sende(ziel, apiKey_, dateiname, bytes, grenzen_, frist);
+        if (a.status == 0) return ohneVerbindung();
+        const bool weiterleitung = a.status == 307 || a.status == 308;
+        if (!weiterleitung || sprung == kMaxWeiterleitungen || !gleicherUrsprung(ziel, a.weiter)) {
+            return ergebnisFuerStatus(a.status);
+        }
+        ziel = a.weiter;
     }
-
-    QNetworkRequest anfrage(endpunkt_);
-    anfrage.setRawHeader("Authorization", "Bearer " + apiKey_.toUtf8());
-    anfrage.setRawHeader("Accept", "application/json");
-    // The bearer key travels with every hop of a redirect; it must never reach a
-    // host other than the one it was meant for.
-    anfrage.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
-    // A server that takes the request and then says nothing must not hold the
-    // handover bar for ever.
-    anfrage.setTransferTimeout(grenzen_.stillstandMs);
-
-    QHttpMultiPart* form = formular(dateiname, bytes);
-    std::unique_ptr<QNetworkReply> antwort(nam->post(anfrage, form));
-    form->setParent(antwort.get());
-    // Qt holds no more of the body than this; what arrives is read and dropped.
-    antwort->setReadBufferSize(grenzen_.maxAntwortBytes);
-
-    bool abgebrochen = false;
-    QNetworkReply* r = antwort.get();
-    const auto brichAb = [&abgebrochen, r] {
-        abgebrochen = true;
-        r->abort();
-    };
-    qint64 gelesen = 0;
-    bool kopfDa = false;
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
-        gelesen += r->readAll().size();
-        if (gelesen > grenzen_.maxAntwortBytes) brichAb();
-    });
-    // Qt's client shows nothing of an answer's header before it is complete, and
-    // keeps what it has read of it: a header that never ends is bounded by time.
-    QTimer kopffrist;
-    kopffrist.setSingleShot(true);
-    QObject::connect(&kopffrist, &QTimer::timeout, r, brichAb);
-    QObject::connect(r, &QNetworkReply::uploadProgress, r, [&](qint64 gesendet, qint64 gesamt) {
-        if (gesendet == gesamt && gesamt > 0 && !kopfDa) kopffrist.start(grenzen_.antwortkopfMs);
-    });
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&, r] {
-        kopfDa = true;
-        kopffrist.stop();
-        const QVariant laenge = r->header(QNetworkRequest::ContentLengthHeader);
-        if (laenge.isValid() && laenge.toLongLong() > grenzen_.maxAntwortBytes) brichAb();
-    });
-    QTimer frist;
-    frist.setSingleShot(true);
-    QObject::connect(&frist, &QTimer::timeout, r, brichAb);
-    frist.start(grenzen_.gesamtMs);
-
-    QEventLoop schleife;
-    QObject::connect(r, &QNetworkReply::finished, &schleife, &QEventLoop::quit);
-    if (!r->isFinished()) schleife.exec();
-    frist.stop();
-    if (r->isOpen()) r->readAll();
-
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (abgebrochen || r->error() == QNetworkReply::OperationCanceledError ||
-        r->error() == QNetworkReply::TimeoutError || !status.isValid()) {
-        return ohneVerbindung();
-    }
-    return ergebnisFuerStatus(status.toInt());
 }
 
 }  // namespace buchhaltung_api

@@ -1,12 +1,16 @@
 // Upload of a received or issued e-invoice to the bookkeeping web service
 // (Lexware Office public API), unchanged, as a voucher file.
+//
+// The upload speaks HTTP through libcurl rather than Qt's network access: Qt's
+// client (6.4) keeps the answer's header until it is complete, however long it
+// grows, and shows none of it before; libcurl hands over each header line and caps
+// a single line, so an answer that never ends its header is refused after a few
+// kilobytes. The file goes out straight from the caller's bytes, without a copy.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
-class QNetworkAccessManager;
 
 namespace buchhaltung_api {
 
@@ -30,6 +34,8 @@ struct Uebertragungsgrenzen {
     // The service answers with a few hundred bytes of JSON; a larger answer is not
     // held, and ends the upload as a failure.
     qint64 maxAntwortBytes = 64 * 1024;
+    // The same for the answer's header, all its lines together.
+    qint64 maxKopfBytes = 64 * 1024;
 };
 
 // The client for one upload. The handover bar builds a new one per upload from
@@ -40,25 +46,22 @@ public:
     // "https://api.lexware.io/v1/files", the files endpoint of the public API.
     static QUrl standardEndpunkt();
 
-    // `client` may be null: the upload then makes its own client in the calling
-    // thread (a QNetworkAccessManager serves only the thread it lives in).
-    explicit LexofficeAnbindung(QString apiKey, QNetworkAccessManager* client = nullptr,
-                                QUrl endpunkt = standardEndpunkt(),
+    explicit LexofficeAnbindung(QString apiKey, QUrl endpunkt = standardEndpunkt(),
                                 Uebertragungsgrenzen grenzen = {});
 
     const QString& apiKey() const { return apiKey_; }
-    QNetworkAccessManager* client() const { return client_; }
     const QUrl& endpunkt() const { return endpunkt_; }
 
     // Sends the file as multipart/form-data with the type "voucher" and waits for
-    // the answer (one attempt, no retry). An upload that stalls, runs past its
-    // deadline or gets an oversized answer counts as no answer at all. Never
-    // throws; the file is not changed.
+    // the answer (one attempt, no retry; a redirect to the same scheme, host and
+    // port is followed, any other ends there). An upload that stalls, runs past its
+    // deadline or gets an oversized answer or header counts as no answer at all.
+    // Blocks the calling thread; any thread may call it. Never throws; the file is
+    // not changed.
     UebertragungsErgebnis sendeBeleg(const QString& dateiname, const QByteArray& bytes) const;
 
 private:
     QString apiKey_;
-    QNetworkAccessManager* client_;
     QUrl endpunkt_;
     Uebertragungsgrenzen grenzen_;
 };

@@ -44,6 +44,12 @@ const QString textErreichbar = QStringLiteral(
     "Internetverbindung.");
 const QString textOrdner =
     QStringLiteral("Der Ordner wurde nicht gefunden. Bei den meisten Anbietern heißt er INBOX.");
+// A server that answers with line after line without end is reachable; it said
+// more than any fetch takes, and the user should hear that, not a network hint.
+const QString textZuViel = QStringLiteral(
+    "Der Abruf wurde abgebrochen: Der Server hat weit mehr geschickt als erwartet und keine "
+    "brauchbare Antwort gegeben. Versuche es später noch einmal; bleibt es dabei, liegt es am "
+    "Mail-Anbieter.");
 
 struct Klartextregel {
     const char* enthaelt;
@@ -52,10 +58,11 @@ struct Klartextregel {
 };
 
 // Tested in this order; the first match gives the message.
-const std::array<Klartextregel, 9> klartextregeln{{
+const std::array<Klartextregel, 10> klartextregeln{{
     {"authenticationfailed", nullptr, &textAnmeldung},
     {"login", "fail", &textAnmeldung},
     {"invalid credentials", nullptr, &textAnmeldung},
+    {"too many lines", nullptr, &textZuViel},
     {"socket", nullptr, &textErreichbar},
     {"failed host lookup", nullptr, &textErreichbar},
     {"timed out", nullptr, &textErreichbar},

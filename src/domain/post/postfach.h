@@ -48,8 +48,9 @@ struct Fundstueck {
 };
 
 // A fetched message that was read past without being looked into: it was larger
-// than one message may be, or than what was left of the fetch's byte budget. It
-// is named by what its first bytes say, so the user can look for it by hand.
+// than one message may be, or than what was left of the fetch's byte budget, or
+// it had more parts or deeper nesting than a mail sensibly has. It is named by
+// what its first bytes say, so the user can look for it by hand.
 struct UebersprungeneNachricht {
     qint64 nummer = 0;  // sequence number in the folder
     qint64 bytes = 0;   // size as the server announced it

@@ -103,6 +103,10 @@ struct Antwort {
     qint64 nummer = -1;  // "* <n> EXISTS", "* <n> FETCH ..."
     QByteArray wort;     // EXISTS, FETCH, FLAGS, ... (upper case)
     QList<Token> daten;  // tokens after the keyword of a data response
+    // The literals of one response together may hold no more than one literal may:
+    // past that, the rest are read past and the response counts as too large.
+    qint64 literalBytes = 0;  // announced sizes of all its literals
+    bool ueberGrenze = false;
 
     // The server's own words, the only source of failure texts: our command line
     // (with the password in it) never becomes part of a message.
@@ -126,6 +130,10 @@ using Literalgrenze = std::function<qint64(const Antwort&)>;
 constexpr qint64 kKleinesLiteral = 1 << 20;
 // What is kept of a literal that is read past: enough for a message's header.
 constexpr qint64 kAnfangBytes = 64 * 1024;
+// The text of one response outside its literals. FETCH, LIST and the like need a
+// few hundred bytes; lines that continue over literals without end must not grow
+// a list of tokens until memory runs out.
+constexpr qint64 kMaxAntworttext = 1 << 20;
 
 class Sitzung {
 public:
@@ -164,7 +172,7 @@ public:
             zweites = erstesWort(rest);
         }
         a.wort = zweites.toUpper();
-        return liesDaten(rest, a.daten, literalgrenze_ ? literalgrenze_(a) : kKleinesLiteral);
+        return liesDaten(rest, a, literalgrenze_ ? literalgrenze_(a) : kKleinesLiteral);
     }
 
     // Sends one command; literal pieces go out after the server's go-ahead.
@@ -248,36 +256,52 @@ private:
     }
 
     // The data of a response may continue over literals: "... {n}" CRLF, n bytes,
-    // then the rest of the response on the next line.
-    netz::Fehler liesDaten(QByteArray stueck, QList<Token>& tokens, qint64 grenze) {
+    // then the rest of the response on the next line. `grenze` bounds what all its
+    // literals keep together, so forty literals just under the limit of one cannot
+    // make us hold forty times as much.
+    netz::Fehler liesDaten(QByteArray stueck, Antwort& a, qint64 grenze) {
+        qint64 behalten = 0;
+        qint64 text = 0;
+        bool anfangGenommen = false;  // only the first literal read past keeps its start
         for (;;) {
+            text += stueck.size();
+            if (text > kMaxAntworttext) {
+                heil_ = false;
+                return netz::protokollfehler(QStringLiteral("response too long"));
+            }
             qsizetype anfang = 0;
             const qint64 laenge = literalAmEnde(stueck, anfang);
-            if (!zerlege(laenge < 0 ? stueck : stueck.left(anfang), tokens)) {
+            if (!zerlege(laenge < 0 ? stueck : stueck.left(anfang), a.daten)) {
                 heil_ = false;
                 return netz::protokollfehler(QStringLiteral("unreadable response"));
             }
             if (laenge < 0) return std::nullopt;
-            if (laenge > grenze) {
+            a.literalBytes += laenge;
+            if (laenge > grenze - behalten) {
+                a.ueberGrenze = true;
                 QByteArray erste;
-                if (auto f = ueberspringe(laenge, erste)) return f;
-                tokens.append({Token::Art::verworfen, erste, laenge});
+                if (auto f = ueberspringe(laenge, anfangGenommen ? 0 : kAnfangBytes, erste)) {
+                    return f;
+                }
+                anfangGenommen = true;
+                a.daten.append({Token::Art::verworfen, erste, laenge});
             } else {
                 QByteArray bytes;
                 if (auto f = merke(netz_.leseBytes(laenge, bytes))) return f;
-                tokens.append({Token::Art::text, bytes});
+                behalten += laenge;
+                a.daten.append({Token::Art::text, bytes});
             }
             if (auto f = merke(netz_.leseZeile(stueck))) return f;
         }
     }
 
-    netz::Fehler ueberspringe(qint64 laenge, QByteArray& erste) {
+    netz::Fehler ueberspringe(qint64 laenge, qint64 behalte, QByteArray& erste) {
         constexpr qint64 happen = 1 << 20;
         while (laenge > 0) {
             QByteArray weg;
             const qint64 jetzt = std::min(laenge, happen);
             if (auto f = merke(netz_.leseBytes(jetzt, weg))) return f;
-            if (erste.isEmpty()) erste = weg.left(kAnfangBytes);
+            if (erste.isEmpty()) erste = weg.left(behalte);
             laenge -= jetzt;
         }
         return std::nullopt;
@@ -350,11 +374,15 @@ std::optional<Nachricht> rumpfAus(const Antwort& a) {
             const Token& wert = t[i + 1];
             Nachricht n;
             n.nummer = a.nummer;
-            n.zuGross = wert.art == Token::Art::verworfen;
+            // A response over its limit is read past as a whole, like one huge
+            // message, even where its body itself was small enough to keep.
+            n.zuGross = wert.art == Token::Art::verworfen || a.ueberGrenze;
             if (wert.art == Token::Art::verworfen || wert.art == Token::Art::text) {
-                n.bytes = wert.wert;
+                n.bytes = n.zuGross ? wert.wert.left(kAnfangBytes) : wert.wert;
             }
-            n.laenge = n.zuGross ? wert.laenge : n.bytes.size();
+            n.laenge = a.ueberGrenze                       ? a.literalBytes
+                       : wert.art == Token::Art::verworfen ? wert.laenge
+                                                           : n.bytes.size();
             return n;
         }
         i = ueberspringeWert(t, i + 1);
@@ -392,7 +420,8 @@ struct Ernte {
         if (!n) return std::nullopt;
         gesehen.insert(n->nummer);
         ++ergebnis.angesehen;
-        if (n->zuGross) {
+        // A message of thousands of parts or nested without end is not built either.
+        if (n->zuGross || !ueberschaubar(n->bytes)) {
             const auto [absender, betreff] = absenderUndBetreff(n->bytes);
             ergebnis.uebersprungen.append({n->nummer, n->laenge, absender, betreff});
             return std::nullopt;

@@ -8,6 +8,10 @@
 
 namespace postfach {
 
+// Whether the message is within the caps of parts and nesting that GMime is given
+// at all; one beyond them is read past like a message too large (no finds).
+bool ueberschaubar(const QByteArray& nachricht);
+
 // The finds of one message; none when the bytes do not make a message at all
 // (the fetch then fails, as for any unreadable reply). Blank bytes give no finds.
 std::optional<QList<Fundstueck>> zerlegeNachricht(const QByteArray& nachricht);

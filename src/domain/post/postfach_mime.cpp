@@ -1,6 +1,7 @@
 // Picking the invoice attachments out of one fetched message, with GMime.
 #include <gmime/gmime.h>
 
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -90,6 +91,119 @@ bool nenntRechnung(const QString& betreff, const QString& dateiname) {
 
 QString begrenzt(const QString& text) { return text.left(kMaxTextZeichen); }
 
+// ---- The shape of a message before GMime builds it --------------------------------
+
+// GMime builds the whole tree of a message before any of it can be looked at: a mail
+// of a hundred thousand tiny parts took hundreds of megabytes, and a deep nest of
+// parts seconds per megabyte. So the raw bytes are sized up first, in one pass
+// each for the types and the boundary lines, and a message beyond either cap is
+// not built at all. A part begins at a boundary line ("--" and a boundary, then
+// only blanks, as GMime reads them), so those lines bound the number of parts;
+// every level of nesting is a multipart or an attached message announced by a
+// Content-Type, so their number bounds the depth. Both are counted generously (a
+// header quoted in a text counts too); real mails stay far below the caps.
+constexpr int kMaxTeile = 5000;
+constexpr int kMaxHuellen = 100;
+constexpr qsizetype kMaxTypfeld = 4096;  // a Content-Type of more is no real one
+
+bool istLeerzeichen(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Calls `tu` with each line (without its LF) until it answers false.
+template <typename Tu>
+void jedeZeile(const QByteArray& text, Tu tu) {
+    qsizetype anfang = 0;
+    while (anfang < text.size()) {
+        qsizetype ende = text.indexOf('\n', anfang);
+        if (ende < 0) ende = text.size();
+        if (!tu(QByteArrayView(text).sliced(anfang, ende - anfang))) return;
+        anfang = ende + 1;
+    }
+}
+
+QByteArray ohneKommentare(QByteArrayView wert) {
+    QByteArray aus;
+    int tiefe = 0;
+    for (const char c : wert) {
+        if (c == '(') ++tiefe;
+        if (tiefe == 0) aus += c;
+        if (c == ')' && tiefe > 0) --tiefe;
+    }
+    return aus;
+}
+
+struct Umriss {
+    QSet<QByteArray> grenzen;
+    // A boundary that is not read here as GMime would read it (split or encoded
+    // parameters, unusual characters): then every line starting "--" counts.
+    bool jedeStrichzeile = false;
+    int huellen = 0;
+
+    // Boundaries are plain: letters, digits and a few marks (RFC 2046 bchars).
+    static bool schlicht(const QByteArray& grenze) {
+        if (grenze.isEmpty() || grenze.contains("=?")) return false;
+        for (const char c : grenze) {
+            const bool erlaubt = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                 (c >= '0' && c <= '9') ||
+                                 QByteArrayView("'()+_,-./:=? ").contains(c);
+            if (!erlaubt) return false;
+        }
+        return true;
+    }
+
+    void nimmTyp(const QByteArray& feld) {
+        const QByteArray wert = ohneKommentare(feld).trimmed();
+        const QByteArray klein = wert.toLower();
+        if (!klein.startsWith("multipart/") && !klein.startsWith("message/")) return;
+        ++huellen;
+        for (qsizetype at = klein.indexOf("boundary"); at >= 0;
+             at = klein.indexOf("boundary", at + 1)) {
+            qsizetype i = at + 8;
+            while (i < klein.size() && istLeerzeichen(klein[i])) ++i;
+            if (i >= klein.size() || klein[i] != '=') {
+                if (i < klein.size() && klein[i] == '*') jedeStrichzeile = true;
+                continue;
+            }
+            ++i;
+            while (i < klein.size() && istLeerzeichen(klein[i])) ++i;
+            QByteArray grenze;
+            if (i < wert.size() && wert[i] == '"') {
+                const qsizetype zu = wert.indexOf('"', i + 1);
+                if (zu < 0) {
+                    jedeStrichzeile = true;
+                    continue;
+                }
+                grenze = wert.mid(i + 1, zu - i - 1);
+            } else {
+                qsizetype j = i;
+                while (j < wert.size() && wert[j] != ';' && !istLeerzeichen(wert[j])) ++j;
+                grenze = wert.mid(i, j - i);
+            }
+            if (!schlicht(grenze)) jedeStrichzeile = true;
+            grenzen.insert(grenze);
+        }
+    }
+
+    // "--" and a boundary, or its closing form, then only blanks.
+    bool istGrenzzeile(QByteArrayView zeile) const {
+        if (!zeile.startsWith("--")) return false;
+        if (jedeStrichzeile) return true;
+        while (!zeile.isEmpty() && istLeerzeichen(zeile.back())) zeile.chop(1);
+        const QByteArray rest = zeile.sliced(2).toByteArray();
+        return grenzen.contains(rest) || (rest.endsWith("--") && grenzen.contains(rest.chopped(2)));
+    }
+};
+
+// A "Content-Type:" field line (blanks allowed before the colon); `wert` is what follows.
+bool istTypfeld(QByteArrayView zeile, QByteArrayView& wert) {
+    constexpr qsizetype n = 12;  // "content-type"
+    if (zeile.size() <= n || qstrnicmp(zeile.data(), "content-type", n) != 0) return false;
+    qsizetype i = n;
+    while (i < zeile.size() && istLeerzeichen(zeile[i])) ++i;
+    if (i >= zeile.size() || zeile[i] != ':') return false;
+    wert = zeile.sliced(i + 1);
+    return true;
+}
+
 struct Sammler {
     QString absender;
     QString betreff;
@@ -135,8 +249,45 @@ struct Sammler {
 
 }  // namespace
 
+bool ueberschaubar(const QByteArray& nachricht) {
+    Umriss umriss;
+    QByteArray feld;  // the Content-Type being read, with its folded lines
+    bool imFeld = false;
+    const auto schliesseFeld = [&] {
+        if (imFeld) umriss.nimmTyp(feld);
+        imFeld = false;
+        feld.clear();
+        return umriss.huellen <= kMaxHuellen;
+    };
+    jedeZeile(nachricht, [&](QByteArrayView zeile) {
+        if (!zeile.isEmpty() && (zeile[0] == ' ' || zeile[0] == '\t')) {
+            if (imFeld && feld.size() + zeile.size() <= kMaxTypfeld) {
+                feld += zeile.toByteArray();
+            } else if (imFeld) {
+                umriss.jedeStrichzeile = true;
+            }
+            return true;
+        }
+        if (!schliesseFeld()) return false;
+        QByteArrayView wert;
+        if (istTypfeld(zeile, wert)) {
+            imFeld = true;
+            if (wert.size() > kMaxTypfeld) umriss.jedeStrichzeile = true;
+            feld = wert.first(std::min(wert.size(), kMaxTypfeld)).toByteArray();
+        }
+        return true;
+    });
+    if (!schliesseFeld()) return false;
+    int teile = 0;
+    jedeZeile(nachricht, [&](QByteArrayView zeile) {
+        if (umriss.istGrenzzeile(zeile)) ++teile;
+        return teile <= kMaxTeile;
+    });
+    return teile <= kMaxTeile;
+}
+
 std::optional<QList<Fundstueck>> zerlegeNachricht(const QByteArray& nachricht) {
-    if (nachricht.trimmed().isEmpty()) return QList<Fundstueck>{};
+    if (nachricht.trimmed().isEmpty() || !ueberschaubar(nachricht)) return QList<Fundstueck>{};
     GZeiger<GMimeStream> strom(
         g_mime_stream_mem_new_with_buffer(nachricht.constData(), size_t(nachricht.size())));
     GZeiger<GMimeParser> parser(g_mime_parser_new_with_stream(strom.get()));

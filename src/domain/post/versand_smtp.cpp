@@ -1,5 +1,6 @@
 // The SMTP exchange: one connection per send or connection test, driven step by
 // step over netz::Verbindung.
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 
@@ -148,39 +149,66 @@ Fehler melde(Sitzung& s, const QString& benutzer, const QString& passwort) {
     return s.erwarte(passwort.toUtf8().toBase64(), 2);
 }
 
-// The text form after removing what must never reach a message: the password
-// and the encoded login data, should a server echo them. A server may spread an
-// echo over several reply lines, so the lines' own texts (without their codes) are
-// searched as one run, and each hit is blanked in every line it touches.
-QString ohneGeheimnisse(const QString& textform, const QString& benutzer, const QString& passwort) {
-    const QByteArray u = benutzer.toUtf8();
-    const QByteArray p = passwort.toUtf8();
-    QStringList geheim{
-        QString::fromLatin1((QByteArray(1, '\0') + u + QByteArray(1, '\0') + p).toBase64()),
-        QString::fromLatin1(p.toBase64()), QString::fromLatin1(u.toBase64()), passwort};
-    geheim.removeAll(QString());
+// Where a reply line's own text begins: after its code and an enhanced status
+// code ("504 5.7.8 "), which a server repeats on every line of a reply.
+int textanfang(const QString& zeile) {
+    static const QRegularExpression kopf(
+        QStringLiteral("^\\d{3}(?: |$)(?:\\d\\.\\d{1,3}\\.\\d{1,3} )?"));
+    const QRegularExpressionMatch m = kopf.match(zeile);
+    return m.hasMatch() ? int(m.capturedLength()) : 0;
+}
 
-    QStringList zeilen = textform.split(QLatin1Char('\n'));
-    QString lauf;                         // the lines' texts, one after the other
-    QList<std::pair<int, int>> herkunft;  // line and column of each character of `lauf`
-    for (int z = 0; z < zeilen.size(); ++z) {
-        const QString& zeile = zeilen[z];
-        const bool mitCode = zeile.size() >= 3 && zeile[0].isDigit() && zeile[1].isDigit() &&
-                             zeile[2].isDigit() && (zeile.size() == 3 || zeile[3] == u' ');
-        for (int i = mitCode ? std::min<int>(4, int(zeile.size())) : 0; i < zeile.size(); ++i) {
-            lauf += zeile[i];
-            herkunft.append({z, i});
+// The characters of the lines' texts that `nimm` accepts, one after the other,
+// with the line and column each came from.
+struct Lauf {
+    QString text;
+    QList<std::pair<int, int>> herkunft;
+
+    template <typename Nimm>
+    Lauf(const QStringList& zeilen, Nimm nimm) {
+        for (int z = 0; z < zeilen.size(); ++z) {
+            for (int i = textanfang(zeilen[z]); i < zeilen[z].size(); ++i) {
+                if (!nimm(zeilen[z][i])) continue;
+                text += zeilen[z][i];
+                herkunft.append({z, i});
+            }
         }
     }
-    QList<QList<bool>> maske;
-    for (const QString& zeile : zeilen) maske.append(QList<bool>(zeile.size(), false));
-    for (const QString& g : geheim) {
-        for (qsizetype at = lauf.indexOf(g); at >= 0; at = lauf.indexOf(g, at + 1)) {
-            for (qsizetype i = at; i < at + g.size(); ++i) {
+
+    void markiere(const QString& geheim, QList<QList<bool>>& maske) const {
+        if (geheim.isEmpty()) return;
+        for (qsizetype at = text.indexOf(geheim); at >= 0; at = text.indexOf(geheim, at + 1)) {
+            for (qsizetype i = at; i < at + geheim.size(); ++i) {
                 maske[herkunft[i].first][herkunft[i].second] = true;
             }
         }
     }
+};
+
+bool istBase64Zeichen(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'+' || c == u'/' || c == u'=';
+}
+
+// The text form after removing what must never reach a message: the password
+// and the encoded login data, should a server echo them. A server may spread an
+// echo over several reply lines, each with its codes in front, so the lines' own
+// texts are searched as one run, and each hit is blanked in every line it touches.
+// The encoded forms are searched among the base64 characters alone: whatever a
+// server puts between the pieces (blanks, marks, its status codes) cannot hide them.
+QString ohneGeheimnisse(const QString& textform, const QString& benutzer, const QString& passwort) {
+    const QByteArray u = benutzer.toUtf8();
+    const QByteArray p = passwort.toUtf8();
+    const QStringList kodiert{
+        QString::fromLatin1((QByteArray(1, '\0') + u + QByteArray(1, '\0') + p).toBase64()),
+        QString::fromLatin1(p.toBase64()), QString::fromLatin1(u.toBase64())};
+
+    QStringList zeilen = textform.split(QLatin1Char('\n'));
+    QList<QList<bool>> maske;
+    for (const QString& zeile : zeilen) maske.append(QList<bool>(zeile.size(), false));
+    Lauf(zeilen, [](QChar) { return true; }).markiere(passwort, maske);
+    const Lauf base64(zeilen, istBase64Zeichen);
+    for (const QString& g : kodiert) base64.markiere(g, maske);
     for (int z = 0; z < zeilen.size(); ++z) {
         QString neu;
         for (int i = 0; i < zeilen[z].size(); ++i) {

@@ -1,7 +1,8 @@
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
+#include <QFuture>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtConcurrent>
 
 #include "domain/export/buchhaltung_api.h"
 #include "testhilfe.h"
@@ -123,7 +124,7 @@ class TestBuchhaltungApi : public QObject {
 private Q_SLOTS:
     void anfrageTraegtSchluesselFormularUndBytesUnveraendert() {
         HttpPeer peer;
-        const LexofficeAnbindung api(QStringLiteral("geheim-123"), nullptr, peer.url());
+        const LexofficeAnbindung api(QStringLiteral("geheim-123"), peer.url());
         const auto ergebnis = api.sendeBeleg(QStringLiteral("RE_2024_07.xml"), schwierigeBytes);
         QVERIFY(ergebnis.ok);
         QCOMPARE(peer.anfragen.size(), 1);
@@ -156,8 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, imKopf);
         HttpPeer peer;
-        QVERIFY(
-            LexofficeAnbindung(QStringLiteral("k"), nullptr, peer.url()).sendeBeleg(name, "x").ok);
+        QVERIFY(LexofficeAnbindung(QStringLiteral("k"), peer.url()).sendeBeleg(name, "x").ok);
         const QList<Teil> t = teile(peer.anfragen.value(0));
         QCOMPARE(t.size(), 2);
         QVERIFY2(t[1].kopf.contains("filename=\"" + imKopf + "\"\r\n") ||
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         HttpPeer peer;
         peer.status = status;
-        const auto ergebnis = LexofficeAnbindung(QStringLiteral("k"), nullptr, peer.url())
+        const auto ergebnis = LexofficeAnbindung(QStringLiteral("k"), peer.url())
                                   .sendeBeleg(QStringLiteral("a.xml"), "x");
         QCOMPARE(peer.anfragen.size(), 1);
         QCOMPARE(ergebnis.ok, ok);
@@ -231,7 +231,7 @@ private Q_SLOTS:
             ziel = QUrl(QStringLiteral("http://127.0.0.1:%1/v1/files").arg(belegt.serverPort()));
         }
         const auto ergebnis =
-            LexofficeAnbindung(QStringLiteral("k"), nullptr, ziel).sendeBeleg("a.xml", "x");
+            LexofficeAnbindung(QStringLiteral("k"), ziel).sendeBeleg("a.xml", "x");
         QVERIFY(!ergebnis.ok);
         QCOMPARE(ergebnis.text, buchhaltung_api::ohneVerbindung().text);
         QVERIFY(ergebnis.text.startsWith(QStringLiteral("Keine Verbindung zu Lexware Office.")));
@@ -242,7 +242,7 @@ private Q_SLOTS:
         HttpPeer peer;
         peer.status = 307;
         peer.weiterleitung = fremd.url().toEncoded();
-        const auto ergebnis = LexofficeAnbindung(QStringLiteral("geheim"), nullptr, peer.url())
+        const auto ergebnis = LexofficeAnbindung(QStringLiteral("geheim"), peer.url())
                                   .sendeBeleg(QStringLiteral("a.xml"), "x");
         QVERIFY(!ergebnis.ok);
         QCOMPARE(peer.anfragen.size(), 1);
@@ -255,8 +255,7 @@ private Q_SLOTS:
         peer.status = 307;
         peer.weiterleitung = peer.url(QStringLiteral("/v1/files/neu")).toEncoded();
         peer.statusJePfad["/v1/files/neu"] = 201;
-        QNetworkAccessManager nam;  // a client handed in by the caller is used
-        const auto ergebnis = LexofficeAnbindung(QStringLiteral("geheim"), &nam, peer.url())
+        const auto ergebnis = LexofficeAnbindung(QStringLiteral("geheim"), peer.url())
                                   .sendeBeleg(QStringLiteral("a.xml"), schwierigeBytes);
         QVERIFY(ergebnis.ok);
         QCOMPARE(peer.anfragen.size(), 2);
@@ -267,9 +266,8 @@ private Q_SLOTS:
 
     void schluesselMitSteuerzeichenWirdNichtGesendet() {
         HttpPeer peer;
-        const auto ergebnis =
-            LexofficeAnbindung(QStringLiteral("abc\r\nX-Boese: 1"), nullptr, peer.url())
-                .sendeBeleg(QStringLiteral("a.xml"), "x");
+        const auto ergebnis = LexofficeAnbindung(QStringLiteral("abc\r\nX-Boese: 1"), peer.url())
+                                  .sendeBeleg(QStringLiteral("a.xml"), "x");
         QVERIFY(!ergebnis.ok);
         QCOMPARE(ergebnis.text, buchhaltung_api::ergebnisFuerStatus(401).text);
         QCOMPARE(peer.anfragen.size(), 0);
@@ -280,27 +278,37 @@ private Q_SLOTS:
     // Each of these ends with the "no connection" text within the injected limits,
     // never as a success: the upload could not be confirmed. Only the dripping
     // server gets a short overall deadline; the others must be ended by their own
-    // bound (silence, answer size, header time).
+    // bound (silence, answer size, header time). An endless header is ended by its
+    // size long before the default header time (30 s) is up, in which it would
+    // have grown to a gigabyte.
     void feindlicheServerEndenOhneErfolg_data() {
         QTest::addColumn<QString>("szenario");
         QTest::addColumn<int>("gesamtMs");
-        QTest::newRow("liest und schweigt") << QStringLiteral("http-stumm") << 60000;
-        QTest::newRow("tröpfelt die Antwort") << QStringLiteral("http-tropfen") << 2000;
-        QTest::newRow("2 GiB Antwort") << QStringLiteral("http-riesig") << 60000;
-        QTest::newRow("Kopfzeile ohne Ende") << QStringLiteral("http-endloser-kopf") << 60000;
+        QTest::addColumn<int>("kopfMs");
+        const int standardKopfMs = buchhaltung_api::Uebertragungsgrenzen{}.antwortkopfMs;
+        QTest::newRow("liest und schweigt") << QStringLiteral("http-stumm") << 60000 << 1000;
+        QTest::newRow("tröpfelt die Antwort") << QStringLiteral("http-tropfen") << 2000 << 1000;
+        QTest::newRow("2 GiB Antwort") << QStringLiteral("http-riesig") << 60000 << 1000;
+        QTest::newRow("Kopfzeile ohne Ende")
+            << QStringLiteral("http-endloser-kopf") << 60000 << 1000;
+        QTest::newRow("Kopfzeile ohne Ende, übliche Kopffrist")
+            << QStringLiteral("http-endloser-kopf") << 60000 << standardKopfMs;
+        QTest::newRow("Kopfzeilen ohne Ende, übliche Kopffrist")
+            << QStringLiteral("http-kopfzeilen-ohne-ende") << 60000 << standardKopfMs;
     }
 
     void feindlicheServerEndenOhneErfolg() {
         QFETCH(QString, szenario);
         QFETCH(int, gesamtMs);
+        QFETCH(int, kopfMs);
         testhilfe::FeindPeer peer(szenario);
         QVERIFY(peer.port() > 0);
         buchhaltung_api::Uebertragungsgrenzen grenzen;
         grenzen.stillstandMs = 1000;
-        grenzen.antwortkopfMs = 1000;
+        grenzen.antwortkopfMs = kopfMs;
         grenzen.gesamtMs = gesamtMs;
         const LexofficeAnbindung api(
-            QStringLiteral("k"), nullptr,
+            QStringLiteral("k"),
             QUrl(QStringLiteral("http://127.0.0.1:%1/v1/files").arg(peer.port())), grenzen);
         buchhaltung_api::UebertragungsErgebnis ergebnis;
         QElapsedTimer uhr;
@@ -313,6 +321,29 @@ private Q_SLOTS:
         // The large answers are neither held nor read to their end.
         if (!testhilfe::mitSanitizer())
             QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
+    }
+
+    // Uploads at the same time each read the caller's bytes piece by piece as they
+    // go out: none makes its own copy of the file.
+    void gleichzeitigeUploadsKopierenDieDateiNicht() {
+        constexpr int anzahl = 8;
+        const QByteArray datei(16 * 1024 * 1024, 'x');
+        testhilfe::FeindPeer peer(QStringLiteral("http-schlucker"), {QString::number(anzahl)});
+        QVERIFY(peer.port() > 0);
+        const QUrl ziel(QStringLiteral("http://127.0.0.1:%1/v1/files").arg(peer.port()));
+        QList<QFuture<buchhaltung_api::UebertragungsErgebnis>> laeufe;
+        const qint64 anstieg = testhilfe::speicherAnstiegMiB([&] {
+            for (int i = 0; i < anzahl; ++i) {
+                laeufe.append(QtConcurrent::run([ziel, datei] {
+                    return LexofficeAnbindung(QStringLiteral("k"), ziel)
+                        .sendeBeleg(QStringLiteral("a.xml"), datei);
+                }));
+            }
+            for (auto& lauf : laeufe) lauf.waitForFinished();
+        });
+        for (auto& lauf : laeufe) QCOMPARE(lauf.result(), buchhaltung_api::ergebnisFuerStatus(201));
+        if (!testhilfe::mitSanitizer())
+            QVERIFY2(anstieg < 16, qPrintable(QString::number(anstieg)));
     }
 
     void standardEndpunktIstHttpsDateienPfad() {

@@ -30,6 +30,10 @@ const QString textErreichbar = QStringLiteral(
     "Internetverbindung.");
 const QString textOrdner =
     QStringLiteral("Der Ordner wurde nicht gefunden. Bei den meisten Anbietern heißt er INBOX.");
+const QString textZuViel = QStringLiteral(
+    "Der Abruf wurde abgebrochen: Der Server hat weit mehr geschickt als erwartet und keine "
+    "brauchbare Antwort gegeben. Versuche es später noch einmal; bleibt es dabei, liegt es am "
+    "Mail-Anbieter.");
 
 // ---- Attachment fixtures -------------------------------------------------------
 
@@ -91,6 +95,41 @@ QStringList namenUndArten(const QList<Fundstueck>& funde) {
     return aus;
 }
 
+// An invoice attachment, then `teile` tiny text parts; `grenze` is the boundary
+// parameter as it stands in the header, `trenner` the boundary lines use.
+QByteArray mitTeilen(int teile, const QByteArray& grenze = "boundary=\"g\"",
+                     const QByteArray& trenner = "g") {
+    QByteArray m =
+        "From: a@example.org\nSubject: Rechnung\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; " +
+        grenze + "\n\n--" + trenner +
+        "\nContent-Type: application/xml\n"
+        "Content-Disposition: attachment; filename=\"r.xml\"\n"
+        "Content-Transfer-Encoding: base64\n\n" +
+        base64(kleineUbl(QStringLiteral("1")));
+    const QByteArray teil = "--" + trenner + "\nContent-Type: text/plain\n\nx\n";
+    m += teil.repeated(teile - 1);
+    return m + "--" + trenner + "--\n";
+}
+
+// An invoice attachment beside a chain of `tiefe` nested multiparts or attached
+// messages.
+QByteArray mitVerschachtelung(int tiefe, bool nachrichten) {
+    QByteArray innen = "Content-Type: text/plain\n\nx\n";
+    for (int i = tiefe; i > 0; --i) {
+        const QByteArray b = "b" + QByteArray::number(i);
+        innen = nachrichten ? "Content-Type: message/rfc822\n\n" + innen
+                            : "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b +
+                                  '\n' + innen + "--" + b + "--\n";
+    }
+    return "From: a@example.org\nSubject: Rechnung\nMIME-Version: 1.0\n"
+           "Content-Type: multipart/mixed; boundary=\"g\"\n\n--g\n"
+           "Content-Type: application/xml\n"
+           "Content-Disposition: attachment; filename=\"r.xml\"\n"
+           "Content-Transfer-Encoding: base64\n\n" +
+           base64(kleineUbl(QStringLiteral("1"))) + "--g\n" + innen + "--g--\n";
+}
+
 // ---- The dovecot peer ----------------------------------------------------------
 
 QString peerOrdner() { return qEnvironmentVariable("KONTIVO_IMAP_PEER"); }
@@ -116,7 +155,7 @@ void legeBenutzerAn() {
     QFile users(peerOrdner() + QStringLiteral("/users"));
     if (!users.open(QIODevice::Append)) qFatal("users nicht schreibbar");
     for (const char* name :
-         {"hundert", "zwoelf", "begrenzt", "leer", "fehl1", "fehl2", "gross", "budget"}) {
+         {"hundert", "zwoelf", "begrenzt", "leer", "fehl1", "fehl2", "gross", "budget", "teile"}) {
         users.write(QByteArray(name) + ":{PLAIN}geheim\n");
     }
     users.write(QStringLiteral("sonder:{PLAIN}%1\n").arg(passwortSonder).toUtf8());
@@ -305,6 +344,10 @@ private Q_SLOTS:
 
     void riesigeKopfzeilenWerdenGekuerzt();
 
+    void zuVieleTeileOderZuTiefGebenNichts_data();
+
+    void zuVieleTeileOderZuTiefGebenNichts();
+
     // ---- The fetch against a real dovecot --------------------------------------------
 
     void hundertNachrichten_neuesteEinunddreissig();
@@ -320,6 +363,8 @@ private Q_SLOTS:
     void zuGrosseNachrichtWirdUeberlesen();
 
     void abrufBudgetUeberspringtUndNennt();
+
+    void ueberladeneNachrichtWirdUebersprungen();
 
     void fehlschlaege_data();
 
@@ -350,6 +395,8 @@ private Q_SLOTS:
     // ---- Hostile servers (tests/werkzeuge/feind_peer.py) --------------------------------
 
     void fetchNimmtNurErbeteneNachrichten();
+
+    void vieleLiteraleEinerAntwortZaehlenZusammen();
 
     void endlosesGeredeEndet_data();
 
@@ -525,6 +572,7 @@ void TestPostfach::klartexte_data() {
     QTest::newRow("Socket") << "socket error: Connection refused" << textErreichbar;
     QTest::newRow("Namensauflösung") << "failed host lookup" << textErreichbar;
     QTest::newRow("timed out") << "timed out" << textErreichbar;
+    QTest::newRow("zu viele Zeilen") << "timed out (too many lines)" << textZuViel;
     QTest::newRow("timeout") << "NO [UNAVAILABLE] Timeout" << textErreichbar;
     QTest::newRow("Mailbox") << "NO Mailbox doesn't exist: Belege" << textOrdner;
     QTest::newRow("SELECT") << "NO select refused" << textOrdner;
@@ -861,6 +909,32 @@ void TestPostfach::riesigeKopfzeilenWerdenGekuerzt() {
     QVERIFY(funde.isEmpty());
 }
 
+// Before GMime builds a message, its parts and its nesting are counted: one beyond
+// either cap gives no finds at all, however the boundary is written. The mail
+// itself counts as one container, so 99 nested ones are the most.
+void TestPostfach::zuVieleTeileOderZuTiefGebenNichts_data() {
+    QTest::addColumn<QByteArray>("nachricht");
+    QTest::addColumn<int>("funde");
+    QTest::newRow("5000 Teile") << mitTeilen(4999) << 1;
+    QTest::newRow("5001 Teile") << mitTeilen(5000) << 0;
+    QTest::newRow("5001 Teile, Grenze ohne Anführungszeichen")
+        << mitTeilen(5000, "boundary=g") << 0;
+    QTest::newRow("5001 Teile, Grenze nach RFC 2231 geteilt")
+        << mitTeilen(5000, "boundary*0=\"g\"; boundary*1=\"h\"", "gh") << 0;
+    QTest::newRow("5001 Teile, Grenzzeilen mit Leerzeichen am Ende")
+        << mitTeilen(5000).replace("--g\n", "--g \t\n") << 0;
+    QTest::newRow("99 Multiparts tief") << mitVerschachtelung(99, false) << 1;
+    QTest::newRow("100 Multiparts tief") << mitVerschachtelung(100, false) << 0;
+    QTest::newRow("99 angehängte Nachrichten tief") << mitVerschachtelung(99, true) << 1;
+    QTest::newRow("100 angehängte Nachrichten tief") << mitVerschachtelung(100, true) << 0;
+}
+
+void TestPostfach::zuVieleTeileOderZuTiefGebenNichts() {
+    QFETCH(QByteArray, nachricht);
+    QFETCH(int, funde);
+    QCOMPARE(postfach::belegeAusNachricht(nachricht).size(), funde);
+}
+
 void TestPostfach::hundertNachrichten_neuesteEinunddreissig() {
     Postfach p(QStringLiteral("hundert"));
     for (int i = 1; i <= 100; ++i) {
@@ -987,6 +1061,23 @@ void TestPostfach::abrufBudgetUeberspringtUndNennt() {
     QCOMPARE(e.uebersprungen[0].nummer, 2);
     QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("zweiter@example.org"));
     QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Zweite"));
+}
+
+// A message beyond the caps of parts is read past and named, and the fetch goes on.
+void TestPostfach::ueberladeneNachrichtWirdUebersprungen() {
+    Postfach p(QStringLiteral("teile"));
+    p.lege(1, mitTeilen(5000));
+    p.lege(2, nachrichtMit("Rechnung", "zwei.xml", kleineUbl("2")));
+    p.freigeben();
+    const Abrufergebnis e =
+        postfach::holeBelege(zugangFuer(QStringLiteral("teile")), QStringLiteral("geheim"));
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 2);
+    QCOMPARE(namenUndArten(e.funde), QStringList{"zwei.xml:xmlUbl"});
+    QCOMPARE(e.uebersprungen.size(), 1);
+    QCOMPARE(e.uebersprungen[0].nummer, 1);
+    QCOMPARE(e.uebersprungen[0].absender, QStringLiteral("a@example.org"));
+    QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung"));
 }
 
 // Last of the dovecot tests: after a failed login dovecot delays every further
@@ -1224,11 +1315,38 @@ void TestPostfach::fetchNimmtNurErbeteneNachrichten() {
     if (!testhilfe::mitSanitizer()) QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
 }
 
-// Endless untagged lines or continuations end at the cap of lines per command.
+// One FETCH response of many literals, each under the limit of a message: together
+// they are over it, so the message is read past and named like one too large,
+// and the literals after the limit are not kept.
+void TestPostfach::vieleLiteraleEinerAntwortZaehlenZusammen() {
+    testhilfe::FeindPeer peer(QStringLiteral("imap-literale"),
+                              {QStringLiteral("40"), QStringLiteral("512")});
+    QVERIFY(peer.port() > 0);
+    postfach::Abrufgrenzen grenzen;
+    grenzen.maxNachrichtBytes = 1024 * 1024;
+    Abrufergebnis e;
+    const qint64 anstieg = testhilfe::speicherAnstiegMiB(
+        [&] { e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen); });
+    QCOMPARE(e.fehler, std::nullopt);
+    QCOMPARE(e.angesehen, 1);
+    QCOMPARE(e.funde.size(), 0);
+    QCOMPARE(e.uebersprungen.size(), 1);
+    QCOMPARE(e.uebersprungen[0].nummer, 1);
+    QVERIFY2(e.uebersprungen[0].bytes > 39 * 512 * 1024,
+             qPrintable(QString::number(e.uebersprungen[0].bytes)));
+    QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung ANGEFORDERT"));
+    // 20 MiB went by; under the sanitizer freed memory stays resident a while.
+    if (!testhilfe::mitSanitizer()) QVERIFY2(anstieg < 12, qPrintable(QString::number(anstieg)));
+}
+
+// Endless untagged lines, continuations or FETCH responses end at the cap of lines
+// per command, and the message says the server talked too much, not that it was
+// out of reach.
 void TestPostfach::endlosesGeredeEndet_data() {
     QTest::addColumn<QString>("szenario");
     QTest::newRow("* OK ohne Ende") << QStringLiteral("imap-geschwaetz");
     QTest::newRow("+ ohne Ende") << QStringLiteral("imap-fortsetzung");
+    QTest::newRow("FETCH ohne Ende") << QStringLiteral("imap-fetch-flut");
 }
 
 void TestPostfach::endlosesGeredeEndet() {
@@ -1238,7 +1356,7 @@ void TestPostfach::endlosesGeredeEndet() {
     postfach::Abrufgrenzen grenzen;
     grenzen.maxZeilenJeBefehl = 2000;
     const Abrufergebnis e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen);
-    QCOMPARE(e.fehler, std::optional<QString>(textErreichbar));
+    QCOMPARE(e.fehler, std::optional<QString>(textZuViel));
     QCOMPARE(e.angesehen, 0);
 }
 

@@ -900,16 +900,26 @@ private Q_SLOTS:
     void geteiltesEchoWirdMaskiert_data() {
         QTest::addColumn<QString>("szenario");
         QTest::addColumn<QByteArray>("geheim");  // what the server splits
+        QTest::addColumn<QString>("meldung");    // after "Der Versand hat nicht geklappt: "
         const QByteArray pw = "Sehr-Geheim-42";
-        QTest::newRow("AUTH PLAIN")
-            << QStringLiteral("smtps-echo-plain")
-            << (QByteArray(1, '\0') + "bob" + QByteArray(1, '\0') + pw).toBase64();
-        QTest::newRow("AUTH LOGIN") << QStringLiteral("smtps-echo-login") << pw.toBase64();
+        const QByteArray plain =
+            (QByteArray(1, '\0') + "bob" + QByteArray(1, '\0') + pw).toBase64();
+        const QString schlicht = QStringLiteral("504 Abgelehnt: ***\n504 ***");
+        // The status code on the second line sits between the two pieces.
+        const QString erweitert = QStringLiteral("504 5.7.8 Abgelehnt: ***\n504 5.7.8 ***");
+        QTest::newRow("AUTH PLAIN") << QStringLiteral("smtps-echo-plain") << plain << schlicht;
+        QTest::newRow("AUTH LOGIN")
+            << QStringLiteral("smtps-echo-login") << pw.toBase64() << schlicht;
+        QTest::newRow("AUTH PLAIN, Statuscodes")
+            << QStringLiteral("smtps-echo-plain-5xx") << plain << erweitert;
+        QTest::newRow("AUTH LOGIN, Statuscodes")
+            << QStringLiteral("smtps-echo-login-5xx") << pw.toBase64() << erweitert;
     }
 
     void geteiltesEchoWirdMaskiert() {
         QFETCH(QString, szenario);
         QFETCH(QByteArray, geheim);
+        QFETCH(QString, meldung);
         testhilfe::FeindPeer peer(szenario);
         QVERIFY(peer.port() > 0);
         Sendezugang z = zugang(QStringLiteral("tls"), Verbindungsart::tls);
@@ -918,8 +928,7 @@ private Q_SLOTS:
         const Versandergebnis r =
             versand::pruefeVerbindung(QStringLiteral("Sehr-Geheim-42"), z, kKurz);
         QVERIFY(!r.ok);
-        QCOMPARE(*r.fehler,
-                 versand::kNichtGeklappt + QStringLiteral("504 Abgelehnt: ***\n504 ***"));
+        QCOMPARE(*r.fehler, versand::kNichtGeklappt + meldung);
         const QByteArray a = geheim.left(geheim.size() / 2), b = geheim.mid(geheim.size() / 2);
         QVERIFY(peer.gehoert().join('\n').contains(geheim));  // the server did get it
         QVERIFY(!r.fehler->contains(QString::fromLatin1(a)));
