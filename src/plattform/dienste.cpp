@@ -69,7 +69,9 @@ QStringList DateidialogeAttrappe::oeffneDateien(const QStringList& endungen, boo
 
 std::optional<QString> DateidialogeAttrappe::waehleOrdner() { return naechsterOrdner; }
 
-std::optional<QString> DateidialogeAttrappe::speichereUnter(const QString& vorschlag) {
+std::optional<QString> DateidialogeAttrappe::speichereUnter(const QString& titel,
+                                                            const QString& vorschlag) {
+    letzterTitel = titel;
     letzterVorschlag = vorschlag;
     return naechstesZiel;
 }

@@ -63,8 +63,11 @@ public:
     // Files with one of the extensions (without dot, e.g. "xml"); one or many.
     virtual QStringList oeffneDateien(const QStringList& endungen, bool mehrere) = 0;
     virtual std::optional<QString> waehleOrdner() = 0;
-    // Asks where to save a file proposed under `vorschlag`; answers the chosen path.
-    virtual std::optional<QString> speichereUnter(const QString& vorschlag) = 0;
+    // Asks where to save a file proposed under `vorschlag`, in a dialog titled
+    // `titel` that says what is saved ("Rechnung RE-2026-0001 sichern"); answers
+    // the chosen path.
+    virtual std::optional<QString> speichereUnter(const QString& titel,
+                                                  const QString& vorschlag) = 0;
 };
 
 // Where the application keeps its data and its temporary files.
@@ -160,13 +163,14 @@ class DateidialogeAttrappe : public Dateidialoge {
 public:
     QStringList oeffneDateien(const QStringList& endungen, bool mehrere) override;
     std::optional<QString> waehleOrdner() override;
-    std::optional<QString> speichereUnter(const QString& vorschlag) override;
+    std::optional<QString> speichereUnter(const QString& titel, const QString& vorschlag) override;
     // The answers the next calls give.
     QStringList naechsteDateien;
     std::optional<QString> naechsterOrdner;
     std::optional<QString> naechstesZiel;
     QStringList angefragteEndungen;
     QString letzterVorschlag;
+    QString letzterTitel;
 };
 
 class FesteOrdner : public Ordner {

@@ -185,7 +185,8 @@ std::optional<QString> SystemDateidialoge::waehleOrdner() {
     return ordner;
 }
 
-std::optional<QString> SystemDateidialoge::speichereUnter(const QString& vorschlag) {
+std::optional<QString> SystemDateidialoge::speichereUnter(const QString& titel,
+                                                          const QString& vorschlag) {
     QString start = vorschlag;
     if (QFileInfo(vorschlag).isRelative()) {
         start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
@@ -193,8 +194,7 @@ std::optional<QString> SystemDateidialoge::speichereUnter(const QString& vorschl
     }
     const QString endung = QFileInfo(vorschlag).suffix();
     const QString filter = endung.isEmpty() ? QString() : filterFuer({endung});
-    const QString ziel = QFileDialog::getSaveFileName(
-        elternfenster(), QStringLiteral("Speichern unter"), start, filter);
+    const QString ziel = QFileDialog::getSaveFileName(elternfenster(), titel, start, filter);
     if (ziel.isEmpty()) return std::nullopt;
     return ziel;
 }

@@ -51,7 +51,7 @@ class SystemDateidialoge : public Dateidialoge {
 public:
     QStringList oeffneDateien(const QStringList& endungen, bool mehrere) override;
     std::optional<QString> waehleOrdner() override;
-    std::optional<QString> speichereUnter(const QString& vorschlag) override;
+    std::optional<QString> speichereUnter(const QString& titel, const QString& vorschlag) override;
 };
 
 // The per-user application data folder and the system's temporary folder.

@@ -57,9 +57,9 @@ QString textdateiname(const QString& betreff) {
     return name + QStringLiteral(".txt");
 }
 
-std::optional<QString> speicherziel(const QString& vorschlag) {
+std::optional<QString> speicherziel(const QString& titel, const QString& vorschlag) {
     const auto& dialoge = dienste().dateidialoge;
-    return dialoge ? dialoge->speichereUnter(vorschlag) : std::nullopt;
+    return dialoge ? dialoge->speichereUnter(titel, vorschlag) : std::nullopt;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ TeilenDialog* TeilenDialog::fuerDatei(const QString& pfad, const QString& mimeTy
     schliessen->setDefault(true);
     connect(leiste, &QDialogButtonBox::rejected, d, &QDialog::reject);
     connect(speichern, &QPushButton::clicked, d, [d, pfad, name] {
-        const auto ziel = speicherziel(name);
+        const auto ziel = speicherziel(QStringLiteral("Kopie von %1 speichern").arg(name), name);
         if (!ziel) return;
         d->meldet(kopiere(pfad, *ziel), QStringLiteral("Kopie gespeichert: %1").arg(*ziel),
                   QStringLiteral("Die Kopie konnte nicht gespeichert werden."));
@@ -159,7 +159,10 @@ TeilenDialog* TeilenDialog::fuerText(const QString& text, const QString& betreff
         d->meldet(true, QStringLiteral("In die Zwischenablage kopiert."), {});
     });
     connect(speichern, &QPushButton::clicked, d, [d, text, betreff] {
-        const auto ziel = speicherziel(textdateiname(betreff));
+        const auto ziel = speicherziel(betreff.trimmed().isEmpty()
+                                           ? QStringLiteral("Text speichern")
+                                           : QStringLiteral("„%1\" speichern").arg(betreff),
+                                       textdateiname(betreff));
         if (!ziel) return;
         d->meldet(schreibe(*ziel, text.toUtf8()), QStringLiteral("Gespeichert: %1").arg(*ziel),
                   QStringLiteral("Der Text konnte nicht gespeichert werden."));

@@ -35,7 +35,9 @@ std::optional<QString> Dateidialoge::waehleOrdner() {
     return nimmVorne(ordner);
 }
 
-std::optional<QString> Dateidialoge::speichereUnter(const QString& vorschlag) {
+std::optional<QString> Dateidialoge::speichereUnter(const QString& titel,
+                                                    const QString& vorschlag) {
+    speichernTitel << titel;
     speichernVorschlaege << vorschlag;
     return nimmVorne(ziele);
 }

@@ -20,7 +20,7 @@ class Dateidialoge : public plattform::Dateidialoge {
 public:
     QStringList oeffneDateien(const QStringList& endungen, bool mehrere) override;
     std::optional<QString> waehleOrdner() override;
-    std::optional<QString> speichereUnter(const QString& vorschlag) override;
+    std::optional<QString> speichereUnter(const QString& titel, const QString& vorschlag) override;
 
     // Queued answers, taken front first. An empty QStringList / none is a cancel.
     std::deque<QStringList> dateien;
@@ -35,6 +35,7 @@ public:
     QList<Oeffnen> oeffnenAnfragen;
     int ordnerAnfragen = 0;
     QStringList speichernVorschlaege;
+    QStringList speichernTitel;  // the save dialogs' titles, one per call
 };
 
 class Mailprogramm : public plattform::Mailprogramm {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 namespace testhilfe {
@@ -28,6 +29,37 @@ bool druecke(QWidget* dialog, const QString& textOderName) {
     if (!k || !k->isEnabled()) return false;
     k->click();
     return true;
+}
+
+void tippe(QWidget* dialog, const QList<QKeyCombination>& tasten) {
+    for (const QKeyCombination taste : tasten) {
+        if (!dialog) return;
+        QWidget* ziel = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(ziel, taste.key(), taste.keyboardModifiers());
+    }
+}
+
+QString pruefeSichereAntwort(QWidget* dialog, const QString& sicher) {
+    if (!dialog) return QStringLiteral("kein Dialog");
+    const auto ohneKuerzel = [](const QAbstractButton* k) {
+        return QString(k->text()).remove(QLatin1Char('&'));
+    };
+    auto* fokus = qobject_cast<QPushButton*>(dialog->focusWidget());
+    if (!fokus || ohneKuerzel(fokus) != sicher)
+        return QStringLiteral("Fokus auf „%1\" statt „%2\"")
+            .arg(fokus ? ohneKuerzel(fokus)
+                       : (dialog->focusWidget() ? dialog->focusWidget()->objectName()
+                                                : QStringLiteral("nichts")),
+                 sicher);
+    for (const QPushButton* k : dialog->findChildren<QPushButton*>()) {
+        if (k == fokus) {
+            if (!k->isDefault()) return QStringLiteral("„%1\" ist nicht der Standard").arg(sicher);
+            continue;
+        }
+        if (k->isDefault() || k->autoDefault())
+            return QStringLiteral("„%1\" könnte mit Return ausgelöst werden").arg(ohneKuerzel(k));
+    }
+    return {};
 }
 
 Dialogfahrer::~Dialogfahrer() { delete uhr_; }

@@ -11,6 +11,8 @@
 //   QVERIFY(testhilfe::druecke(d, QStringLiteral("Abbrechen")));
 #pragma once
 
+#include <QKeyCombination>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -29,6 +31,16 @@ QAbstractButton* findeKnopf(QWidget* wurzel, const QString& textOderName);
 
 // Clicks that button; false when there is none or it is disabled.
 bool druecke(QWidget* dialog, const QString& textOderName);
+
+// Presses keys as a user does: each goes to the widget that has the focus in
+// `dialog` at that moment (the dialog itself when none has), and on to its
+// parents while nobody takes it.
+void tippe(QWidget* dialog, const QList<QKeyCombination>& tasten);
+
+// A question before something irreversible as the user meets it: the focus on
+// the push button `sicher`, which is the dialog's only default, and no other
+// push button that Return would take. Answers what is wrong, empty when nothing.
+QString pruefeSichereAntwort(QWidget* dialog, const QString& sicher);
 
 class Dialogfahrer {
 public:

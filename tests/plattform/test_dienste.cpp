@@ -230,14 +230,19 @@ private Q_SLOTS:
         QTemporaryDir dir;
         plattform::SystemDateidialoge dialoge;
         QString vorgeschlagen;
+        QString titel;
         beantworteDialog([&](QFileDialog& d) {
             vorgeschlagen = d.selectedFiles().value(0);
+            titel = d.windowTitle();
             d.selectFile(dir.filePath(QStringLiteral("Kontivo-Sicherung_2025-03-01.zip")));
             static_cast<QDialog&>(d).accept();
         });
         const auto ziel =
-            dialoge.speichereUnter(QStringLiteral("Kontivo-Sicherung_2025-03-01.zip"));
+            dialoge.speichereUnter(QStringLiteral("Sicherung speichern"),
+                                   QStringLiteral("Kontivo-Sicherung_2025-03-01.zip"));
         QVERIFY(vorgeschlagen.endsWith(QStringLiteral("/Kontivo-Sicherung_2025-03-01.zip")));
+        // The dialog says what is saved, not a general "Speichern unter".
+        QCOMPARE(titel, QStringLiteral("Sicherung speichern"));
         QCOMPARE(ziel, dir.filePath(QStringLiteral("Kontivo-Sicherung_2025-03-01.zip")));
     }
 };

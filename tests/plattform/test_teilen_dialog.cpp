@@ -63,6 +63,8 @@ void TestTeilenDialog::kopieSpeichern() {
         [](QWidget* d) { QVERIFY(testhilfe::druecke(d, QStringLiteral("Kopie speichern …"))); }));
     QCOMPARE(welt_->dialoge->speichernVorschlaege,
              QStringList{QStringLiteral("Rechnung RE-1.pdf")});
+    QCOMPARE(welt_->dialoge->speichernTitel,
+             QStringList{QStringLiteral("Kopie von Rechnung RE-1.pdf speichern")});
     QCOMPARE(testhilfe::lies(ziel), QByteArray("%PDF-1.7 Inhalt"));
     QCOMPARE(meldung_, QStringLiteral("Kopie gespeichert: ") + ziel);
 }
@@ -116,20 +118,26 @@ void TestTeilenDialog::textKopierenUndMailen() {
 void TestTeilenDialog::textSpeichern_data() {
     QTest::addColumn<QString>("betreff");
     QTest::addColumn<QString>("vorschlag");
+    QTest::addColumn<QString>("titel");  // of the save dialog
     QTest::newRow("Mahnung") << "Zahlungserinnerung – Rechnung RE-2026-0007"
-                             << "Zahlungserinnerung – Rechnung RE-2026-0007.txt";
+                             << "Zahlungserinnerung – Rechnung RE-2026-0007.txt"
+                             << "„Zahlungserinnerung – Rechnung RE-2026-0007\" speichern";
     // A subject is no path: separators and reserved characters become dashes.
     QTest::newRow("Schrägstriche") << "1. Mahnung – Rechnung RE/2026/7"
-                                   << "1. Mahnung – Rechnung RE-2026-7.txt";
+                                   << "1. Mahnung – Rechnung RE-2026-7.txt"
+                                   << "„1. Mahnung – Rechnung RE/2026/7\" speichern";
     QTest::newRow("nach oben") << "../../.profile"
-                               << "-..-.profile.txt";
+                               << "-..-.profile.txt"
+                               << "„../../.profile\" speichern";
     QTest::newRow("ohne Betreff") << ""
-                                  << "Text.txt";
+                                  << "Text.txt"
+                                  << "Text speichern";
 }
 
 void TestTeilenDialog::textSpeichern() {
     QFETCH(QString, betreff);
     QFETCH(QString, vorschlag);
+    QFETCH(QString, titel);
     const QString ziel = welt_->tempordner() + QStringLiteral("/brief.txt");
     welt_->dialoge->ziele.push_back(ziel);
     const QString text = QStringLiteral("Guten Tag,\n\nbitte überweisen Sie 1.190,00 EUR.");
@@ -145,6 +153,7 @@ void TestTeilenDialog::textSpeichern() {
     QVERIFY(fahrer.erledigt());
     QVERIFY(gedrueckt);
     QCOMPARE(welt_->dialoge->speichernVorschlaege, QStringList{vorschlag});
+    QCOMPARE(welt_->dialoge->speichernTitel, QStringList{titel});
     QCOMPARE(testhilfe::lies(ziel), text.toUtf8());
     QCOMPARE(meldung, QStringLiteral("Gespeichert: ") + ziel);
     QVERIFY(welt_->mail->mails.isEmpty());

@@ -28,6 +28,11 @@ bool gleicherInhalt(const QString& pfad, const QByteArray& pdf) {
 
 }  // namespace
 
+std::optional<QString> frageRechnungsziel(const QString& nummer) {
+    return plattform::dienste().dateidialoge->speichereUnter(
+        QStringLiteral("Rechnung %1 sichern").arg(nummer), nummer + QStringLiteral(".pdf"));
+}
+
 QString mitPdfEndung(const QString& pfad) {
     if (pfad.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) return pfad;
     return pfad + QStringLiteral(".pdf");

@@ -13,6 +13,10 @@
 
 namespace gemeinsam {
 
+// Asks where the PDF of invoice `nummer` goes: the platform's save dialog titled
+// "Rechnung <nummer> sichern", proposing "<nummer>.pdf". None when cancelled.
+std::optional<QString> frageRechnungsziel(const QString& nummer);
+
 // The path with ".pdf" appended unless it already ends in ".pdf" in any case.
 QString mitPdfEndung(const QString& pfad);
 

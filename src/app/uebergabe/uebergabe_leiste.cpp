@@ -1,7 +1,6 @@
 #include "app/uebergabe/uebergabe_leiste.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/liniensymbole.h"
+#include "app/gemeinsam/rueckfrage.h"
 #include "app/uebergabe/uebergabe_zustand.h"
 #include "domain/export/buchhaltung_api.h"
 #include "domain/export/uebergabe.h"
@@ -47,25 +47,12 @@ QPushButton* aktionsknopf(const QString& text, gemeinsam::Linie symbol, QWidget*
 
 // The question before handing over a red result; true to go on.
 bool trotzdemUebergeben(QWidget* eltern) {
-    QDialog frage(eltern);
-    frage.setWindowTitle(QStringLiteral("Prüfung ist ROT"));
-    auto* text = new QLabel(
-        QStringLiteral("Diese Rechnung hat Fehler. Du kannst sie trotzdem übergeben – zum "
-                       "Beispiel, damit deine Buchhaltung sie sieht und klärt."),
-        &frage);
-    text->setWordWrap(true);
-    auto* knoepfe = new QDialogButtonBox(&frage);
-    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    QPushButton* weiter =
-        knoepfe->addButton(QStringLiteral("Trotzdem übergeben"), QDialogButtonBox::AcceptRole);
-    weiter->setDefault(true);
-    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &frage, &QDialog::accept);
-    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &frage, &QDialog::reject);
-    auto* spalte = new QVBoxLayout(&frage);
-    spalte->addWidget(text);
-    spalte->addWidget(knoepfe);
-    frage.setMinimumWidth(360);
-    return frage.exec() == QDialog::Accepted;
+    return gemeinsam::bestaetigt(
+        eltern, {.titel = QStringLiteral("Prüfung ist ROT"),
+                 .text = QStringLiteral("Diese Rechnung hat Fehler. Du kannst sie trotzdem "
+                                        "übergeben – zum Beispiel, damit deine Buchhaltung sie "
+                                        "sieht und klärt."),
+                 .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Trotzdem übergeben")}});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/gemeinsam/hinweiskasten.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/liniensymbole.h"
+#include "app/gemeinsam/rueckfrage.h"
 #include "app/versand/versand_speicher.h"
 
 namespace versand_ui {
@@ -124,14 +125,16 @@ RechnungSendenDialog::RechnungSendenDialog(const versand::Sendezugang& zugang,
     fehlerText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     abbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
-    abbrechen_->setAutoDefault(false);
     connect(abbrechen_, &QPushButton::clicked, this, &RechnungSendenDialog::reject);
     laeuft_ = kleineAnzeige(this);
     sendenKnopf_ =
         new QPushButton(gemeinsam::liniensymbol(gemeinsam::Linie::senden, farben::dunkelgrau),
                         QStringLiteral("Senden"), this);
     sendenKnopf_->setObjectName(QStringLiteral("senden"));
-    sendenKnopf_->setDefault(true);
+    // A mail that has left cannot be called back: Return (also in a field) cancels,
+    // sending takes Tab and Space from "Abbrechen" or the button's letter.
+    gemeinsam::ordneAntworten(abbrechen_, {sendenKnopf_});
+    sendenText_ = sendenKnopf_->text();
     connect(sendenKnopf_, &QPushButton::clicked, this, &RechnungSendenDialog::senden);
 
     auto* knoepfe = new QHBoxLayout;
@@ -165,7 +168,7 @@ void RechnungSendenDialog::aktualisieren() {
     fehlerText_->setText(fehler_.value_or(QString()));
     abbrechen_->setEnabled(!sendet_);
     sendenKnopf_->setEnabled(!sendet_);
-    sendenKnopf_->setText(sendet_ ? QStringLiteral("Sende …") : QStringLiteral("Senden"));
+    sendenKnopf_->setText(sendet_ ? QStringLiteral("Sende …") : sendenText_);
     laeuft_->setVisible(sendet_);
 }
 

@@ -127,6 +127,7 @@ private:
     QLabel* fehlerText_;
     QPushButton* abbrechen_;
     QPushButton* sendenKnopf_;
+    QString sendenText_;  // with its mnemonic
     QProgressBar* laeuft_;
 };
 

@@ -97,22 +97,42 @@ void TestUebergabeLeiste::dreiKnoepfeGleichBreit() {
 }
 
 void TestUebergabeLeiste::rotFragtZuerst_data() {
-    QTest::addColumn<QString>("antwort");
+    QTest::addColumn<QString>("antwort");  // the button pressed; none: the keys typed
+    QTest::addColumn<QList<QKeyCombination>>("tasten");
     QTest::addColumn<int>("geteilt");
-    QTest::newRow("Abbrechen") << QStringLiteral("Abbrechen") << 0;
-    QTest::newRow("Trotzdem übergeben") << QStringLiteral("Trotzdem übergeben") << 1;
+    const QList<QKeyCombination> keine;
+    QTest::newRow("Abbrechen") << QStringLiteral("Abbrechen") << keine << 0;
+    QTest::newRow("Trotzdem übergeben") << QStringLiteral("Trotzdem übergeben") << keine << 1;
+    QTest::newRow("Return") << QString() << QList{QKeyCombination(Qt::Key_Return)} << 0;
+    QTest::newRow("Escape") << QString() << QList{QKeyCombination(Qt::Key_Escape)} << 0;
+    QTest::newRow("Tab, Return") << QString()
+                                 << QList{QKeyCombination(Qt::Key_Tab),
+                                          QKeyCombination(Qt::Key_Return)}
+                                 << 0;
+    QTest::newRow("Tab, Leertaste")
+        << QString() << QList{QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Space)} << 1;
 }
 
 void TestUebergabeLeiste::rotFragtZuerst() {
     QFETCH(QString, antwort);
+    QFETCH(QList<QKeyCombination>, tasten);
     QFETCH(int, geteilt);
     const Eingangsergebnis e = eingang::liesEingang(rot(), QStringLiteral("rot.xml"));
     QCOMPARE(e.ampel, pruefkern::Ampel::rot);
     Fenster f(e);
     testhilfe::Dialogfahrer fahrer;
-    fahrer.drueckeImDialog(antwort);
+    QString befund;
+    if (antwort.isEmpty()) {
+        fahrer.wennDialog([&](QWidget* d) {
+            befund = testhilfe::pruefeSichereAntwort(d, QStringLiteral("Abbrechen"));
+            testhilfe::tippe(d, tasten);
+        });
+    } else {
+        fahrer.drueckeImDialog(antwort);
+    }
     f.leiste->teilenKnopf()->click();
     QVERIFY(fahrer.erledigt());
+    QCOMPARE(befund, QString());
     QCOMPARE(fahrer.titel(), QStringLiteral("Prüfung ist ROT"));
     QCOMPARE(welt_->teilen->dateien.size(), geteilt);
     // Cancelled: not even the temporary copy was written.

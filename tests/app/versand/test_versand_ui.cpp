@@ -108,6 +108,8 @@ private Q_SLOTS:
     void fehlerImDialogDannZweiterVersuch();
     void nichtSchliessbarWaehrendDesSendens();
     void abbrechenSendetNichts();
+    void sendenNurMitAbsicht_data();
+    void sendenNurMitAbsicht();
 
     // setup
     void startzustand();
@@ -298,6 +300,45 @@ void TestVersandUi::abbrechenSendetNichts() {
         QDate(2026, 3, 29), QStringLiteral("RE-1"), kPdf, QStringLiteral("EUR")));
     QVERIFY(fahrer.erledigt());
     QCOMPARE(post().size(), vorher);
+}
+
+void TestVersandUi::sendenNurMitAbsicht_data() {
+    // A mail that has left cannot be called back: Return and Escape, also in a
+    // field, never send; Tab from the focused "Abbrechen" then Space does.
+    QTest::addColumn<bool>("imFeld");  // the keys start in the field "An"
+    QTest::addColumn<QList<QKeyCombination>>("tasten");
+    QTest::addColumn<bool>("gesendet");
+    QTest::newRow("Return") << false << QList{QKeyCombination(Qt::Key_Return)} << false;
+    QTest::newRow("Escape") << false << QList{QKeyCombination(Qt::Key_Escape)} << false;
+    QTest::newRow("Return im Feld") << true << QList{QKeyCombination(Qt::Key_Return)} << false;
+    QTest::newRow("Tab, Return") << false
+                                 << QList{QKeyCombination(Qt::Key_Tab),
+                                          QKeyCombination(Qt::Key_Return)}
+                                 << false;
+    QTest::newRow("Tab, Leertaste")
+        << false << QList{QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Space)} << true;
+}
+
+void TestVersandUi::sendenNurMitAbsicht() {
+    QFETCH(bool, imFeld);
+    QFETCH(QList<QKeyCombination>, tasten);
+    QFETCH(bool, gesendet);
+    mitZugang();
+    const qsizetype vorher = post().size();
+    testhilfe::Dialogfahrer fahrer;
+    QString befund;
+    fahrer.wennDialog([&](QWidget* d) {
+        befund = testhilfe::pruefeSichereAntwort(d, QStringLiteral("Abbrechen"));
+        if (imFeld) feld(d, "an")->setFocus();
+        testhilfe::tippe(d, tasten);
+    });
+    const auto ergebnis = versand_ui::zeigeRechnungSenden(
+        fenster_.get(), 1, QDate(2026, 3, 15), QStringLiteral("carol@example.org"),
+        QDate(2026, 3, 29), QStringLiteral("RE-1"), kPdf, QStringLiteral("EUR"));
+    QVERIFY(fahrer.erledigt());
+    QCOMPARE(befund, QString());
+    QCOMPARE(ergebnis.has_value(), gesendet);
+    QCOMPARE(post().size(), vorher + (gesendet ? 1 : 0));
 }
 
 // ---- setup ------------------------------------------------------------------------------

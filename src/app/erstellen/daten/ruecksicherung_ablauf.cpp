@@ -1,9 +1,9 @@
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 
-#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/erstellen/daten/speicherregister.h"
+#include "app/gemeinsam/rueckfrage.h"
 #include "plattform/dienste.h"
 
 namespace erstellen_ui {
@@ -78,21 +79,24 @@ SicherungEinlesenDialog::SicherungEinlesenDialog(const ruecksicherung::Sicherung
         layout->addWidget(warnung_);
     }
 
-    auto* knoepfe = new QDialogButtonBox(this);
-    abbrechen_ = knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    bestaetigen_ = knoepfe->addButton(
-        befund.vorhandeneDaten ? QStringLiteral("Ersetzen") : QStringLiteral("Einlesen"),
-        QDialogButtonBox::AcceptRole);
+    abbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    bestaetigen_ = new QPushButton(
+        befund.vorhandeneDaten ? QStringLiteral("Ersetzen") : QStringLiteral("Einlesen"), this);
     bestaetigen_->setObjectName(QStringLiteral("bestaetigen"));
     bestaetigen_->setStyleSheet(
         QStringLiteral("QPushButton#bestaetigen { background: #16A34A; color: white; border: none; "
-                       "border-radius: 6px;"
-                       " padding: 6px 16px; }"));
-    // Enter must not replace data by accident: the safe choice is the default.
-    abbrechen_->setDefault(true);
-    connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(knoepfe);
+                       "border-radius: 6px; padding: 6px 16px; }"
+                       "QPushButton#bestaetigen:focus { border: 2px solid #14532D; }"));
+    // Return must not replace data by accident: the safe choice has the focus and
+    // is the only default.
+    gemeinsam::ordneAntworten(abbrechen_, {bestaetigen_});
+    connect(abbrechen_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bestaetigen_, &QPushButton::clicked, this, &QDialog::accept);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(abbrechen_);
+    knoepfe->addWidget(bestaetigen_);
+    layout->addLayout(knoepfe);
 }
 
 bool sicherungEinlesenFluss(QWidget* seite, const Kurzmeldungsgeber& kurzmeldung) {

@@ -1,17 +1,12 @@
 #include "app/erstellen/editor/ausstellen_ablauf.h"
 
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <memory>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/ausstellen_zustand.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/rueckfrage.h"
 
 namespace erstellen_ui {
 
@@ -27,48 +22,10 @@ QString nichtAusgestellt(const QString& grund) {
 
 }  // namespace
 
-QDialog* baueFrage(QWidget* kontext, const QString& titel, const QString& text,
-                   const QStringList& knoepfe) {
-    auto* dialog = new QDialog(kontext);
-    dialog->setWindowTitle(titel);
-    dialog->setModal(true);
-    auto* frageText = new QLabel(text, dialog);
-    frageText->setObjectName(QStringLiteral("frage"));
-    frageText->setWordWrap(true);
-    frageText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* reihe = new QHBoxLayout;
-    reihe->addStretch(1);
-    for (qsizetype i = 0; i < knoepfe.size(); ++i) {
-        auto* knopf = new QPushButton(knoepfe[i], dialog);
-        const bool letzter = i == knoepfe.size() - 1;
-        knopf->setDefault(letzter);
-        knopf->setAutoDefault(letzter);
-        QObject::connect(knopf, &QPushButton::clicked, dialog,
-                         [dialog, i] { dialog->done(int(i) + 2); });
-        reihe->addWidget(knopf);
-    }
-    auto* spalte = new QVBoxLayout(dialog);
-    spalte->setSpacing(16);
-    spalte->addWidget(frageText);
-    spalte->addLayout(reihe);
-    dialog->setMinimumWidth(420);
-    dialog->setMaximumWidth(560);
-    return dialog;
-}
-
-int frage(QWidget* kontext, const QString& titel, const QString& text, const QStringList& knoepfe) {
-    QPointer<QWidget> aufrufer(kontext);
-    std::unique_ptr<QDialog> dialog(baueFrage(kontext, titel, text, knoepfe));
-    QPointer<QDialog> waechter(dialog.get());
-    // Buttons end the dialog with their index + 2, so Esc and the window's close
-    // button (0) and a dialog gone with its page never read as an answer.
-    const int antwort = dialog->exec();
-    if (!waechter) {
-        (void)dialog.release();
-        return -1;
-    }
-    if (!aufrufer || antwort < 2) return -1;
-    return antwort - 2;
+gemeinsam::Rueckfrage ausstellFrage(const modell::Rechnung& entwurf) {
+    return {.titel = QStringLiteral("Rechnung ausstellen?"),
+            .text = bestaetigungsText(entwurf),
+            .antworten = {QStringLiteral("Zurück"), QStringLiteral("Ausstellen")}};
 }
 
 void ausstellen(ErstellenSeite& seite) {
@@ -88,24 +45,28 @@ void ausstellen(ErstellenSeite& seite) {
     if (!kunde) {
         const QString name = z.kName.trimmed();
         if (const std::optional<kunden::Kunde> da = stamm.geoeffnet->duplikatVerdacht(name)) {
-            const int wahl = frage(
-                &seite, QStringLiteral("Möglicherweise schon vorhanden"),
-                QStringLiteral("Es gibt bereits %1 „%2\" (%3 %4). Denselben Kunden verwenden oder "
-                               "wirklich neu anlegen?")
-                    .arg(da->kundennummer, da->name, da->plz, da->ort),
-                {QStringLiteral("Abbrechen"), QStringLiteral("Neu anlegen"),
-                 QStringLiteral("%1 verwenden").arg(da->kundennummer)});
+            const int wahl = gemeinsam::frage(
+                &seite,
+                {.titel = QStringLiteral("Möglicherweise schon vorhanden"),
+                 .text = QStringLiteral("Es gibt bereits %1 „%2\" (%3 %4). Denselben Kunden "
+                                        "verwenden oder wirklich neu anlegen?")
+                             .arg(da->kundennummer, da->name, da->plz, da->ort),
+                 .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Neu anlegen"),
+                               QStringLiteral("%1 verwenden").arg(da->kundennummer)}});
             if (!bleibt || (wahl != 1 && wahl != 2)) return;
             if (wahl == 2) kunde = da;
         }
         if (!kunde) {
-            const int wahl = frage(
-                &seite, QStringLiteral("Kunden dauerhaft speichern?"),
-                QStringLiteral("„%1\" in den Kundenstamm aufnehmen? Dann bekommt er eine "
-                               "fortlaufende Kundennummer und steht künftig zur Auswahl — auch "
-                               "für Dauer- und Schlussrechnungen.")
-                    .arg(name),
-                {QStringLiteral("Nur diese Rechnung"), QStringLiteral("Speichern")});
+            // Keeping the buyer gives a customer number for good; the safe answer
+            // goes on with this invoice alone.
+            const int wahl = gemeinsam::frage(
+                &seite,
+                {.titel = QStringLiteral("Kunden dauerhaft speichern?"),
+                 .text = QStringLiteral("„%1\" in den Kundenstamm aufnehmen? Dann bekommt er eine "
+                                        "fortlaufende Kundennummer und steht künftig zur Auswahl — "
+                                        "auch für Dauer- und Schlussrechnungen.")
+                             .arg(name),
+                 .antworten = {QStringLiteral("Nur diese Rechnung"), QStringLiteral("Speichern")}});
             if (!bleibt || wahl < 0) return;
             if (wahl == 0) {
                 nurDiese = true;
@@ -152,10 +113,7 @@ void ausstellen(ErstellenSeite& seite) {
 
 void bestaetigeUndStelleAus(ErstellenSeite& seite, const modell::Rechnung& entwurf) {
     QPointer<ErstellenSeite> bleibt(&seite);
-    const int wahl =
-        frage(&seite, QStringLiteral("Rechnung ausstellen?"), bestaetigungsText(entwurf),
-              {QStringLiteral("Zurück"), QStringLiteral("Ausstellen")});
-    if (!bleibt || wahl != 1) return;
+    if (!gemeinsam::bestaetigt(&seite, ausstellFrage(entwurf)) || !bleibt) return;
 
     seite.setzeBeschaeftigt(true);
     EditorZustand& z = seite.zustand();

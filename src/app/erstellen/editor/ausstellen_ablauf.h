@@ -8,10 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/gemeinsam/rueckfrage.h"
 #include "domain/rechnung/modell.h"
-
-class QDialog;
-class QWidget;
 
 namespace erstellen_ui {
 
@@ -24,12 +22,7 @@ void ausstellen(ErstellenSeite& seite);
 // The confirmation of `entwurf` and, when the user agrees, issuing it.
 void bestaetigeUndStelleAus(ErstellenSeite& seite, const modell::Rechnung& entwurf);
 
-// A question with its answers as buttons, left to right; the last one is the
-// default. Answers the index of the pressed button, -1 when the dialog was closed
-// without one (or the asking page went meanwhile).
-int frage(QWidget* kontext, const QString& titel, const QString& text, const QStringList& knoepfe);
-// The same dialog without waiting (the review pictures).
-QDialog* baueFrage(QWidget* kontext, const QString& titel, const QString& text,
-                   const QStringList& knoepfe);
+// The confirmation before issuing `entwurf` (also the review picture's).
+gemeinsam::Rueckfrage ausstellFrage(const modell::Rechnung& entwurf);
 
 }  // namespace erstellen_ui

@@ -79,9 +79,10 @@ QWidget* bildBestaetigung(geruest::Geruest& wurzel) {
     EditorZustand z;
     beispielFormular(z);
     const std::optional<modell::Rechnung> entwurf = z.entwurf();
-    QDialog* d = baueFrage(wurzel.window(), QStringLiteral("Rechnung ausstellen?"),
-                           entwurf ? bestaetigungsText(*entwurf) : QString(),
-                           {QStringLiteral("Zurück"), QStringLiteral("Ausstellen")});
+    QDialog* d = gemeinsam::baueRueckfrage(
+        wurzel.window(),
+        entwurf ? ausstellFrage(*entwurf)
+                : gemeinsam::Rueckfrage{.titel = QStringLiteral("Rechnung ausstellen?")});
     d->show();
     return d;
 }

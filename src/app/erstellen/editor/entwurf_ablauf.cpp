@@ -1,11 +1,14 @@
 #include "app/erstellen/editor/entwurf_ablauf.h"
 
+#include <QPointer>
+
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/entwurf_zustand.h"
 #include "app/erstellen/editor/karten/dauer_karte.h"
 #include "app/erstellen/editor/karten/entwuerfe_karte.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/rueckfrage.h"
 
 namespace erstellen_ui {
 
@@ -43,6 +46,18 @@ void ladeEntwurf(ErstellenSeite& seite, const entwuerfe::Entwurf& entwurf) {
 }
 
 void loescheEntwurf(ErstellenSeite& seite, const QString& id) {
+    if (const entwuerfe::Entwurfsspeicher::Oeffnung o = appEntwuerfe(); o.ok()) {
+        QString titel = id;
+        for (const entwuerfe::Entwurf& e : o.geoeffnet->entwuerfe())
+            if (e.id == id) titel = QStringLiteral("„%1\" (%2)").arg(e.titel, id);
+        const QPointer<ErstellenSeite> bleibt(&seite);
+        const bool ja = gemeinsam::bestaetigt(
+            &seite, {.titel = QStringLiteral("Entwurf löschen?"),
+                     .text = QStringLiteral("Der Entwurf %1 verschwindet endgültig.").arg(titel),
+                     .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Löschen")},
+                     .rot = true});
+        if (!ja || !bleibt) return;
+    }
     const std::optional<QString> meldung = erstellen_ui::loescheEntwurf(seite.zustand(), id);
     seite.aktualisieren();
     if (meldung) gemeinsam::Kurzmeldung::zeige(&seite, *meldung);

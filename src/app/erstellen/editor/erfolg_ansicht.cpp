@@ -224,8 +224,7 @@ void sichereZugferd(ErstellenSeite& seite, const modell::Rechnung& ausgestellt) 
         &seite, auftrag(seite, ausgestellt), [bleibt, nummer](const zugferd::PdfErgebnis& pdf) {
             if (!bleibt) return;
             if (!pdf.ok()) return gemeinsam::Kurzmeldung::zeige(bleibt, pdfFehler(pdf.fehler));
-            const std::optional<QString> gewaehlt =
-                plattform::dienste().dateidialoge->speichereUnter(nummer + QStringLiteral(".pdf"));
+            const std::optional<QString> gewaehlt = gemeinsam::frageRechnungsziel(nummer);
             if (!gewaehlt || !bleibt) return;
             const QString pfad = gemeinsam::mitPdfEndung(*gewaehlt);
             const gemeinsam::PdfSicherung s = gemeinsam::sicherePdf(pfad, pdf.pdf);

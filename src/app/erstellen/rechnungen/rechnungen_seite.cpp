@@ -1,7 +1,5 @@
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +20,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/pdf_sichern.h"
+#include "app/gemeinsam/rueckfrage.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reiterauffrischung.h"
@@ -37,40 +36,6 @@ namespace erstellen_ui {
 namespace {
 
 const QString pdfTyp = QStringLiteral("application/pdf");
-
-// Asks a yes-or-no question; closing the dialog answers no.
-bool frage(QWidget* eltern, const QString& titel, const QString& text, const QString& nein,
-           const QString& ja, bool jaRot) {
-    QPointer<QDialog> dialog = new QDialog(eltern);
-    dialog->setWindowTitle(titel);
-    dialog->setAccessibleName(titel);
-    auto* spalte = new QVBoxLayout(dialog);
-    auto* kopf = new QLabel(titel, dialog);
-    QFont fett = kopf->font();
-    fett.setPointSizeF(fett.pointSizeF() * 1.2);
-    fett.setWeight(QFont::Bold);
-    kopf->setFont(fett);
-    kopf->setWordWrap(true);
-    auto* inhalt = new QLabel(text, dialog);
-    inhalt->setWordWrap(true);
-    inhalt->setMinimumWidth(340);
-    spalte->addWidget(kopf);
-    spalte->addWidget(inhalt);
-    auto* knoepfe = new QDialogButtonBox(dialog);
-    auto* neinKnopf = knoepfe->addButton(nein, QDialogButtonBox::RejectRole);
-    auto* jaKnopf = knoepfe->addButton(ja, QDialogButtonBox::AcceptRole);
-    if (jaRot)
-        jaKnopf->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
-                                   .arg(farben::css(farben::fehler)));
-    // The safe answer is the default, so Enter never issues or deletes by accident.
-    neinKnopf->setDefault(true);
-    QObject::connect(knoepfe, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(knoepfe, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    spalte->addWidget(knoepfe);
-    const int antwort = dialog->exec();
-    if (dialog) delete dialog;
-    return antwort == QDialog::Accepted;
-}
 
 QLabel* mittig(const QString& text, QWidget* eltern, bool fett = false, bool grau = false) {
     auto* l = new QLabel(text, eltern);
@@ -585,12 +550,13 @@ void RechnungenSeite::stornieren(const QString& nummer) {
     laeuft.insert(nummer);
     ausgangsModell_->allesGeaendert();
     const QPointer<RechnungenSeite> da(this);
-    const bool ja = frage(
-        this, nummer + QStringLiteral(" stornieren?"),
-        QStringLiteral("Es wird eine Stornorechnung (Typ 384) mit eigener Nummer und negierten "
-                       "Beträgen erstellt. Das Original bleibt unverändert erhalten — so verlangt "
-                       "es die GoBD."),
-        QStringLiteral("Abbrechen"), QStringLiteral("Stornieren"), true);
+    const bool ja = gemeinsam::bestaetigt(
+        this, {.titel = nummer + QStringLiteral(" stornieren?"),
+               .text = QStringLiteral("Es wird eine Stornorechnung (Typ 384) mit eigener Nummer "
+                                      "und negierten Beträgen erstellt. Das Original bleibt "
+                                      "unverändert erhalten — so verlangt es die GoBD."),
+               .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Stornieren")},
+               .rot = true});
     if (!da) return;
     std::optional<QString> fehler;
     if (ja) {
@@ -617,8 +583,7 @@ void RechnungenSeite::pdfSichern(const QString& nummer) {
         [this, nummer](const zugferd::PdfErgebnis& pdf) {
             if (!pdf.ok())
                 return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + pdf.fehler);
-            const auto ziel =
-                plattform::dienste().dateidialoge->speichereUnter(nummer + QStringLiteral(".pdf"));
+            const auto ziel = gemeinsam::frageRechnungsziel(nummer);
             if (!ziel) return;
             const QString pfad = gemeinsam::mitPdfEndung(*ziel);
             const gemeinsam::PdfSicherung sicherung = gemeinsam::sicherePdf(pfad, pdf.pdf);
@@ -754,13 +719,15 @@ void RechnungenSeite::inRechnungWandeln(const QString& nummer) {
             "Zu diesem Angebot fehlen die Positionsdaten — bitte die Rechnung neu erfassen."));
     const QDateTime heute = plattform::uhr().jetzt();
     const QPointer<RechnungenSeite> da(this);
-    const bool ja = frage(
-        this, nummer + QStringLiteral(" in Rechnung umwandeln?"),
-        QStringLiteral("An %1 über %2 € brutto.\n\nDie Rechnung erhält die nächste fortlaufende "
-                       "Nummer, das heutige Datum (%3) und wird festgeschrieben — ab dann ist nur "
-                       "noch Storno möglich. Das Angebot bleibt als angenommen erhalten.")
-            .arg(angebot->kunde, pruefkern::eur(angebot->brutto), datumOhneNullen(heute.date())),
-        QStringLiteral("Abbrechen"), QStringLiteral("Umwandeln"), false);
+    const bool ja = gemeinsam::bestaetigt(
+        this, {.titel = nummer + QStringLiteral(" in Rechnung umwandeln?"),
+               .text = QStringLiteral("An %1 über %2 € brutto.\n\nDie Rechnung erhält die nächste "
+                                      "fortlaufende Nummer, das heutige Datum (%3) und wird "
+                                      "festgeschrieben — ab dann ist nur noch Storno möglich. Das "
+                                      "Angebot bleibt als angenommen erhalten.")
+                           .arg(angebot->kunde, pruefkern::eur(angebot->brutto),
+                                datumOhneNullen(heute.date())),
+               .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Umwandeln")}});
     if (!ja || !da || beschaeftigt_) return;
     setzeBeschaeftigt(true);
     const auto archiv = appAblage();
@@ -798,11 +765,12 @@ void RechnungenSeite::angebotAblehnen(const QString& nummer) {
 
 void RechnungenSeite::angebotLoeschen(const QString& nummer) {
     const QPointer<RechnungenSeite> da(this);
-    const bool ja =
-        frage(this, nummer + QStringLiteral(" löschen?"),
-              QStringLiteral("Ein Angebot ist kein Buchungsbeleg und darf gelöscht werden. Es "
-                             "verschwindet endgültig."),
-              QStringLiteral("Abbrechen"), QStringLiteral("Löschen"), true);
+    const bool ja = gemeinsam::bestaetigt(
+        this, {.titel = nummer + QStringLiteral(" löschen?"),
+               .text = QStringLiteral("Ein Angebot ist kein Buchungsbeleg und darf gelöscht "
+                                      "werden. Es verschwindet endgültig."),
+               .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Löschen")},
+               .rot = true});
     if (!ja || !da) return;
     const auto buch = appAngebote();
     std::optional<QString> fehler = buch.ok() ? buch.geoeffnet->loeschen(nummer) : buch.fehler;
@@ -813,6 +781,21 @@ void RechnungenSeite::angebotLoeschen(const QString& nummer) {
 // ---- Received invoices ------------------------------------------------------------------------
 
 void RechnungenSeite::eingangLoeschen(const QString& id) {
+    if (const auto vorher = appEingangsablage(); vorher.ok()) {
+        const auto beleg =
+            finde(vorher.geoeffnet->belege(), &eingangsablage::Eingangsbeleg::id, id);
+        // Only a document past its retention may go; for any other nothing is asked.
+        if (!beleg || !beleg->fristAbgelaufen(plattform::uhr().jetzt())) return neuLesen();
+        const QPointer<RechnungenSeite> da(this);
+        const bool ja = gemeinsam::bestaetigt(
+            this, {.titel = beleg->rechnungsnummer.value_or(id) + QStringLiteral(" löschen?"),
+                   .text = QStringLiteral("Der Beleg von %1 muss nicht länger aufbewahrt werden. "
+                                          "Er verschwindet endgültig aus der Ablage.")
+                               .arg(beleg->absender),
+                   .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Löschen")},
+                   .rot = true});
+        if (!ja || !da) return;
+    }
     const auto ablage = appEingangsablage();
     std::optional<QString> fehler;
     if (!ablage.ok()) {

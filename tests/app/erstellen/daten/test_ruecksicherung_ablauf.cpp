@@ -11,6 +11,7 @@
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 #include "app/erstellen/daten/speicherregister.h"
 #include "domain/sicherung/sicherung.h"
+#include "hilfe/dialogfahrer.h"
 #include "plattform/dienste.h"
 #include "plattform/uhr.h"
 #include "testhilfe.h"
@@ -50,6 +51,7 @@ struct Gesehen {
     QString inhalt;
     std::optional<QString> warnung;
     QString knopf;
+    QString befund;  // of the safe answer, empty when it has the focus and is the only default
 };
 
 // Waits for the confirmation dialog, notes what it shows and answers it.
@@ -64,7 +66,8 @@ void beantworte(Gesehen& gesehen, std::function<void(SicherungEinlesenDialog&)> 
         gesehen.titel = dialog->windowTitle();
         gesehen.inhalt = dialog->inhalt()->text();
         if (dialog->warnung()) gesehen.warnung = dialog->warnung()->text();
-        gesehen.knopf = dialog->bestaetigen()->text();
+        gesehen.knopf = QString(dialog->bestaetigen()->text()).remove(QLatin1Char('&'));
+        gesehen.befund = testhilfe::pruefeSichereAntwort(dialog, QStringLiteral("Abbrechen"));
         antwort(*dialog);
     });
 }
@@ -174,6 +177,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wie");
         QTest::newRow("Abbrechen") << QStringLiteral("knopf");
         QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Return") << QStringLiteral("return");
+        QTest::newRow("Tab, Return") << QStringLiteral("tab return");
         QTest::newRow("Fenster geschlossen") << QStringLiteral("schliessen");
         QTest::newRow("Seite verschwindet") << QStringLiteral("seite");
     }
@@ -188,16 +193,35 @@ private Q_SLOTS:
         Gesehen gesehen;
         beantworte(gesehen, [this, wie](SicherungEinlesenDialog& d) {
             if (wie == QStringLiteral("knopf")) QTest::mouseClick(d.abbrechen(), Qt::LeftButton);
-            if (wie == QStringLiteral("escape")) QTest::keyClick(&d, Qt::Key_Escape);
+            if (wie == QStringLiteral("escape"))
+                testhilfe::tippe(&d, {QKeyCombination(Qt::Key_Escape)});
+            if (wie == QStringLiteral("return"))
+                testhilfe::tippe(&d, {QKeyCombination(Qt::Key_Return)});
+            if (wie == QStringLiteral("tab return"))
+                testhilfe::tippe(&d,
+                                 {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Return)});
             if (wie == QStringLiteral("schliessen")) d.close();
             if (wie == QStringLiteral("seite")) seite_.reset();
         });
         QVERIFY(!erstellen_ui::sicherungEinlesenFluss(seite_.get(), kurzmeldung_));
         QVERIFY(gesehen.gezeigt);
+        QCOMPARE(gesehen.befund, QString());
         QCOMPARE(bestand(daten()), vorher);
         QVERIFY(meldungen_.isEmpty());
         QCOMPARE(erstellen_ui::datenstand().wert(), stand);
         QCOMPARE(erstellen_ui::appKundenstamm().geoeffnet.get(), stamm.geoeffnet.get());
+    }
+
+    void ersetzenMitTabUndLeertaste() {
+        dialoge_->naechsteDateien = {paketMitZweiRechnungen()};
+        fuelle(daten(), 12);
+        Gesehen gesehen;
+        beantworte(gesehen, [](SicherungEinlesenDialog& d) {
+            testhilfe::tippe(&d, {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Space)});
+        });
+        QVERIFY(erstellen_ui::sicherungEinlesenFluss(seite_.get(), kurzmeldung_));
+        QCOMPARE(gesehen.befund, QString());
+        QCOMPARE(bestand(daten()), bestand(wurzel_.filePath(QStringLiteral("quelle"))));
     }
 
     void fehlschlagBeimEinspielenBehaeltDieSpeicher() {

@@ -108,13 +108,17 @@ inline const std::map<QString, Aenderung>& formen() {
 }
 
 // Answers a chain of modal dialogs, one step per dialog: waits for a dialog with
-// the step's title, notes its question, presses the step's button. A dialog with
-// another title fails the chain and is rejected, so the test never hangs.
+// the step's title, notes its question, presses the step's button. A step with
+// keys types them instead, as a user would, after noting whether `knopf` is the
+// safe answer with the focus (befunde()). A dialog with another title, or one
+// still open after the keys, fails the chain and is rejected, so the test never
+// hangs.
 class Dialogfolge {
 public:
     struct Schritt {
         QString titel;
         QString knopf;
+        QList<QKeyCombination> tasten = {};
     };
     explicit Dialogfolge(QList<Schritt> schritte) : schritte_(std::move(schritte)) {
         QObject::connect(&uhr_, &QTimer::timeout, [this] { schau(); });
@@ -123,6 +127,8 @@ public:
     bool fertig() const { return schritt_ == schritte_.size() && fehler_.isEmpty(); }
     QString fehler() const { return fehler_; }
     const QStringList& fragen() const { return fragen_; }
+    // Per step with keys: what is wrong with its safe answer, empty when nothing.
+    const QStringList& befunde() const { return befunde_; }
 
 private:
     void schau() {
@@ -136,7 +142,20 @@ private:
                           .arg(d->windowTitle(), schritte_[schritt_].titel);
         } else {
             if (auto* f = d->findChild<QLabel*>(QStringLiteral("frage"))) fragen_ << f->text();
-            if (testhilfe::druecke(d, schritte_[schritt_].knopf)) {
+            const Schritt& s = schritte_[schritt_];
+            if (!s.tasten.isEmpty()) {
+                befunde_ << testhilfe::pruefeSichereAntwort(d, s.knopf);
+                ++schritt_;
+                testhilfe::tippe(d, s.tasten);
+                QTimer::singleShot(500, d, [this, d] {
+                    if (!d->isVisible()) return;
+                    fehler_ =
+                        QStringLiteral("„%1\" nach den Tasten noch offen").arg(d->windowTitle());
+                    if (auto* dialog = qobject_cast<QDialog*>(d)) dialog->reject();
+                });
+                return;
+            }
+            if (testhilfe::druecke(d, s.knopf)) {
                 ++schritt_;
                 return;
             }
@@ -151,6 +170,7 @@ private:
     QPointer<QWidget> letzter_;
     QString fehler_;
     QStringList fragen_;
+    QStringList befunde_;
 };
 
 }  // namespace ausstellbeispiele

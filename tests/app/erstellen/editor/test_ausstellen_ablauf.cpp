@@ -23,6 +23,8 @@ using erstellen_ui::Rechnungsart;
 
 using ausstellbeispiele::Dialogfolge;
 
+Q_DECLARE_METATYPE(Dialogfolge::Schritt)
+
 namespace {
 
 const QString kDoppelt = QStringLiteral("Möglicherweise schon vorhanden");
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void gewaehlterKundeOhneUstIdBeiReverseCharge();
     void fehlschlagZeigtGrundUndBehaeltFormular();
     void geladenerEntwurfWirdEntfernt();
+    void tastenAnDenFragen_data();
+    void tastenAnDenFragen();
 
 private:
     ErstellenSeite* seite();
@@ -302,6 +306,79 @@ void TestAusstellenAblauf::geladenerEntwurfWirdEntfernt() {
     QVERIFY(entwuerfe.geoeffnet->entwuerfe().isEmpty());
     QVERIFY(!s->zustand().entwurfId);
     QVERIFY(s->zustand().ergebnis);
+}
+
+void TestAusstellenAblauf::tastenAnDenFragen_data() {
+    // Every question of the flow meets Return, Escape and Tab then Space; the
+    // other questions on the way are answered by their buttons.
+    QTest::addColumn<bool>("namensgleich");  // a customer of the typed name exists
+    QTest::addColumn<QList<Dialogfolge::Schritt>>("schritte");
+    QTest::addColumn<int>("rechnungen");
+    QTest::addColumn<int>("kunden");
+    const QKeyCombination eingabe(Qt::Key_Return);
+    const QKeyCombination escape(Qt::Key_Escape);
+    const QList<QKeyCombination> tabLeer{QKeyCombination(Qt::Key_Tab),
+                                         QKeyCombination(Qt::Key_Space)};
+    const QString zurueck = QStringLiteral("Zurück");
+    const QString nurDiese = QStringLiteral("Nur diese Rechnung");
+    const QString abbrechen = QStringLiteral("Abbrechen");
+    const Dialogfolge::Schritt nurDieseKnopf{kAufnehmen, nurDiese};
+    const Dialogfolge::Schritt ausstellenKnopf{kBestaetigen, QStringLiteral("Ausstellen")};
+    QTest::newRow("ausstellen? Return")
+        << false << QList<Dialogfolge::Schritt>{nurDieseKnopf, {kBestaetigen, zurueck, {eingabe}}}
+        << 0 << 0;
+    QTest::newRow("ausstellen? Escape")
+        << false << QList<Dialogfolge::Schritt>{nurDieseKnopf, {kBestaetigen, zurueck, {escape}}}
+        << 0 << 0;
+    QTest::newRow("ausstellen? Tab, Leertaste")
+        << false << QList<Dialogfolge::Schritt>{nurDieseKnopf, {kBestaetigen, zurueck, tabLeer}}
+        << 1 << 0;
+    // Return keeps the buyer out of the customer list and goes on to the confirmation.
+    QTest::newRow("speichern? Return")
+        << false << QList<Dialogfolge::Schritt>{{kAufnehmen, nurDiese, {eingabe}}, ausstellenKnopf}
+        << 1 << 0;
+    QTest::newRow("speichern? Escape")
+        << false << QList<Dialogfolge::Schritt>{{kAufnehmen, nurDiese, {escape}}} << 0 << 0;
+    QTest::newRow("speichern? Tab, Leertaste")
+        << false << QList<Dialogfolge::Schritt>{{kAufnehmen, nurDiese, tabLeer}, ausstellenKnopf}
+        << 1 << 1;
+    QTest::newRow("vorhanden? Return")
+        << true << QList<Dialogfolge::Schritt>{{kDoppelt, abbrechen, {eingabe}}} << 0 << 1;
+    QTest::newRow("vorhanden? Escape")
+        << true << QList<Dialogfolge::Schritt>{{kDoppelt, abbrechen, {escape}}} << 0 << 1;
+    QTest::newRow("vorhanden? Tab, Leertaste: neu anlegen")
+        << true
+        << QList<Dialogfolge::Schritt>{{kDoppelt, abbrechen, tabLeer},
+                                       nurDieseKnopf,
+                                       ausstellenKnopf}
+        << 1 << 1;
+    QTest::newRow("vorhanden? Tab, Tab, Return")
+        << true
+        << QList<Dialogfolge::Schritt>{{kDoppelt,
+                                        abbrechen,
+                                        {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Tab),
+                                         eingabe}}}
+        << 0 << 1;
+}
+
+void TestAusstellenAblauf::tastenAnDenFragen() {
+    QFETCH(bool, namensgleich);
+    QFETCH(QList<Dialogfolge::Schritt>, schritte);
+    QFETCH(int, rechnungen);
+    QFETCH(int, kunden);
+    if (namensgleich)
+        QVERIFY(stamm()
+                    .anlegen({.name = QStringLiteral("Beispiel AG"),
+                              .plz = QStringLiteral("20095"),
+                              .ort = QStringLiteral("Hamburg"),
+                              .email = QStringLiteral("alt@beispiel.de")})
+                    .ok());
+    seite();
+    Dialogfolge folge(schritte);
+    ausstellenMit(folge);
+    QCOMPARE(folge.befunde(), QStringList{QString()});
+    QCOMPARE(archiv().rechnungen().size(), rechnungen);
+    QCOMPARE(stamm().kunden().size(), kunden);
 }
 
 KONTIVO_TEST_MAIN(TestAusstellenAblauf)

@@ -14,6 +14,7 @@
 #include "app/erstellen/editor/karten/positions_zeile.h"
 #include "app/geruest/reitermelder.h"
 #include "hilfe/barrierefreiheit.h"
+#include "hilfe/dialogfahrer.h"
 #include "hilfe/meldungsleser.h"
 #include "hilfe/umgebung.h"
 #include "testhilfe.h"
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void zweimalSpeichernBleibtEinEntwurf();
     void geladenerEntwurfWirdAktualisiert();
     void geloeschterEntwurfGibtNeueNummer();
+    void entwurfLoeschenMitTasten_data();
+    void entwurfLoeschenMitTasten();
     void kundeNichtMehrImStamm();
     void kartenTasteGesperrtWaehrendBeschaeftigt();
 
@@ -206,7 +209,19 @@ void TestEntwurfAblauf::geloeschterEntwurfGibtNeueNummer() {
 
     QToolButton* loeschen = s->entwuerfeKarte()->reihen().first().loeschen;
     QCOMPARE(loeschen->toolTip(), QStringLiteral("Entwurf löschen"));
+    {  // Asked first; "Abbrechen" keeps it.
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+        loeschen->click();
+        QVERIFY(fahrer.erledigt());
+        QCOMPARE(fahrer.titel(), QStringLiteral("Entwurf löschen?"));
+        QCOMPARE(entwurfsspeicher().entwuerfe().size(), 1);
+        QCOMPARE(s->zustand().entwurfId, QStringLiteral("E-0001"));
+    }
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.drueckeImDialog(QStringLiteral("Löschen"));
     loeschen->click();
+    QVERIFY(fahrer.erledigt());
     QVERIFY(entwurfsspeicher().entwuerfe().isEmpty());
     QVERIFY(!s->entwuerfeKarte()->isVisible());
     // The form keeps its content, but is no longer tied to a draft.
@@ -217,6 +232,42 @@ void TestEntwurfAblauf::geloeschterEntwurfGibtNeueNummer() {
     QCOMPARE(s->zustand().entwurfId, QStringLiteral("E-0002"));
     QCOMPARE(entwurfsspeicher().entwuerfe().size(), 1);
     QCOMPARE(entwurfsspeicher().entwuerfe().first().id, QStringLiteral("E-0002"));
+}
+
+void TestEntwurfAblauf::entwurfLoeschenMitTasten_data() {
+    QTest::addColumn<QList<QKeyCombination>>("tasten");
+    QTest::addColumn<bool>("geloescht");
+    QTest::newRow("Return") << QList{QKeyCombination(Qt::Key_Return)} << false;
+    QTest::newRow("Escape") << QList{QKeyCombination(Qt::Key_Escape)} << false;
+    QTest::newRow("Tab, Return") << QList{QKeyCombination(Qt::Key_Tab),
+                                          QKeyCombination(Qt::Key_Return)}
+                                 << false;
+    QTest::newRow("Tab, Leertaste")
+        << QList{QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Space)} << true;
+    QTest::newRow("Alt+L") << QList{QKeyCombination(Qt::AltModifier, Qt::Key_L)} << true;
+}
+
+void TestEntwurfAblauf::entwurfLoeschenMitTasten() {
+    QFETCH(QList<QKeyCombination>, tasten);
+    QFETCH(bool, geloescht);
+    erstellen_ui::EditorZustand a;
+    a.kName = QStringLiteral("Erster Kunde");
+    erstellen_ui::speichereEntwurf(a);
+    ErstellenSeite* s = seite();
+    QString befund;
+    QString frage;
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.wennDialog([&](QWidget* dialog) {
+        befund = testhilfe::pruefeSichereAntwort(dialog, QStringLiteral("Abbrechen"));
+        if (auto* l = dialog->findChild<QLabel*>(QStringLiteral("frage"))) frage = l->text();
+        testhilfe::tippe(dialog, tasten);
+    });
+    s->entwuerfeKarte()->reihen().first().loeschen->click();
+    QVERIFY(fahrer.erledigt());
+    QCOMPARE(befund, QString());
+    QCOMPARE(frage, QStringLiteral(
+                        "Der Entwurf „Rechnung · Erster Kunde\" (E-0001) verschwindet endgültig."));
+    QCOMPARE(entwurfsspeicher().entwuerfe().isEmpty(), geloescht);
 }
 
 void TestEntwurfAblauf::kundeNichtMehrImStamm() {

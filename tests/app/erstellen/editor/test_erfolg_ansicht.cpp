@@ -221,6 +221,8 @@ void TestErfolgAnsicht::sichernNachDenRegeln() {
     QTRY_COMPARE(testhilfe::sichtbareMeldung(seite_),
                  QStringLiteral("RE-2026-0001 gesichert: ") + pfad);
     QCOMPARE(welt_->dialoge->speichernVorschlaege, QStringList{QStringLiteral("RE-2026-0001.pdf")});
+    QCOMPARE(welt_->dialoge->speichernTitel,
+             QStringList{QStringLiteral("Rechnung RE-2026-0001 sichern")});
     const QByteArray pdf = testhilfe::lies(pfad);
     const eingang::Eingangsergebnis gelesen = eingang::liesEingang(pdf, QStringLiteral("x.pdf"));
     QCOMPARE(gelesen.quelle, eingang::Quelle::pdfZugferd);

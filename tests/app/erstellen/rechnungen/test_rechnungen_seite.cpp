@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
@@ -427,6 +429,8 @@ private Q_SLOTS:
                      nummer + QStringLiteral(" gesichert: ") + ziel + QStringLiteral(".pdf"));
         QCOMPARE(welt_->dialoge->speichernVorschlaege,
                  QStringList{nummer + QStringLiteral(".pdf")});
+        QCOMPARE(welt_->dialoge->speichernTitel,
+                 QStringList{QStringLiteral("Rechnung %1 sichern").arg(nummer)});
         const QByteArray pdf = testhilfe::lies(ziel + QStringLiteral(".pdf"));
         QVERIFY(pdf.startsWith("%PDF"));
         QVERIFY(pdf.contains("factur-x.xml"));
@@ -725,12 +729,28 @@ private Q_SLOTS:
         s.setzeBeschaeftigt(true);
         QVERIFY(alleAus(l, 1));
         s.setzeBeschaeftigt(false);
+        {  // Asked first; "Abbrechen" keeps it.
+            testhilfe::Dialogfahrer fahrer;
+            fahrer.drueckeImDialog(QStringLiteral("Abbrechen"));
+            drueckeKnopf(l, 1, QStringLiteral("Beleg löschen (Frist abgelaufen)"));
+            QTRY_VERIFY(fahrer.erledigt());
+            QCOMPARE(fahrer.titel(), QStringLiteral("EB-0001 löschen?"));
+            QCOMPARE(l->model()->rowCount(), 2);
+        }
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Löschen"));
         drueckeKnopf(l, 1, QStringLiteral("Beleg löschen (Frist abgelaufen)"));
+        QVERIFY(fahrer.erledigt());
         QTRY_COMPARE(l->model()->rowCount(), 1);
         QCOMPARE(s.eingangsKopfZeile()->text(), QStringLiteral("1 Beleg aufbewahrt"));
         QVERIFY(!QFile::exists(ordner + QStringLiteral("/belege/EB-0001.xml")));
-        // A document still to be kept cannot be deleted, not even by a stale call.
+        // A document still to be kept cannot be deleted, not even by a stale call;
+        // nothing is asked for it.
+        testhilfe::Dialogfahrer keiner;
+        keiner.drueckeImDialog(QStringLiteral("Löschen"), 200);
         s.eingangLoeschen(QStringLiteral("EB-0002"));
+        QTest::qWait(250);
+        QVERIFY(!keiner.erledigt());
         QCOMPARE(l->model()->rowCount(), 1);
     }
 
@@ -862,6 +882,89 @@ private Q_SLOTS:
         QTRY_VERIFY(!seite_->laedt());
         QCOMPARE(seite_->inhalt(RechnungenSeite::ausgang)->currentIndex(), 2);
         QCOMPARE(seite_->rechnungsListe()->model()->rowCount(), 1);
+    }
+
+    // Each question of the page as the keyboard meets it: the safe answer has the
+    // focus and is the only default; Return and Escape keep everything, only Tab
+    // then Space takes the irreversible answer.
+    void tastenAnDenFragen_data() {
+        QTest::addColumn<QString>("aktion");
+        QTest::addColumn<QString>("sicher");
+        QTest::addColumn<QList<QKeyCombination>>("tasten");
+        QTest::addColumn<bool>("getan");
+        const QList<QPair<QString, QList<QKeyCombination>>> tasten{
+            {QStringLiteral("Return"), {QKeyCombination(Qt::Key_Return)}},
+            {QStringLiteral("Escape"), {QKeyCombination(Qt::Key_Escape)}},
+            {QStringLiteral("Tab, Return"),
+             {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Return)}},
+            {QStringLiteral("Tab, Leertaste"),
+             {QKeyCombination(Qt::Key_Tab), QKeyCombination(Qt::Key_Space)}}};
+        for (const QString& aktion :
+             {QStringLiteral("Stornieren"), QStringLiteral("In Rechnung umwandeln"),
+              QStringLiteral("Angebot löschen"),
+              QStringLiteral("Beleg löschen (Frist abgelaufen)")})
+            for (const auto& [name, folge] : tasten)
+                QTest::addRow("%s: %s", qPrintable(aktion), qPrintable(name))
+                    << aktion << QStringLiteral("Abbrechen") << folge
+                    << (name == QStringLiteral("Tab, Leertaste"));
+    }
+    void tastenAnDenFragen() {
+        QFETCH(QString, aktion);
+        QFETCH(QString, sicher);
+        QFETCH(QList<QKeyCombination>, tasten);
+        QFETCH(bool, getan);
+        const auto zaehle = [&aktion]() -> qsizetype {
+            if (aktion == QStringLiteral("Stornieren") ||
+                aktion == QStringLiteral("In Rechnung umwandeln"))
+                return archiv().rechnungen().size();
+            if (aktion == QStringLiteral("Angebot löschen")) return buch().angebote().size();
+            return erstellen_ui::appEingangsablage().geoeffnet->belege().size();
+        };
+        Kartenliste* liste = nullptr;
+        RechnungenSeite* s = nullptr;
+        if (aktion == QStringLiteral("Stornieren")) {
+            stelleAus();
+            s = &seite();
+            liste = s->rechnungsListe();
+        } else if (aktion.startsWith(QStringLiteral("Beleg"))) {
+            const QString ordner = welt_->datenordner() + QStringLiteral("/eingang");
+            speicher::Json belege = speicher::Json::array();
+            belege.push_back(eingangsEintrag(1, QStringLiteral("gruen"), QDate(2017, 5, 1)));
+            schreibe(ordner + QStringLiteral("/index.json"),
+                     speicher::kompakt(speicher::Json{{"stand", 1}, {"belege", belege}}));
+            schreibe(ordner + QStringLiteral("/belege/EB-0001.xml"), "<Invoice/>");
+            s = &seite();
+            s->setzeAnsicht(RechnungenSeite::eingang);
+            liste = s->eingangsListe();
+        } else {
+            legeAngebotAn();
+            s = &seite();
+            s->setzeAnsicht(RechnungenSeite::angebote);
+            liste = s->angebotsListe();
+        }
+        QTRY_VERIFY(liste->knopf(0, aktion));
+        const qsizetype vorher = zaehle();
+        QString befund;
+        bool nochOffen = false;
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.wennDialog([&](QWidget* dialog) {
+            befund = testhilfe::pruefeSichereAntwort(dialog, sicher);
+            testhilfe::tippe(dialog, tasten);
+            // Keys that answer nothing would leave the test waiting.
+            QTimer::singleShot(500, dialog, [&nochOffen, dialog] {
+                nochOffen = true;
+                if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+            });
+        });
+        drueckeKnopf(liste, 0, aktion);
+        QVERIFY(fahrer.erledigt());
+        QCOMPARE(befund, QString());
+        QVERIFY(!nochOffen);
+        if (getan)
+            QTRY_VERIFY(zaehle() != vorher);
+        else
+            QCOMPARE(zaehle(), vorher);
+        QTRY_VERIFY(!s->beschaeftigt());
     }
 
     void leereSegmente() {
