@@ -1442,7 +1442,7 @@ void TestDatevExport::buchungsregeln_data() {
         << 5 << skr03 << QStringLiteral("RE-2026-0040")
         << QStringList{csvZeile(
                QStringLiteral(
-                   R"(11,90;"S";"EUR";;;;10007;8400;;0203;"RE-2026-0040";;;"Kunde AG";;;;;;"BEDI ""deb6b8e3-1839-5622-ab09-e27290bce230""")"),
+                   R"(11,90;"S";"EUR";;;;10007;8400;;0203;"RE-2026-0040";;;"Kunde AG";;;;;;"BEDI ""19d52b2b-ad5e-5aea-ac2e-7f50d55b4f0e""")"),
                QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
     QTest::newRow("Käufer ohne Kundennummer auf dem Sammeldebitor")
         << 6 << skr03 << QStringLiteral("RE-2026-0050")
