@@ -13,6 +13,7 @@
 
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "domain/export/datev_export.h"
 #include "erster_tag.h"
 #include "hilfe/dialogfahrer.h"
 #include "hilfe/meldungsleser.h"
@@ -220,12 +221,30 @@ QMap<QString, QString> dokumente(const QByteArray& xml) {
 }
 
 QString ddmm(const QDate& d) { return d.toString(QStringLiteral("ddMM")); }
+QString ttmmjjjj(const QDate& d) { return d.toString(QStringLiteral("ddMMyyyy")); }
 
-void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rechnungen) {
+// The debtor a record books on: 10000 plus the digits of its customer number,
+// 10000 itself (the collective debtor) for a buyer without one.
+QString debitorVon(const ablage::AbgelegteRechnung& e) {
+    static const QRegularExpression ziffern(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = ziffern.match(e.kundennummer.value_or(QString()));
+    const qint64 nummer = m.hasMatch() ? m.captured().toLongLong() : 0;
+    return QString::number(10000 + nummer);
+}
+
+// Checks a DATEV package against the archive; `linkJeNummer` receives the GUID
+// each invoice is linked with.
+void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rechnungen,
+                 QMap<QString, QString>& linkJeNummer) {
     QTemporaryDir ziel;
     QVERIFY(entpacke(zip, ziel.path()));
     const QStringList dateien = dateienUnter(ziel.path());
     QVERIFY2(dateien.contains(QStringLiteral("LIESMICH.txt")), qPrintable(dateien.join(',')));
+    // The read-me names the booking rules, the collective debtor among them.
+    const QString liesmich =
+        QString::fromUtf8(testhilfe::lies(ziel.filePath(QStringLiteral("LIESMICH.txt"))));
+    QVERIFY(liesmich.contains(QStringLiteral("\nBuchungsregeln\n--------------\n")));
+    QVERIFY(liesmich.contains(QStringLiteral("Sammeldebitor 10000")));
     QVERIFY2(dateien.contains(QStringLiteral("Belegtransfer.zip")), qPrintable(dateien.join(',')));
     const QStringList stapeldateien =
         dateien.filter(QRegularExpression(QStringLiteral("^EXTF_Buchungsstapel(_\\d{4})?\\.csv$")));
@@ -264,30 +283,75 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
         buchungen << s.buchungen;
     }
 
-    // Every issued invoice is booked: its gross over its lines, on the debtor's
-    // debit side (a cancellation on the credit side), dated as issued, linked to
-    // its PDF in Belegtransfer, and that PDF shows its number.
+    // Every issued invoice is booked: its gross over its lines, on the side its
+    // amount gives (positive on the debtor's debit side, a cancellation on the
+    // credit side), dated as issued, linked to its PDF in Belegtransfer, and that
+    // PDF shows its number.
+    const QString gegenkonto = QString::fromUtf8("Gegenkonto (ohne BU-Schlüssel)");
+    const QString sammeldebitor = QStringLiteral("10000");
     qsizetype zugeordnet = 0;
     QSet<QString> links;
+    QHash<QString, QString> debitorJeKunde;
+    qint64 anzahlungenGebucht = 0, anzahlungenVerrechnet = 0;
     for (const ablage::AbgelegteRechnung& e : rechnungen) {
         QList<QHash<QString, QString>> eigene;
         for (const auto& b : buchungen)
             if (b.value(QStringLiteral("Belegfeld 1")) == e.nummer) eigene << b;
         QVERIFY2(!eigene.isEmpty(), qPrintable(e.nummer + QStringLiteral(" fehlt im Stapel")));
         zugeordnet += eigene.size();
-        const QString seite = (e.typ == QStringLiteral("384") || e.brutto < 0)
-                                  ? QStringLiteral("H")
-                                  : QStringLiteral("S");
-        qint64 summe = 0, saldo = 0;
+        const modell::Rechnung r = ablage::rechnungAusBauplan(e);
+        const bool anzahlung = e.typ == QStringLiteral("386");
+        const QString seite = e.brutto < 0 ? QStringLiteral("H") : QStringLiteral("S");
+        // Lines without VAT never go to an account with 19 % or 7 % automatic VAT;
+        // those accounts carry only lines of their own rate.
+        QSet<int> saetze;
+        for (const modell::UstGruppe& g : r.ustGruppen()) saetze.insert(g.satz);
+        // The date of supply (end of a service period, else the delivery date)
+        // and the tax period it gives; a correction's period is its own date. A
+        // down payment carries neither: its VAT arises when it is paid.
+        const QDate geliefert = r.leistungBis.value_or(r.leistungsdatum.value_or(r.datum));
+        const QString leistung = anzahlung ? QString() : ttmmjjjj(geliefert);
+        const QString periode = anzahlung                        ? QString()
+                                : e.typ == QStringLiteral("384") ? ttmmjjjj(e.datum)
+                                                                 : leistung;
+        qint64 summe = 0, saldo = 0, verrechnet = 0;
         for (const auto& b : eigene) {
             const qint64 betrag = cent(b.value(QStringLiteral("Umsatz (ohne Soll/Haben-Kz)")));
             QVERIFY2(betrag > 0, qPrintable(e.nummer));
             const QString sollHaben = b.value(QStringLiteral("Soll/Haben-Kennzeichen"));
             QVERIFY(sollHaben == QStringLiteral("S") || sollHaben == QStringLiteral("H"));
-            if (sollHaben == seite) summe += betrag;
+            const QString konto = b.value(gegenkonto);
+            // A down payment's own lines and the lines that take deducted down
+            // payments off the debtor stand apart from revenue.
+            if (konto == QStringLiteral("1718")) {
+                QCOMPARE(sollHaben,
+                         seite == QStringLiteral("S") ? QStringLiteral("H") : QStringLiteral("S"));
+                verrechnet += betrag;
+            } else if (sollHaben == seite) {
+                summe += betrag;
+            }
             saldo += sollHaben == QStringLiteral("S") ? betrag : -betrag;
             QCOMPARE(b.value(QStringLiteral("WKZ Umsatz")), QStringLiteral("EUR"));
             QCOMPARE(b.value(QStringLiteral("Belegdatum")), ddmm(e.datum));
+            if (anzahlung) QCOMPARE(konto, QStringLiteral("1593"));
+            if (konto == QStringLiteral("8400"))
+                QVERIFY2(saetze.contains(1900), qPrintable(e.nummer));
+            if (konto == QStringLiteral("8300"))
+                QVERIFY2(saetze.contains(700), qPrintable(e.nummer));
+            if (e.ust == 0)
+                QVERIFY2(konto != QStringLiteral("8400") && konto != QStringLiteral("8300"),
+                         qPrintable(e.nummer));
+            QCOMPARE(b.value(QStringLiteral("Leistungsdatum")), leistung);
+            QCOMPARE(b.value(QStringLiteral("Datum Zuord. Steuerperiode")), periode);
+            // One debtor per customer number; buyers without one share the
+            // collective debtor, which no customer number gives.
+            QCOMPARE(b.value(QStringLiteral("Konto")), debitorVon(e));
+            if (e.kundennummer) {
+                QVERIFY2(b.value(QStringLiteral("Konto")) != sammeldebitor, qPrintable(e.nummer));
+                const QString& bisher = debitorJeKunde[b.value(QStringLiteral("Konto"))];
+                QVERIFY2(bisher.isEmpty() || bisher == *e.kundennummer, qPrintable(e.nummer));
+                debitorJeKunde[b.value(QStringLiteral("Konto"))] = *e.kundennummer;
+            }
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$"))
                          .match(b.value(QStringLiteral("Konto")))
                          .hasMatch(),
@@ -301,13 +365,20 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
         }
         QCOMPARE(summe, e.brutto < 0 ? -e.brutto : e.brutto);
         // The debtor is left with what the customer owes: a final invoice takes
-        // the down payments it deducts off again.
-        QCOMPARE(saldo, ablage::rechnungAusBauplan(e).zahlbetragCent());
+        // the down payments it deducts off again, through the received down
+        // payments account.
+        QCOMPARE(saldo, r.zahlbetragCent());
+        QCOMPARE(verrechnet, qAbs(r.anzahlungenBruttoCent()));
+        if (anzahlung) anzahlungenGebucht += e.brutto;
+        anzahlungenVerrechnet += verrechnet;
 
         const QRegularExpressionMatch link =
             QRegularExpression(QStringLiteral("^BEDI \"([0-9a-f-]{36})\"$"))
                 .match(eigene.first().value(QStringLiteral("Beleglink")));
         QVERIFY2(link.hasMatch(), qPrintable(e.nummer));
+        // Derived from the archived invoice, so the next export links the same.
+        QCOMPARE(link.captured(1), datev_export::belegGuid(e.nummer, e.sha256));
+        linkJeNummer.insert(e.nummer, link.captured(1));
         QVERIFY2(!links.contains(link.captured(1)), qPrintable(e.nummer));
         links.insert(link.captured(1));
         QVERIFY2(dokumentliste.contains(link.captured(1)), qPrintable(e.nummer));
@@ -318,6 +389,10 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
     // Nothing else is booked, and every document belongs to a booking.
     QCOMPARE(zugeordnet, buchungen.size());
     QCOMPARE(qsizetype(dokumentliste.size()), qsizetype(links.size()));
+    // The day's down payment went to the clearing account, and the final invoice
+    // took it off the debtor again through the received down payments account.
+    QVERIFY(anzahlungenGebucht > 0);
+    QCOMPARE(anzahlungenVerrechnet, anzahlungenGebucht);
 }
 
 void pruefePruefer(const QString& zip, const QList<ablage::AbgelegteRechnung>& imJahr,
@@ -412,17 +487,16 @@ void schritt7Exporte(Reise& r) {
     } aufraeumen;
 
     // For the tax adviser: the two numbers from the office's letters, SKR 03.
-    const QString datev = exportiere(
-        *seite, QStringLiteral("An die Kanzlei geben"), QStringLiteral("kontivo_datev_"),
-        [](QWidget* d) {
-            auto* dialog = qobject_cast<erstellen_ui::DatevDialog*>(d);
-            if (!dialog) return qobject_cast<QDialog*>(d)->reject();
-            tippe(*dialog, QStringLiteral("beraternummer"), QStringLiteral("29098"));
-            tippe(*dialog, QStringLiteral("mandantennummer"), QStringLiteral("55003"));
-            dialog->rahmen()->setCurrentIndex(dialog->rahmen()->findText(QStringLiteral("SKR 03")));
-            testhilfe::druecke(dialog, QStringLiteral("Paket erstellen"));
-        },
-        r);
+    const auto fuerDieKanzlei = [](QWidget* d) {
+        auto* dialog = qobject_cast<erstellen_ui::DatevDialog*>(d);
+        if (!dialog) return qobject_cast<QDialog*>(d)->reject();
+        tippe(*dialog, QStringLiteral("beraternummer"), QStringLiteral("29098"));
+        tippe(*dialog, QStringLiteral("mandantennummer"), QStringLiteral("55003"));
+        dialog->rahmen()->setCurrentIndex(dialog->rahmen()->findText(QStringLiteral("SKR 03")));
+        testhilfe::druecke(dialog, QStringLiteral("Paket erstellen"));
+    };
+    const QString datev = exportiere(*seite, QStringLiteral("An die Kanzlei geben"),
+                                     QStringLiteral("kontivo_datev_"), fuerDieKanzlei, r);
     if (datev.isEmpty()) return;
     aufraeumen.zips << datev;
     const QDate heute = plattform::uhr().jetzt().date();
@@ -437,8 +511,21 @@ void schritt7Exporte(Reise& r) {
     QCOMPARE(balken->text(), QStringLiteral("%1 von %1 Rechnungen").arg(rechnungen.size()));
     QVERIFY(!balken->isVisible());
     QVERIFY(seite->exportKnopf()->isVisible());
-    pruefeDatev(datev, rechnungen);
+    QMap<QString, QString> links;
+    pruefeDatev(datev, rechnungen, links);
     if (QTest::currentTestFailed()) return;
+
+    // The next package of the same archive links every invoice with the same GUID,
+    // so DATEV Unternehmen Online files no document twice.
+    const QString nochmal = exportiere(*seite, QStringLiteral("An die Kanzlei geben"),
+                                       QStringLiteral("kontivo_datev_"), fuerDieKanzlei, r);
+    if (nochmal.isEmpty()) return;
+    aufraeumen.zips << nochmal;
+    QMap<QString, QString> wieder;
+    pruefeDatev(nochmal, rechnungen, wieder);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(wieder, links);
+    QCOMPARE(links.size(), rechnungen.size());
 
     // For the auditor: this year.
     const QString pruefer = exportiere(

@@ -1,7 +1,7 @@
 #include "domain/export/datev_export.h"
 
+#include <QCryptographicHash>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -155,14 +155,62 @@ QString betragText(qint64 cent) {
 }
 
 // DATEV's document field 1 holds letters, digits, "_" and $ % - / only, at most 36.
-QString belegfeld(const QString& nummer) {
+QString belegfeldZeichen(const QString& nummer) {
     QString aus;
     for (QChar c : nummer) {
         const bool erlaubt =
             (c.unicode() < 0x80 && c.isLetterOrNumber()) || QStringLiteral("_$%-/").contains(c);
         aus.append(erlaubt ? c : QLatin1Char('_'));
     }
-    return aus.left(kBelegfeldLaenge);
+    return aus;
+}
+
+// The field of a number at a level: 0 keeps the end, where a number's counter
+// stands in every usual format. Numbers whose ends are alike differ before it:
+// from level 1 on the field keeps the front and ends in a check tag of
+// hexadecimal digits of the full number's SHA-1, 8 more per level.
+QString belegfeldStufe(const QString& nummer, int stufe) {
+    const QString zeichen = belegfeldZeichen(nummer);
+    if (stufe == 0) return zeichen.right(kBelegfeldLaenge);
+    const QString pruef =
+        QString::fromLatin1(
+            QCryptographicHash::hash(nummer.toUtf8(), QCryptographicHash::Sha1).toHex())
+            .left(std::min(8 * stufe, 32));
+    return zeichen.left(kBelegfeldLaenge - 1 - int(pruef.size())) + QLatin1Char('-') + pruef;
+}
+
+// "Belegfeld 1" of every number: its end in DATEV's characters while that is
+// unique among the numbers given; numbers that would share a field get check tags
+// until none do. The same numbers always give the same fields.
+QHash<QString, QString> belegfelder(const QList<modell::Rechnung>& rechnungen) {
+    QStringList nummern;
+    {
+        QSet<QString> gesehen;
+        for (const modell::Rechnung& r : rechnungen)
+            if (r.nummer && !gesehen.contains(*r.nummer)) {
+                gesehen.insert(*r.nummer);
+                nummern << *r.nummer;
+            }
+    }
+    nummern.sort();
+    QHash<QString, int> stufe;
+    QHash<QString, QString> feld;
+    for (int runde = 0; runde <= 4; ++runde) {
+        feld.clear();
+        QHash<QString, QStringList> jeFeld;
+        for (const QString& n : nummern) {
+            feld.insert(n, belegfeldStufe(n, stufe.value(n)));
+            jeFeld[feld.value(n)] << n;
+        }
+        bool geteilt = false;
+        for (auto it = jeFeld.cbegin(); it != jeFeld.cend(); ++it) {
+            if (it.value().size() < 2) continue;
+            geteilt = true;
+            for (const QString& n : it.value()) stufe[n] = stufe.value(n) + 1;
+        }
+        if (!geteilt) break;
+    }
+    return feld;
 }
 
 // The batch label: DATEV allows letters, digits, "_", ".", "/" and blanks, at most 30;
@@ -183,19 +231,18 @@ bool nurZiffern(const QString& wert) {
     });
 }
 
-// The debtor's value, none when the digit run or the sum does not fit.
+// The debtor's value: the base plus the customer number's first digit run, the
+// base alone (the collective debtor) without a run or with a run of zeros; none
+// when the run or the sum does not fit.
 std::optional<qint64> debitorWert(const std::optional<QString>& kennung, qint64 basis) {
     const QString k = kennung.value_or(QString());
     qsizetype start = 0;
     while (start < k.size() && !k[start].isDigit()) ++start;
-    qint64 wert = 1;
-    if (start < k.size()) {
-        wert = 0;
-        for (qsizetype i = start; i < k.size() && k[i].isDigit(); ++i) {
-            const int ziffer = k[i].digitValue();
-            if (wert > (std::numeric_limits<qint64>::max() - ziffer) / 10) return std::nullopt;
-            wert = wert * 10 + ziffer;
-        }
+    qint64 wert = 0;
+    for (qsizetype i = start; i < k.size() && k[i].isDigit(); ++i) {
+        const int ziffer = k[i].digitValue();
+        if (wert > (std::numeric_limits<qint64>::max() - ziffer) / 10) return std::nullopt;
+        wert = wert * 10 + ziffer;
     }
     if (basis > 0 && wert > std::numeric_limits<qint64>::max() - basis) return std::nullopt;
     return wert + basis;
@@ -350,18 +397,26 @@ QByteArray alsWindows1252(const QString& text, bool* verlustig) {
     return aus;
 }
 
-QString erzeugeGuid(const std::function<quint32()>& zufall) {
-    std::array<quint8, 16> b{};
-    for (quint8& x : b)
-        x = quint8((zufall ? zufall() : QRandomGenerator::system()->generate()) & 0xFF);
-    b[6] = quint8((b[6] & 0x0F) | 0x40);
-    b[8] = quint8((b[8] & 0x3F) | 0x80);
+QString uuid5(const QByteArray& namensraum, const QByteArray& name) {
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    sha1.addData(namensraum);
+    sha1.addData(name);
+    QByteArray b = sha1.result().left(16);
+    b[6] = char((quint8(b[6]) & 0x0F) | 0x50);
+    b[8] = char((quint8(b[8]) & 0x3F) | 0x80);
     QString s;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) s += QLatin1Char('-');
-        s += QStringLiteral("%1").arg(b[size_t(i)], 2, 16, QLatin1Char('0'));
+        s += QStringLiteral("%1").arg(quint8(b[i]), 2, 16, QLatin1Char('0'));
     }
     return s;
+}
+
+QString belegGuid(const QString& nummer, const QString& sha256) {
+    // The namespace of this program's documents, chosen once; changing it would
+    // give every archived invoice a new GUID.
+    static const QByteArray kNamensraum = QByteArray::fromHex("6b0c3f2e9a4d4e1f8c7b5a2d1e0f3c4b");
+    return uuid5(kNamensraum, nummer.toUtf8() + '\n' + sha256.toLatin1());
 }
 
 QString beleglink(const QString& guid) {
@@ -378,16 +433,22 @@ QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat, modell::S
     };
     // Reverse charge to a buyer in another EU country is a service taxable there,
     // for which the buyer owes the tax (8336/4336, reported in the EU sales list);
-    // 8337/4337 hold the domestic supplies for which the buyer owes the tax.
-    static constexpr std::array<Zeile, 8> kTabelle{{
+    // 8337/4337 hold the domestic supplies for which the buyer owes the tax. A
+    // taxable line at 0 % (e.g. solar installations) has its own revenue account
+    // "Erlöse 0 % USt": on 8400 DATEV's automatic VAT would pull 19 % out of an
+    // amount that carries none. A rate without an account of its own goes to
+    // "Erlöse", which has no automatic VAT, and is named as an open point.
+    static constexpr std::array<Zeile, 10> kTabelle{{
         {"AE", -1, true, "8336", "4336"},
         {"AE", -1, false, "8337", "4337"},
         {"K", -1, false, "8125", "4125"},
         {"G", -1, false, "8120", "4120"},
         {"O", -1, false, "8338", "4338"},
         {"E", -1, false, "8195", "4185"},
+        {nullptr, 0, false, "8290", "4290"},
         {nullptr, 700, false, "8300", "4300"},
-        {nullptr, -1, false, "8400", "4400"},
+        {nullptr, 1900, false, "8400", "4400"},
+        {nullptr, -1, false, "8200", "4200"},
     }};
     for (const Zeile& z : kTabelle) {
         if (z.kat && kat != QLatin1String(z.kat)) continue;
@@ -398,14 +459,42 @@ QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat, modell::S
     return {};
 }
 
-QString debitorAus(const std::optional<QString>& kennung, qint64 basis) {
-    const auto wert = debitorWert(kennung, basis);
-    if (wert) return QString::number(*wert);
-    return QString::number(basis + 1);
+QString anzahlungsverrechnung(Kontenrahmen rahmen) {
+    return rahmen == Kontenrahmen::skr03 ? QStringLiteral("1593") : QStringLiteral("1495");
 }
 
+QString anzahlungskonto(Kontenrahmen rahmen, qint64 satz, bool ohneSteuer) {
+    const bool skr03 = rahmen == Kontenrahmen::skr03;
+    const qint64 prozent = (satz + 50) / 100;
+    if (!ohneSteuer && prozent == 19)
+        return skr03 ? QStringLiteral("1718") : QStringLiteral("3272");
+    if (!ohneSteuer && prozent == 7) return skr03 ? QStringLiteral("1711") : QStringLiteral("3260");
+    if (!ohneSteuer && prozent == 0) return skr03 ? QStringLiteral("1714") : QStringLiteral("3264");
+    return skr03 ? QStringLiteral("1710") : QStringLiteral("3250");
+}
+
+QString sammeldebitor(qint64 basis) { return QString::number(basis); }
+
+QString debitorAus(const std::optional<QString>& kennung, qint64 basis) {
+    const auto wert = debitorWert(kennung, basis);
+    return wert ? QString::number(*wert) : sammeldebitor(basis);
+}
+
+namespace {
+
+// The date of supply: the end of the service period, else the delivery date,
+// else the issue date (an invoice without either was delivered when issued).
+QDate leistungsdatumVon(const modell::Rechnung& r) {
+    if (r.leistungBis) return *r.leistungBis;
+    if (r.leistungsdatum) return *r.leistungsdatum;
+    return r.datum;
+}
+
+}  // namespace
+
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
-                               const DatevEinstellungen& einstellungen) {
+                               const DatevEinstellungen& einstellungen,
+                               const QSet<QString>& anzahlungsrechnungen) {
     // Without an exchange rate the rate and base-amount fields cannot be filled, and
     // a foreign amount written as euros would book a wrong sum: such an invoice is
     // booked by hand (the package names it as an open point).
@@ -413,9 +502,28 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
     const bool euRc = rechnung.steuerfall == modell::Steuerfall::euRc;
     const QString euLand = euRc ? euLandUstId(rechnung.kaeufer).value_or(QString()) : QString();
     const QString konto = debitorAus(rechnung.kaeufer.kennung, einstellungen.debitorBasis);
-    const bool storno = rechnung.typ == QStringLiteral("384");
-    const QString buchungstext =
-        text((storno ? QStringLiteral("Storno ") : QString()) + rechnung.kaeufer.name);
+    const bool korrektur = rechnung.typ == QStringLiteral("384");
+    // A down payment is no revenue yet: its invoice, and the cancellation of one,
+    // go against the clearing account, which carries no VAT. The VAT arises when
+    // the payment comes in, which the office books from the bank statement.
+    const bool anzahlung =
+        rechnung.typ == QStringLiteral("386") ||
+        (korrektur && rechnung.referenzAuf && anzahlungsrechnungen.contains(*rechnung.referenzAuf));
+    const qint64 gesamt = rechnung.bruttoCent();
+    QString vorsatz;
+    if (korrektur) vorsatz = gesamt > 0 ? QStringLiteral("Korrektur ") : QStringLiteral("Storno ");
+    if (anzahlung) vorsatz += QStringLiteral("Anzahlung ");
+    const QString buchungstext = text(vorsatz + rechnung.kaeufer.name);
+    // The supply's date on every line of a delivered invoice. Its VAT belongs to
+    // the supply's period; a correction changes the VAT in its own period.
+    std::optional<QDate> leistung, periode;
+    if (!anzahlung) {
+        leistung = leistungsdatumVon(rechnung);
+        periode = korrektur ? rechnung.datum : *leistung;
+    }
+    const auto seite = [](qint64 betrag) {
+        return betrag < 0 ? QStringLiteral("H") : QStringLiteral("S");
+    };
     QList<Buchungszeile> zeilen;
     const QList<modell::UstGruppe> gruppen = rechnung.ustGruppen();
     for (const modell::UstGruppe& g : gruppen) {
@@ -423,46 +531,43 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
         if (brutto == 0) continue;
         Buchungszeile z;
         z.betrag = brutto < 0 ? -brutto : brutto;
-        z.sollHaben = (storno || brutto < 0) ? QStringLiteral("H") : QStringLiteral("S");
+        z.sollHaben = seite(brutto);
         z.konto = konto;
-        z.gegenkonto = erloeskonto(einstellungen.rahmen, g.satz, g.kat, rechnung.steuerfall);
+        z.gegenkonto = anzahlung
+                           ? anzahlungsverrechnung(einstellungen.rahmen)
+                           : erloeskonto(einstellungen.rahmen, g.satz, g.kat, rechnung.steuerfall);
         z.belegdatum = rechnung.datum;
         z.belegfeld1 = rechnung.nummer.value_or(QString());
         z.buchungstext = buchungstext;
-        if (!storno) z.faelligkeit = rechnung.faelligAm();
+        // What the debtor owes falls due; a cancellation or credit does not.
+        if (gesamt > 0) z.faelligkeit = rechnung.faelligAm();
         z.euLandUstId = euLand;
+        z.leistungsdatum = leistung;
+        z.steuerperiode = periode;
         zeilen.append(z);
     }
-    // A final invoice books its whole gross, and each down-payment invoice it
-    // deducts was booked on its own: without taking the down payments off again
-    // the debtor would owe them twice and the revenue would count them twice. Each
-    // deducted down payment goes back on the other side of the debtor, against the
-    // revenue account of the invoice's VAT group nearest its own rate, so that the
-    // debtor is left with the amount due.
+    // A final invoice books its whole gross as revenue; each down payment it
+    // deducts goes back on the other side of the debtor, against the received
+    // down payments account of its rate. That account's automatic VAT takes the
+    // down payment's VAT off again, which was due when the payment came in, and
+    // the debtor is left with the amount due.
+    const bool ohneSteuer =
+        rechnung.kleinunternehmer || rechnung.steuerfall != modell::Steuerfall::inland;
     for (const modell::Anzahlung& a : rechnung.anzahlungen) {
         if (a.brutto == 0) continue;
         const qint64 satz = a.netto != 0 ? qRound64(double(a.ust) * 10000.0 / double(a.netto)) : 0;
-        QString kat = satz > 0 ? QStringLiteral("S") : QString();
-        int gruppensatz = int(satz);
-        qint64 abstand = std::numeric_limits<qint64>::max();
-        for (const modell::UstGruppe& g : gruppen) {
-            const qint64 d = qAbs(qint64(g.satz) - satz);
-            if (d < abstand) {
-                abstand = d;
-                kat = g.kat;
-                gruppensatz = g.satz;
-            }
-        }
         Buchungszeile z;
         z.betrag = a.brutto < 0 ? -a.brutto : a.brutto;
-        z.sollHaben = a.brutto > 0 ? QStringLiteral("H") : QStringLiteral("S");
+        z.sollHaben = seite(-a.brutto);
         z.konto = konto;
-        z.gegenkonto = erloeskonto(einstellungen.rahmen, gruppensatz, kat, rechnung.steuerfall);
+        z.gegenkonto = anzahlungskonto(einstellungen.rahmen, satz, ohneSteuer);
         z.belegdatum = rechnung.datum;
         z.belegfeld1 = rechnung.nummer.value_or(QString());
-        z.buchungstext = text((storno ? QStringLiteral("Storno ") : QString()) +
+        z.buchungstext = text((korrektur ? QStringLiteral("Storno ") : QString()) +
                               QStringLiteral("Anzahlung %1 verrechnet").arg(a.nummer));
         z.euLandUstId = euLand;
+        z.leistungsdatum = leistung;
+        z.steuerperiode = periode;
         zeilen.append(z);
     }
     return zeilen;
@@ -481,7 +586,7 @@ struct Kopffeld {
 // What a batch finds on its way, collected over every batch of a package so each
 // open point is named once.
 struct Befunde {
-    QStringList zeichensatz, debitoren, belegfelder;
+    QStringList zeichensatz, debitoren, belegfelder, gekuerzt;
     QStringList einzeln;  // open points of single invoices, each a sentence of its own
 
     void nachHinweisen(QStringList& hinweise) const {
@@ -497,8 +602,31 @@ struct Befunde {
                  "Debitorenkonto außerhalb von 10000 bis 69999, bitte im Stapel anpassen: "));
         dazu(belegfelder, QStringLiteral("Rechnungsnummer im Belegfeld 1 angepasst (DATEV erlaubt "
                                          "dort nur Buchstaben, Ziffern und _ $ % - /): "));
+        dazu(gekuerzt, QStringLiteral("Rechnungsnummer im Belegfeld 1 gekürzt (DATEV erlaubt dort "
+                                      "höchstens 36 Zeichen; das Ende bleibt, gleiche Enden "
+                                      "unterscheidet ein Prüfkürzel): "));
     }
 };
+
+// What the bookings of an export depend on beyond each single invoice, taken from
+// all its invoices, so the packages of an export split by DATEV's limits book
+// alike and never share a "Belegfeld 1".
+struct Umfeld {
+    QSet<QString> anzahlungsrechnungen;   // numbers of the down-payment invoices
+    QHash<QString, QString> belegfelder;  // invoice number → "Belegfeld 1"
+};
+
+Umfeld umfeldAus(const QList<modell::Rechnung>& rechnungen) {
+    Umfeld u;
+    for (const modell::Rechnung& r : rechnungen)
+        if (r.nummer && r.typ == QStringLiteral("386")) u.anzahlungsrechnungen.insert(*r.nummer);
+    u.belegfelder = belegfelder(rechnungen);
+    return u;
+}
+
+QString ttmmjjjj(const QDate& d) {
+    return zwei(d.day()) + zwei(d.month()) + QString::number(d.year());
+}
 
 // The header line: DATEV's header fields in their order, each with its name.
 QString kopfzeile(const DatevEinstellungen& einstellungen, const QDateTime& zeit,
@@ -554,7 +682,8 @@ QString kopfzeile(const DatevEinstellungen& einstellungen, const QDateTime& zeit
 
 QString stapelText(const QList<modell::Rechnung>& rechnungen,
                    const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
-                   const QDateTime& zeit, const QString& bezeichnung, Befunde& befunde) {
+                   const QDateTime& zeit, const QString& bezeichnung, const Umfeld& umfeld,
+                   Befunde& befunde) {
     QDate von, bis;
     for (const modell::Rechnung& r : rechnungen) {
         if (!von.isValid() || r.datum < von) von = r.datum;
@@ -572,7 +701,8 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
     for (const modell::Rechnung& r : rechnungen) {
         const QString nummer = r.nummer.value_or(QString());
         const auto debitor = debitorWert(r.kaeufer.kennung, einstellungen.debitorBasis);
-        const QList<Buchungszeile> buchungen = zeilenAus(r, einstellungen);
+        const QList<Buchungszeile> buchungen =
+            zeilenAus(r, einstellungen, umfeld.anzahlungsrechnungen);
         if (!buchungen.isEmpty() && (!debitor || *debitor < kDebitorVon || *debitor > kDebitorBis))
             befunde.debitoren << QStringLiteral("%1 (%2)").arg(nummer, buchungen.first().konto);
         if (!istEuro(r))
@@ -585,9 +715,18 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
                                    "%1: Reverse-Charge-Rechnung ohne gültige USt-IdNr. des "
                                    "Kunden — bitte „EU-Land u. UStID\" im Stapel ergänzen.")
                                    .arg(nummer);
-        const QString feld1 = belegfeld(nummer);
+        const QString feld1 = umfeld.belegfelder.value(nummer, belegfeldStufe(nummer, 0));
         if (!buchungen.isEmpty() && feld1 != nummer)
-            befunde.belegfelder << QStringLiteral("%1 → %2").arg(nummer, feld1);
+            (feld1 == belegfeldZeichen(nummer) ? befunde.belegfelder : befunde.gekuerzt)
+                << QStringLiteral("%1 → %2").arg(nummer, feld1);
+        const QString ohneAutomatik = erloeskonto(einstellungen.rahmen, -1, QString());
+        if (std::any_of(buchungen.cbegin(), buchungen.cend(),
+                        [&](const Buchungszeile& b) { return b.gegenkonto == ohneAutomatik; }))
+            befunde.einzeln << QStringLiteral(
+                                   "%1: Steuersatz ohne eigenes Erlöskonto — auf %2 („Erlöse\", "
+                                   "ohne Umsatzsteuer-Automatik) gebucht, bitte Steuerschlüssel "
+                                   "ergänzen.")
+                                   .arg(nummer, ohneAutomatik);
         bool verlustig = false;
         for (const Buchungszeile& b : buchungen) {
             QStringList f(spalten().size());
@@ -600,7 +739,7 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
             setze(u"Konto", b.konto);
             setze(u"Gegenkonto (ohne BU-Schlüssel)", b.gegenkonto);
             setze(u"Belegdatum", zwei(b.belegdatum.day()) + zwei(b.belegdatum.month()));
-            setze(u"Belegfeld 1", textfeld(belegfeld(b.belegfeld1)));
+            setze(u"Belegfeld 1", textfeld(feld1));
             // The apostrophe goes in before the cut, so the text stays within 60.
             setze(u"Buchungstext",
                   textfeld(imZeichensatz(
@@ -610,9 +749,12 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
             if (links.contains(nummer)) setze(u"Beleglink", textfeld(links.value(nummer)));
             if (!b.euLandUstId.isEmpty())
                 setze(u"EU-Land u. UStID (Bestimmung)", textfeld(b.euLandUstId));
-            if (b.faelligkeit) {
-                const QDate& d = *b.faelligkeit;
-                setze(u"Fälligkeit", zwei(d.day()) + zwei(d.month()) + QString::number(d.year()));
+            if (b.faelligkeit) setze(u"Fälligkeit", ttmmjjjj(*b.faelligkeit));
+            // DATEV takes a date of supply only together with the date of the tax
+            // period, both as TTMMJJJJ.
+            if (b.leistungsdatum && b.steuerperiode) {
+                setze(u"Leistungsdatum", ttmmjjjj(*b.leistungsdatum));
+                setze(u"Datum Zuord. Steuerperiode", ttmmjjjj(*b.steuerperiode));
             }
             // Written as "0" rather than left empty, which would leave it to DATEV's
             // default: the office can still change the batch before it locks it.
@@ -630,7 +772,8 @@ QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
                     const DatevEinstellungen& einstellungen, const QMap<QString, QString>& links,
                     const QDateTime& zeit, const QString& bezeichnung, QStringList* hinweise) {
     Befunde befunde;
-    const QString stapel = stapelText(rechnungen, einstellungen, links, zeit, bezeichnung, befunde);
+    const QString stapel = stapelText(rechnungen, einstellungen, links, zeit, bezeichnung,
+                                      umfeldAus(rechnungen), befunde);
     if (hinweise) befunde.nachHinweisen(*hinweise);
     return stapel;
 }
@@ -733,15 +876,55 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
           << QStringLiteral("ASCII-Import → EXTF-Datei wählen. Der Stapel ist bis zur")
           << QStringLiteral("Festschreibung änderbar.");
     }
+    // The accounts of the chart in use, as the booking lines carry them.
+    const auto k = [&](const char* skr03, const char* skr04) {
+        return QString::fromLatin1(e.rahmen == Kontenrahmen::skr03 ? skr03 : skr04);
+    };
+    const QString sammel = sammeldebitor(e.debitorBasis);
+    const QString verrechnung = anzahlungsverrechnung(e.rahmen);
+    const QString anzahlung19 = anzahlungskonto(e.rahmen, 1900, false);
+    t << QString() << QStringLiteral("Buchungsregeln") << QStringLiteral("--------------")
+      << QStringLiteral("* Je Rechnung und Steuersatz eine Zeile: Debitor gegen Erlöskonto,")
+      << QStringLiteral("  Bruttobetrag. Soll/Haben folgt dem Betrag: positiv S, negativ H")
+      << QStringLiteral("  (Storno und Gutschrift H, eine Korrektur, die den Betrag erhöht, S).")
+      << QStringLiteral("* Erlöskonten: 19 % %1, 7 % %2, 0 % %3 (Erlöse 0 % USt), Reverse Charge")
+             .arg(k("8400", "4400"), k("8300", "4300"), k("8290", "4290"))
+      << QStringLiteral("  EU %1, Inland %2, innergemeinschaftliche Lieferung %3, Ausfuhr %4,")
+             .arg(k("8336", "4336"), k("8337", "4337"), k("8125", "4125"), k("8120", "4120"))
+      << QStringLiteral("  Drittland nicht steuerbar %1, Kleinunternehmer %2. Eine Zeile ohne")
+             .arg(k("8338", "4338"), k("8195", "4185"))
+      << QStringLiteral("  Umsatzsteuer steht nie auf einem Konto mit 19- oder 7-%-Automatik.")
+      << QStringLiteral("* Leistungsdatum: Lieferdatum oder Ende des Leistungszeitraums; „Datum")
+      << QStringLiteral("  Zuord. Steuerperiode\" dasselbe, bei Storno und Korrektur deren Datum.")
+      << QStringLiteral("* Debitor: %1 + Ziffern der Kundennummer (KD-0007 → %2). Käufer ohne")
+             .arg(e.debitorBasis)
+             .arg(debitorAus(QStringLiteral("KD-0007"), e.debitorBasis))
+      << QStringLiteral("  Kundennummer buchen auf den Sammeldebitor %1, den keine Kundennummer")
+             .arg(sammel)
+      << QStringLiteral("  ergibt.")
+      << QStringLiteral("* Anzahlungsrechnung: Debitor an %1 (Verrechnungskonto erhaltene")
+             .arg(verrechnung)
+      << QStringLiteral("  Anzahlungen bei Buchung über Debitorenkonto, ohne Umsatzsteuer). Bei")
+      << QStringLiteral("  Zahlungseingang %1 an %2 umbuchen: So entsteht die Umsatzsteuer im")
+             .arg(verrechnung, anzahlung19)
+      << QStringLiteral("  Monat der Zahlung.")
+      << QStringLiteral("* Schlussrechnung: Debitor an Erlöskonto über den vollen Betrag; jede")
+      << QStringLiteral("  verrechnete Anzahlung %1 (19 %; 7 %: %2, 0 %: %3, ohne USt: %4) an")
+             .arg(anzahlung19, anzahlungskonto(e.rahmen, 700, false),
+                  anzahlungskonto(e.rahmen, 0, false), anzahlungskonto(e.rahmen, 0, true))
+      << QStringLiteral("  Debitor.")
+      << QStringLiteral(
+             "* Belegfeld 1: die Rechnungsnummer, über 36 Zeichen ihr Ende (bei gleichen")
+      << QStringLiteral("  Enden der Anfang mit Prüfkürzel).")
+      << QStringLiteral("* Beleglink: eine GUID je Rechnung aus Nummer und Prüfsumme, bei jedem")
+      << QStringLiteral("  Export gleich – Belegbilder kommen nicht doppelt an.");
     t << QString() << QStringLiteral("Bitte beachten") << QStringLiteral("--------------")
       << QStringLiteral("* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der")
       << QStringLiteral("  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.")
       << QStringLiteral("* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die")
       << QStringLiteral("  Umsatzsteuer-Automatik greift.")
-      << QStringLiteral("* Die Debitorennummern sind aus den Kundennummern abgeleitet")
-      << QStringLiteral("  (Basis %1). Weichen sie von Ihrem Bestand ab, bitte im Stapel")
-             .arg(e.debitorBasis)
-      << QStringLiteral("  anpassen oder die Kundennummern in Kontivo angleichen.")
+      << QStringLiteral("* Weichen die Debitoren von Ihrem Bestand ab, bitte im Stapel anpassen")
+      << QStringLiteral("  oder die Kundennummern in Kontivo angleichen.")
       << QStringLiteral("* Aufbewahrungspflichtiges Original ist die XML-Datei, nicht das PDF.");
     if (!hinweise.isEmpty()) {
         t << QString() << QStringLiteral("Offene Punkte") << QStringLiteral("-------------");
@@ -755,9 +938,11 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
 
 // ---- The package -------------------------------------------------------------------
 
-DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+namespace {
+
+DatevPaket paketMitUmfeld(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
                           const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
-                          const QString& bezeichnung) {
+                          const QString& bezeichnung, const Umfeld& umfeld) {
     DatevPaket paket;
     if (!einstellungen.vollstaendig())
         paket.hinweise << QStringLiteral(
@@ -803,7 +988,7 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
         if (links.contains(nummer)) continue;
         const auto treffer = ersteJeNummer.constFind(nummer);
         if (treffer == ersteJeNummer.cend()) continue;
-        const QString guid = erzeugeGuid();
+        const QString guid = belegGuid(nummer, r.sha256.value_or(QString()));
         links.insert(nummer, beleglink(guid));
         dokumente << Dokumentsatz{
             pdfNamen[*treffer].second, guid,
@@ -835,13 +1020,14 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
                                   ? QStringLiteral("EXTF_Buchungsstapel.csv")
                                   : QStringLiteral("EXTF_Buchungsstapel_%1.csv").arg(periode);
         const QString stapel =
-            stapelText(it.value(), einstellungen, links, zeit, bezeichnung, befunde);
+            stapelText(it.value(), einstellungen, links, zeit, bezeichnung, umfeld, befunde);
         eintraege.append({datei, alsWindows1252(stapel)});
         stapeldateien << datei;
     }
     befunde.nachHinweisen(paket.hinweise);
     for (const modell::Rechnung& r : nummeriert)
-        paket.buchungszeilen += int(zeilenAus(r, einstellungen).size());
+        paket.buchungszeilen +=
+            int(zeilenAus(r, einstellungen, umfeld.anzahlungsrechnungen).size());
     paket.rechnungen = int(nummeriert.size());
 
     // The document images go to DATEV by another door than the batch: uploaded
@@ -861,6 +1047,15 @@ DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einste
                           .toUtf8()});
     paket.zip = zippaket::packe(eintraege);
     return paket;
+}
+
+}  // namespace
+
+DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
+                          const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
+                          const QString& bezeichnung) {
+    return paketMitUmfeld(pdfs, einstellungen, zeit, rechnungen, bezeichnung,
+                          umfeldAus(rechnungen));
 }
 
 // ---- DATEV's limits -----------------------------------------------------------------
@@ -898,8 +1093,9 @@ QList<DatevPaket> baueDatevPakete(const PdfListe& pdfs, const DatevEinstellungen
                                   const QString& bezeichnung, const Grenzen& grenzen) {
     const QList<QList<modell::Rechnung>> laeufe =
         teileNachGrenzen(pdfs, einstellungen, rechnungen, grenzen);
+    const Umfeld umfeld = umfeldAus(rechnungen);
     if (laeufe.size() == 1)
-        return {baueDatevPaket(pdfs, einstellungen, zeit, rechnungen, bezeichnung)};
+        return {paketMitUmfeld(pdfs, einstellungen, zeit, rechnungen, bezeichnung, umfeld)};
     QList<DatevPaket> pakete;
     for (qsizetype k = 0; k < laeufe.size(); ++k) {
         // Each package carries only the images of its own invoices, so none holds a
@@ -910,9 +1106,9 @@ QList<DatevPaket> baueDatevPakete(const PdfListe& pdfs, const DatevEinstellungen
         PdfListe eigene;
         for (const auto& pdf : pdfs)
             if (nummern.contains(pdf.first)) eigene.append(pdf);
-        pakete << baueDatevPaket(
+        pakete << paketMitUmfeld(
             eigene, einstellungen, zeit, laeufe[k],
-            QStringLiteral("%1 Teil %2/%3").arg(bezeichnung).arg(k + 1).arg(laeufe.size()));
+            QStringLiteral("%1 Teil %2/%3").arg(bezeichnung).arg(k + 1).arg(laeufe.size()), umfeld);
     }
     return pakete;
 }

@@ -3,7 +3,23 @@
 // every euro invoice, and one per down payment a final invoice deducts), for
 // import in DATEV Rechnungswesen; one inner ZIP for DATEV Belegtransfer with
 // DATEV's document file "document.xml", which links every booking to its PDF
-// through a GUID, and those PDFs; and a German read-me.
+// through a GUID, and those PDFs; and a German read-me that names every booking
+// rule below.
+//
+// Booking rules, seen from the debtor:
+// - Each VAT group's gross goes against its revenue account; the side follows
+//   the amount (positive "S", negative "H"), for corrections too.
+// - A line without VAT never goes to an account whose automatic VAT is 19 % or
+//   7 %: a domestic 0 % line goes to "Erlöse 0 % USt" (8290 / 4290).
+// - A down-payment invoice goes against the clearing account for down payments
+//   booked through the debtor (1593 / 1495), which carries no VAT; a final
+//   invoice books its full amount as revenue and takes each deducted down
+//   payment off the debtor against the received down payments account of its
+//   rate (19 %: 1718 / 3272).
+// - Leistungsdatum is the delivery date or the end of the service period; the
+//   tax period follows it, for a correction its own date.
+// - The debtor is the base plus the customer number's digits; buyers without
+//   one share a collective debtor, the base itself.
 //
 // The format followed is DATEV's published description ("DATEV-Format",
 // developer.datev.de): header version 700, format category 21 "Buchungsstapel",
@@ -20,10 +36,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
-#include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -74,11 +89,15 @@ struct Buchungszeile {
     qint64 betrag = 0;   // cents, absolute
     QString sollHaben;   // "S" or "H"
     QString konto;       // debtor account
-    QString gegenkonto;  // revenue account
+    QString gegenkonto;  // revenue, down-payment clearing or received down payments account
     QDate belegdatum;
     QString belegfeld1;                // the invoice number, empty without one
     QString buchungstext;              // from the buyer's name
-    std::optional<QDate> faelligkeit;  // none for a cancellation
+    std::optional<QDate> faelligkeit;  // none for a line on the credit side
+    // Date of supply, and the date whose VAT period the line belongs to; both
+    // or neither (none for a down-payment invoice, whose VAT arises on payment).
+    std::optional<QDate> leistungsdatum;
+    std::optional<QDate> steuerperiode;
     // Buyer's country code and VAT id of an EU reverse-charge invoice, for the EU
     // sales list; empty for other invoices and when the buyer has no valid id.
     QString euLandUstId;
@@ -101,6 +120,9 @@ using PdfListe = QList<std::pair<QString, QByteArray>>;
 // The whole package: the batch file(s), the ZIP for Belegtransfer (when there are
 // PDFs) and the read-me. Invoices are grouped into one batch per fiscal year; a
 // single year's batch is "EXTF_Buchungsstapel.csv", several get the year in the name.
+// "Belegfeld 1" is the invoice number in DATEV's characters; a longer one keeps its
+// last 36, and numbers that would still share a field each get a check tag from
+// their full number, so no two invoices of the package ever share one.
 DatevPaket baueDatevPaket(const PdfListe& pdfs, const DatevEinstellungen& einstellungen,
                           const QDateTime& zeit, const QList<modell::Rechnung>& rechnungen,
                           const QString& bezeichnung);
@@ -140,23 +162,49 @@ QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
 
 // The booking lines of one invoice: the gross of each VAT group, then for a final
 // invoice each deducted down payment taken off the debtor again, so the debtor's
-// lines add up to the amount due. None for an invoice in another currency than EUR.
+// lines add up to the amount due. A down-payment invoice ("386"), and a "384"
+// whose reference is among `anzahlungsrechnungen` (the numbers of down-payment
+// invoices), goes against the down-payment clearing account instead of revenue.
+// None for an invoice in another currency than EUR.
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
-                               const DatevEinstellungen& einstellungen);
+                               const DatevEinstellungen& einstellungen,
+                               const QSet<QString>& anzahlungsrechnungen = {});
 
 // Revenue account for a chart, a VAT rate in basis points, a VAT category and the
 // invoice's tax case (reverse charge within the EU has an account of its own).
+// A rate without an account of its own gives "Erlöse" (8200 / 4200), which has
+// no automatic VAT.
 QString erloeskonto(Kontenrahmen rahmen, int satz, const QString& kat,
                     modell::Steuerfall fall = modell::Steuerfall::inland);
 
-// Debtor account: the first digit run of the customer number (1 without one)
-// plus the base. A run too large for a 64-bit sum gives the base plus 1.
+// Clearing account for down payments booked through the debtor: 1593 / 1495.
+QString anzahlungsverrechnung(Kontenrahmen rahmen);
+
+// Received down payments account for a deducted down payment's rate in basis
+// points (rounded to whole percent): 19 % 1718 / 3272, 7 % 1711 / 3260, 0 % of a
+// domestic invoice 1714 / 3264; any other rate, and down payments without VAT
+// (`ohneSteuer`: reverse charge, third country, small business), 1710 / 3250.
+QString anzahlungskonto(Kontenrahmen rahmen, qint64 satz, bool ohneSteuer);
+
+// Debtor account: the first digit run of the customer number plus the base. A
+// buyer without digits in the customer number (or only zeros), and a run too
+// large for a 64-bit sum, get the collective debtor.
 QString debitorAus(const std::optional<QString>& kennung, qint64 basis);
+
+// The collective debtor of buyers without a customer number: the base itself,
+// which no customer number's digits (at least 1) can produce.
+QString sammeldebitor(qint64 basis);
 
 QString erzeugeDocumentXml(const QList<Dokumentsatz>& dokumente, const QDateTime& zeit);
 
-// A random version 4 UUID; `zufall` yields numbers of which the low 8 bits are used.
-QString erzeugeGuid(const std::function<quint32()>& zufall = {});
+// A name-based (version 5, SHA-1) UUID of `name` in the namespace `namensraum`
+// (16 bytes), RFC 4122 section 4.3, in the form 8-4-4-4-12, lower case.
+QString uuid5(const QByteArray& namensraum, const QByteArray& name);
+
+// The GUID of an archived invoice in "Beleglink" and document.xml: the UUID
+// version 5 of its number and the SHA-256 of its XML, the same on every export,
+// so DATEV Unternehmen Online skips a document it already holds.
+QString belegGuid(const QString& nummer, const QString& sha256);
 
 // The link of a document in the batch's "Beleglink" column: BEDI "<guid>".
 QString beleglink(const QString& guid);

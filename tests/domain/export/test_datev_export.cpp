@@ -2,6 +2,7 @@
 // published rules: the booking batch (DATEV-Format, header version 700, category
 // 21, format version 13) field by field, and document.xml (schema 6.0) for its
 // structure and its GUID links into the batch.
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -236,11 +237,102 @@ const QMap<int, const char*> kSpaltenRegeln{
     {11, R"(^(["][\w$%\-\/]{0,36}["])$)"},                // Belegfeld 1
     {14, R"(^(["].{0,60}["])$)"},                         // Buchungstext
     {20,
-     R"(^["]BEDI ""[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}""["]$)"},  // Beleglink
+     R"(^["]BEDI ""[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}""["]$)"},  // Beleglink
     {40, R"(^(["][A-Z]{2}[A-Z0-9]{2,13}["])$)"},  // EU-Land u. UStID (Bestimmung)
     {114, R"(^(0|1)$)"},                          // Festschreibung
+    {115, R"(^((0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])([2])([0])(\d{2}))$)"},  // Leistungsdatum
+    {116,
+     R"(^((0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])([2])([0])(\d{2}))$)"},  // Zuord. Steuerperiode
     {117, R"(^((0[1-9]|[1-2]\d|3[0-1])(0[1-9]|1[0-2])([2])([0])(\d{2}))$)"},  // Fälligkeit TTMMJJJJ
 };
+
+// One booking line as the batch writes it: its first 20 columns (up to
+// "Beleglink"), the 93 empty columns after them, and the 12 from "Festschreibung".
+QString csvZeile(const QString& vorn, const QString& hinten) {
+    return vorn + QString(94, QLatin1Char(';')) + hinten;
+}
+
+// The invoices of one case of buchungsregeln_data.
+QList<Rechnung> regelfall(int fall) {
+    const auto anzahlung = [] {
+        Rechnung a =
+            rechnung(QStringLiteral("RE-2026-0009"), QDate(2026, 3, 5), {pos(100000, 1900)});
+        a.typ = QStringLiteral("386");
+        return a;
+    };
+    switch (fall) {
+        case 0:
+            return {rechnung(QStringLiteral("RE-2026-0002"), QDate(2026, 3, 11), {pos(20000, 0)})};
+        case 1:
+        case 2: {
+            // A correction of RE-2026-0001 (supplied on 2 March): raising the bill, or
+            // cancelling part of it.
+            Rechnung r = rechnung(QStringLiteral("RE-2026-0003"), QDate(2026, 3, 12),
+                                  {pos(5000, 1900, QStringLiteral("S"), fall == 1 ? 1000 : -1000)});
+            r.typ = QStringLiteral("384");
+            r.referenzAuf = QStringLiteral("RE-2026-0001");
+            r.leistungsdatum = QDate(2026, 3, 2);
+            return {r};
+        }
+        case 3: {
+            Rechnung r =
+                rechnung(QStringLiteral("RE-2026-0030"), QDate(2026, 11, 3), {pos(10000, 1900)});
+            r.leistungsdatum = QDate(2026, 10, 28);
+            return {r};
+        }
+        case 4: {
+            Rechnung r =
+                rechnung(QStringLiteral("RE-2026-0031"), QDate(2026, 11, 3), {pos(10000, 1900)});
+            r.leistungVon = QDate(2026, 10, 1);
+            r.leistungBis = QDate(2026, 10, 31);
+            return {r};
+        }
+        case 5: {
+            Rechnung r =
+                rechnung(QStringLiteral("RE-2026-0040"), QDate(2026, 3, 2), {pos(1000, 1900)});
+            r.sha256 = QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('b'));
+            return {r};
+        }
+        case 6:
+            return {rechnung(QStringLiteral("RE-2026-0050"), QDate(2026, 3, 2), {pos(1000, 1900)},
+                             kaeufer(QStringLiteral("Laufkunde"), std::nullopt))};
+        case 7:
+            return {rechnung(QStringLiteral("RE-2026-0051"), QDate(2026, 3, 2), {pos(1000, 1900)},
+                             kaeufer(QStringLiteral("Erster Kunde"), QStringLiteral("KD-0001")))};
+        case 8:
+            return {anzahlung()};
+        case 9: {
+            Rechnung schluss =
+                rechnung(QStringLiteral("RE-2026-0010"), QDate(2026, 3, 12), {pos(300000, 1900)});
+            schluss.anzahlungen = {
+                modell::Anzahlung{QStringLiteral("RE-2026-0009"), 100000, 19000, 119000}};
+            return {anzahlung(), schluss};
+        }
+        case 10: {
+            Rechnung storno = rechnung(QStringLiteral("RE-2026-0012"), QDate(2026, 3, 13),
+                                       {pos(100000, 1900, QStringLiteral("S"), -1000)});
+            storno.typ = QStringLiteral("384");
+            storno.referenzAuf = QStringLiteral("RE-2026-0009");
+            return {anzahlung(), storno};
+        }
+        case 11:
+        case 12: {
+            // Numbers longer than DATEV's 36 characters: with the counter at the
+            // end, or at the front of a long common end.
+            QList<Rechnung> liste;
+            for (const char* nr : {"0001", "0002"}) {
+                const QString n = QString::fromLatin1(nr);
+                liste << rechnung(
+                    fall == 11
+                        ? QStringLiteral("MUSTERFIRMA-HANDWERK-UND-BAU-GMBH-RECHNUNG-2026-") + n
+                        : n + QStringLiteral("-SANITAER-HEIZUNG-KLIMA-MEISTERBETRIEB-X"),
+                    QDate(2026, 3, 2), {pos(1000, 1900)});
+            }
+            return liste;
+        }
+    }
+    return {};
+}
 
 bool passt(const char* regel, const QString& wert) {
     // DATEV's expressions are .NET ones, where \w covers every letter.
@@ -274,7 +366,10 @@ private Q_SLOTS:
     void erloeskonten();
     void debitoren_data();
     void debitoren();
-    void guidIstVersion4();
+    void guidFolgtDerAbgelegtenRechnung();
+    void buchungsregeln_data();
+    void buchungsregeln();
+    void langeNummernTeilenNieEinBelegfeld();
     void nummernWerdenZuSicherenDateinamen();
     void einstellungenAlsJson();
     void grenzenTeilenDieRechnungen_data();
@@ -332,6 +427,8 @@ void TestDatevExport::jederStapelFeldErfuelltDatevsRegeln() {
         }
         // Written, not left to DATEV's default: the batch stays changeable.
         QCOMPARE(f[113], QStringLiteral("0"));
+        // DATEV takes a date of supply only together with its tax period.
+        QCOMPARE(f[114].isEmpty(), f[115].isEmpty());
         // Debtors are personal accounts one digit longer than the 4-digit ledger.
         QVERIFY(QRegularExpression(QStringLiteral("^[1-6]\\d{4}$")).match(f[6]).hasMatch());
     }
@@ -351,7 +448,7 @@ void TestDatevExport::buchungszeilenDerFaelle_data() {
         << QStringList{
                QStringLiteral("800,00|S|10042|8336|0303|Acme B.V.|17032026|NL123456789B01")};
     QTest::newRow("Drittland ohne Kundennummer")
-        << 2 << QStringList{QStringLiteral("300,00|S|10001|8338|0403|Swiss AG|18032026|")};
+        << 2 << QStringList{QStringLiteral("300,00|S|10000|8338|0403|Swiss AG|18032026|")};
     QTest::newRow("Kleinunternehmer")
         << 3 << QStringList{QStringLiteral("123,45|S|10007|8195|0503|Kunde AG|19032026|")};
     QTest::newRow("Storno auf der Habenseite")
@@ -368,17 +465,18 @@ void TestDatevExport::buchungszeilenDerFaelle_data() {
                                       "langen Namen GmbH & Co. KG|24032026|")};
     QTest::newRow("Name außerhalb von Latin-1")
         << 7 << QStringList{QStringLiteral("23,80|S|10007|8400|1103|Škoda € ?ód?|25032026|")};
-    // The debtor is left with the amount due: 1 190,00 less the 357,00 paid before.
+    // The debtor is left with the amount due: 1 190,00 less the 357,00 paid before,
+    // which leaves through the received down payments account.
     QTest::newRow("Schlussrechnung verrechnet die Anzahlung")
         << 8
         << QStringList{
                QStringLiteral("1190,00|S|10007|8400|1203|Kunde AG|26032026|"),
-               QStringLiteral("357,00|H|10007|8400|1203|Anzahlung RE-2026-0009 verrechnet||")};
+               QStringLiteral("357,00|H|10007|1718|1203|Anzahlung RE-2026-0009 verrechnet||")};
     QTest::newRow("Storno der Schlussrechnung")
         << 9
         << QStringList{QStringLiteral("1190,00|H|10007|8400|1303|Storno Kunde AG||"),
                        QStringLiteral(
-                           "357,00|S|10007|8400|1303|Storno Anzahlung RE-2026-0009 verrechnet||")};
+                           "357,00|S|10007|1718|1303|Storno Anzahlung RE-2026-0009 verrechnet||")};
 }
 
 void TestDatevExport::buchungszeilenDerFaelle() {
@@ -955,15 +1053,40 @@ void TestDatevExport::leererExport() {
         "ASCII-Import → EXTF-Datei wählen. Der Stapel ist bis zur\n"
         "Festschreibung änderbar.\n"
         "\n"
+        "Buchungsregeln\n"
+        "--------------\n"
+        "* Je Rechnung und Steuersatz eine Zeile: Debitor gegen Erlöskonto,\n"
+        "  Bruttobetrag. Soll/Haben folgt dem Betrag: positiv S, negativ H\n"
+        "  (Storno und Gutschrift H, eine Korrektur, die den Betrag erhöht, S).\n"
+        "* Erlöskonten: 19 % 8400, 7 % 8300, 0 % 8290 (Erlöse 0 % USt), Reverse Charge\n"
+        "  EU 8336, Inland 8337, innergemeinschaftliche Lieferung 8125, Ausfuhr 8120,\n"
+        "  Drittland nicht steuerbar 8338, Kleinunternehmer 8195. Eine Zeile ohne\n"
+        "  Umsatzsteuer steht nie auf einem Konto mit 19- oder 7-%-Automatik.\n"
+        "* Leistungsdatum: Lieferdatum oder Ende des Leistungszeitraums; „Datum\n"
+        "  Zuord. Steuerperiode\" dasselbe, bei Storno und Korrektur deren Datum.\n"
+        "* Debitor: 10000 + Ziffern der Kundennummer (KD-0007 → 10007). Käufer ohne\n"
+        "  Kundennummer buchen auf den Sammeldebitor 10000, den keine Kundennummer\n"
+        "  ergibt.\n"
+        "* Anzahlungsrechnung: Debitor an 1593 (Verrechnungskonto erhaltene\n"
+        "  Anzahlungen bei Buchung über Debitorenkonto, ohne Umsatzsteuer). Bei\n"
+        "  Zahlungseingang 1593 an 1718 umbuchen: So entsteht die Umsatzsteuer im\n"
+        "  Monat der Zahlung.\n"
+        "* Schlussrechnung: Debitor an Erlöskonto über den vollen Betrag; jede\n"
+        "  verrechnete Anzahlung 1718 (19 %; 7 %: 1711, 0 %: 1714, ohne USt: 1710) an\n"
+        "  Debitor.\n"
+        "* Belegfeld 1: die Rechnungsnummer, über 36 Zeichen ihr Ende (bei gleichen\n"
+        "  Enden der Anfang mit Prüfkürzel).\n"
+        "* Beleglink: eine GUID je Rechnung aus Nummer und Prüfsumme, bei jedem\n"
+        "  Export gleich – Belegbilder kommen nicht doppelt an.\n"
+        "\n"
         "Bitte beachten\n"
         "--------------\n"
         "* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der\n"
         "  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.\n"
         "* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die\n"
         "  Umsatzsteuer-Automatik greift.\n"
-        "* Die Debitorennummern sind aus den Kundennummern abgeleitet\n"
-        "  (Basis 10000). Weichen sie von Ihrem Bestand ab, bitte im Stapel\n"
-        "  anpassen oder die Kundennummern in Kontivo angleichen.\n"
+        "* Weichen die Debitoren von Ihrem Bestand ab, bitte im Stapel anpassen\n"
+        "  oder die Kundennummern in Kontivo angleichen.\n"
         "* Aufbewahrungspflichtiges Original ist die XML-Datei, nicht das PDF.\n"
         "\n"
         "Erstellt mit Kontivo – https://www.kontivo.de · ein Werkzeug von Varneholt\n");
@@ -1016,6 +1139,13 @@ void TestDatevExport::erloeskonten_data() {
                                         << "4337";
     QTest::newRow("Satz in EU-Rechnung") << "S" << 1900 << euRc << "8400"
                                          << "4400";
+    // A taxable line without VAT never goes to an account with 19 % or 7 % automatic.
+    QTest::newRow("0 % im Inland") << "S" << 0 << inland << "8290"
+                                   << "4290";
+    QTest::newRow("0 % als Kategorie Z") << "Z" << 0 << inland << "8290"
+                                         << "4290";
+    QTest::newRow("Satz ohne eigenes Konto") << "S" << 1600 << inland << "8200"
+                                             << "4200";
 }
 
 void TestDatevExport::erloeskonten() {
@@ -1034,13 +1164,19 @@ void TestDatevExport::debitoren_data() {
     QTest::addColumn<QString>("konto");
     QTest::newRow("KD-0042") << std::optional<QString>(QStringLiteral("KD-0042")) << qint64(10000)
                              << "10042";
-    QTest::newRow("keine Kundennummer") << std::optional<QString>() << qint64(10000) << "10001";
+    // Buyers without a customer number share the collective debtor, the base,
+    // which no customer number's digits produce: KD-0001 keeps its own.
+    QTest::newRow("keine Kundennummer") << std::optional<QString>() << qint64(10000) << "10000";
+    QTest::newRow("KD-0001") << std::optional<QString>(QStringLiteral("KD-0001")) << qint64(10000)
+                             << "10001";
     QTest::newRow("ohne Ziffern") << std::optional<QString>(QStringLiteral("ABC")) << qint64(10000)
-                                  << "10001";
+                                  << "10000";
+    QTest::newRow("nur Nullen") << std::optional<QString>(QStringLiteral("KD-0000"))
+                                << qint64(10000) << "10000";
     QTest::newRow("erste Ziffernfolge")
         << std::optional<QString>(QStringLiteral("A12-B99")) << qint64(20000) << "20012";
     QTest::newRow("zu groß") << std::optional<QString>(QStringLiteral("K99999999999999999999"))
-                             << qint64(10000) << "10001";
+                             << qint64(10000) << "10000";
 }
 
 void TestDatevExport::debitoren() {
@@ -1050,19 +1186,49 @@ void TestDatevExport::debitoren() {
     QCOMPARE(datev_export::debitorAus(kennung, basis), konto);
 }
 
-void TestDatevExport::guidIstVersion4() {
-    const QString a = datev_export::erzeugeGuid();
-    const QString b = datev_export::erzeugeGuid();
-    QVERIFY(a != b);
-    const QRegularExpression form(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-    QVERIFY(form.match(a).hasMatch());
-    // Byte 6 and 8 are forced; the rest is the source's low bytes, in order.
-    quint32 n = 0;
-    QCOMPARE(datev_export::erzeugeGuid([&] { return 0xFF00u | n++; }),
-             QStringLiteral("00010203-0405-4607-8809-0a0b0c0d0e0f"));
-    QCOMPARE(datev_export::erzeugeGuid([] { return 0xFFu; }),
-             QStringLiteral("ffffffff-ffff-4fff-bfff-ffffffffffff"));
+void TestDatevExport::guidFolgtDerAbgelegtenRechnung() {
+    // RFC 4122's name-based UUID, checked against the published example of the
+    // DNS namespace (as Python's uuid.uuid5 gives it).
+    QCOMPARE(datev_export::uuid5(QByteArray::fromHex("6ba7b8109dad11d180b400c04fd430c8"),
+                                 QByteArrayLiteral("www.example.com")),
+             QStringLiteral("2ed6657d-e927-568b-95e1-2665a8aea6a2"));
+    const QString sha = QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('b'));
+    const QString guid = datev_export::belegGuid(QStringLiteral("RE-2026-0040"), sha);
+    QVERIFY(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(guid)
+            .hasMatch());
+    QCOMPARE(datev_export::belegGuid(QStringLiteral("RE-2026-0040"), sha), guid);
+    // Another number or another archived file is another document.
+    QVERIFY(datev_export::belegGuid(QStringLiteral("RE-2026-0041"), sha) != guid);
+    QVERIFY(datev_export::belegGuid(QStringLiteral("RE-2026-0040"), sha.toUpper()) != guid);
+
+    // Two exports of the same archive, on different days, link the same GUIDs in
+    // the batch and in document.xml.
+    QList<Rechnung> liste = faelle();
+    for (Rechnung& r : liste)
+        r.sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(r.nummer->toUtf8(), QCryptographicHash::Sha256).toHex());
+    const auto guids = [&](const QDateTime& zeit) {
+        const auto paket = datev_export::baueDatevPaket(pdfsFuer(liste), einstellungen(), zeit,
+                                                        liste, QStringLiteral("K"));
+        QStringList aus;
+        for (const QString& z :
+             stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")))
+                 .mid(2))
+            aus << unquote(felder(z)[10]) + QLatin1Char(' ') + unquote(felder(z)[19]);
+        aus << QString::fromUtf8(belegtransfer(paket.zip).first().second)
+                   .split(QLatin1Char('\n'))
+                   .filter(QStringLiteral("guid="));
+        return aus;
+    };
+    const QStringList erste = guids(kGebaut);
+    QCOMPARE(erste.size(), 11 + 8);  // booking lines, then documents
+    QCOMPARE(guids(kGebaut.addDays(40)), erste);
+    QVERIFY(erste.first().endsWith(
+        QStringLiteral("BEDI \"%1\"")
+            .arg(datev_export::belegGuid(*liste.first().nummer, *liste.first().sha256))));
 }
 
 void TestDatevExport::nummernWerdenZuSicherenDateinamen() {
@@ -1225,6 +1391,208 @@ void TestDatevExport::fuenftausendRechnungenGebenZweiPakete() {
     QCOMPARE(abgebildet.size(), 5000);
     for (const QString& n : gebucht.keys()) QCOMPARE(gebucht.value(n), 1);
     for (const QString& n : abgebildet.keys()) QCOMPARE(abgebildet.value(n), 1);
+}
+
+void TestDatevExport::buchungsregeln_data() {
+    // Each rule of the read-me, with the exact lines of the batch it gives for
+    // the invoice whose "Belegfeld 1" is named.
+    QTest::addColumn<int>("fall");
+    QTest::addColumn<Kontenrahmen>("rahmen");
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<QStringList>("erwartet");
+    const auto skr03 = Kontenrahmen::skr03;
+    const auto skr04 = Kontenrahmen::skr04;
+    QTest::newRow("0 % im Inland ohne Umsatzsteuer-Automatik")
+        << 0 << skr03 << QStringLiteral("RE-2026-0002")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(200,00;"S";"EUR";;;;10007;8290;;1103;"RE-2026-0002";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;11032026;11032026;25032026;;;;;;;;"))};
+    QTest::newRow("0 % im Inland SKR 04")
+        << 0 << skr04 << QStringLiteral("RE-2026-0002")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(200,00;"S";"EUR";;;;10007;4290;;1103;"RE-2026-0002";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;11032026;11032026;25032026;;;;;;;;"))};
+    QTest::newRow("Korrektur, die den Betrag erhöht, im Soll")
+        << 1 << skr03 << QStringLiteral("RE-2026-0003")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(59,50;"S";"EUR";;;;10007;8400;;1203;"RE-2026-0003";;;"Korrektur Kunde AG";;;;;;)"),
+               QStringLiteral("0;02032026;12032026;26032026;;;;;;;;"))};
+    QTest::newRow("Storno im Haben")
+        << 2 << skr03 << QStringLiteral("RE-2026-0003")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(59,50;"H";"EUR";;;;10007;8400;;1203;"RE-2026-0003";;;"Storno Kunde AG";;;;;;)"),
+               QStringLiteral("0;02032026;12032026;;;;;;;;;"))};
+    QTest::newRow("Lieferung im Vormonat")
+        << 3 << skr03 << QStringLiteral("RE-2026-0030")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(119,00;"S";"EUR";;;;10007;8400;;0311;"RE-2026-0030";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;28102026;28102026;17112026;;;;;;;;"))};
+    QTest::newRow("Ende des Leistungszeitraums")
+        << 4 << skr03 << QStringLiteral("RE-2026-0031")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(119,00;"S";"EUR";;;;10007;8400;;0311;"RE-2026-0031";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;31102026;31102026;17112026;;;;;;;;"))};
+    QTest::newRow("GUID aus Nummer und Prüfsumme")
+        << 5 << skr03 << QStringLiteral("RE-2026-0040")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(11,90;"S";"EUR";;;;10007;8400;;0203;"RE-2026-0040";;;"Kunde AG";;;;;;"BEDI ""19d52b2b-ad5e-5aea-ac2e-7f50d55b4f0e""")"),
+               QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
+    QTest::newRow("Käufer ohne Kundennummer auf dem Sammeldebitor")
+        << 6 << skr03 << QStringLiteral("RE-2026-0050")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(11,90;"S";"EUR";;;;10000;8400;;0203;"RE-2026-0050";;;"Laufkunde";;;;;;)"),
+               QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
+    QTest::newRow("KD-0001 auf dem eigenen Debitor")
+        << 7 << skr03 << QStringLiteral("RE-2026-0051")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(11,90;"S";"EUR";;;;10001;8400;;0203;"RE-2026-0051";;;"Erster Kunde";;;;;;)"),
+               QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
+    QTest::newRow("Anzahlungsrechnung gegen das Verrechnungskonto")
+        << 8 << skr03 << QStringLiteral("RE-2026-0009")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(1190,00;"S";"EUR";;;;10007;1593;;0503;"RE-2026-0009";;;"Anzahlung Kunde AG";;;;;;)"),
+               QStringLiteral("0;;;19032026;;;;;;;;"))};
+    QTest::newRow("Anzahlungsrechnung SKR 04")
+        << 8 << skr04 << QStringLiteral("RE-2026-0009")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(1190,00;"S";"EUR";;;;10007;1495;;0503;"RE-2026-0009";;;"Anzahlung Kunde AG";;;;;;)"),
+               QStringLiteral("0;;;19032026;;;;;;;;"))};
+    QTest::newRow("Schlussrechnung: Erlös voll, Anzahlung über 1718")
+        << 9 << skr03 << QStringLiteral("RE-2026-0010")
+        << QStringList{
+               csvZeile(
+                   QStringLiteral(
+                       R"(3570,00;"S";"EUR";;;;10007;8400;;1203;"RE-2026-0010";;;"Kunde AG";;;;;;)"),
+                   QStringLiteral("0;12032026;12032026;26032026;;;;;;;;")),
+               csvZeile(
+                   QStringLiteral(
+                       R"(1190,00;"H";"EUR";;;;10007;1718;;1203;"RE-2026-0010";;;"Anzahlung RE-2026-0009 verrechnet";;;;;;)"),
+                   QStringLiteral("0;12032026;12032026;;;;;;;;;"))};
+    QTest::newRow("Schlussrechnung SKR 04")
+        << 9 << skr04 << QStringLiteral("RE-2026-0010")
+        << QStringList{
+               csvZeile(
+                   QStringLiteral(
+                       R"(3570,00;"S";"EUR";;;;10007;4400;;1203;"RE-2026-0010";;;"Kunde AG";;;;;;)"),
+                   QStringLiteral("0;12032026;12032026;26032026;;;;;;;;")),
+               csvZeile(
+                   QStringLiteral(
+                       R"(1190,00;"H";"EUR";;;;10007;3272;;1203;"RE-2026-0010";;;"Anzahlung RE-2026-0009 verrechnet";;;;;;)"),
+                   QStringLiteral("0;12032026;12032026;;;;;;;;;"))};
+    QTest::newRow("Storno einer Anzahlungsrechnung")
+        << 10 << skr03 << QStringLiteral("RE-2026-0012")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(1190,00;"H";"EUR";;;;10007;1593;;1303;"RE-2026-0012";;;"Storno Anzahlung Kunde AG";;;;;;)"),
+               QStringLiteral("0;;;;;;;;;;;"))};
+    QTest::newRow("lange Nummer behält ihr Ende")
+        << 11 << skr03 << QStringLiteral("WERK-UND-BAU-GMBH-RECHNUNG-2026-0001")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(11,90;"S";"EUR";;;;10007;8400;;0203;"WERK-UND-BAU-GMBH-RECHNUNG-2026-0001";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
+    QTest::newRow("gleiches Ende: Anfang mit Prüfkürzel")
+        << 12 << skr03 << QStringLiteral("0001-SANITAER-HEIZUNG-KLIMA-c5235872")
+        << QStringList{csvZeile(
+               QStringLiteral(
+                   R"(11,90;"S";"EUR";;;;10007;8400;;0203;"0001-SANITAER-HEIZUNG-KLIMA-c5235872";;;"Kunde AG";;;;;;)"),
+               QStringLiteral("0;02032026;02032026;16032026;;;;;;;;"))};
+}
+
+void TestDatevExport::buchungsregeln() {
+    QFETCH(int, fall);
+    QFETCH(Kontenrahmen, rahmen);
+    QFETCH(QString, feld);
+    QFETCH(QStringList, erwartet);
+    const QList<Rechnung> liste = regelfall(fall);
+    QVERIFY(!liste.isEmpty());
+    // An archived invoice (one with a checksum) comes with its PDF.
+    datev_export::PdfListe pdfs;
+    for (const Rechnung& r : liste)
+        if (r.sha256) pdfs.append({*r.nummer, QByteArray("%PDF-1.4")});
+    const auto paket = datev_export::baueDatevPaket(pdfs, einstellungen(rahmen), kGebaut, liste,
+                                                    QStringLiteral("K"));
+    QStringList zeilen;
+    for (const QString& z :
+         stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv"))).mid(2))
+        if (unquote(felder(z)[10]) == feld) zeilen << z;
+    QCOMPARE(zeilen, erwartet);
+    for (const QString& z : zeilen) {
+        const QStringList f = felder(z);
+        QCOMPARE(f.size(), 125);
+        for (int i = 0; i < f.size(); ++i)
+            if (kSpaltenRegeln.contains(i + 1) && !f[i].isEmpty())
+                QVERIFY2(passt(kSpaltenRegeln.value(i + 1), f[i]),
+                         qPrintable(datev_export::spalten()[i] + QStringLiteral(": ") + f[i]));
+    }
+}
+
+void TestDatevExport::langeNummernTeilenNieEinBelegfeld() {
+    // Long numbers with the counter at the end or at the front, and numbers that
+    // differ only in characters DATEV refuses: every invoice keeps a field of its
+    // own, whatever the order of the export. Each invoice has an amount of its own.
+    QList<Rechnung> liste;
+    for (int i = 1; i <= 30; ++i) {
+        const QString nr = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        liste << rechnung(QStringLiteral("MEINE-SEHR-LANGE-FIRMA-GMBH-AUSGANGSRECHNUNG-2026-") + nr,
+                          QDate(2026, 3, 2), {pos(1000 + i, 1900)});
+        liste << rechnung(nr + QStringLiteral("-MEINE-SEHR-LANGE-FIRMA-GMBH-AUSGANGSRECHNUNG"),
+                          QDate(2026, 3, 2), {pos(2000 + i, 1900)});
+    }
+    liste << rechnung(QStringLiteral("RE&1"), QDate(2026, 3, 2), {pos(3001, 1900)})
+          << rechnung(QStringLiteral("RE*1"), QDate(2026, 3, 2), {pos(3002, 1900)})
+          << rechnung(QStringLiteral("RE-2026-0001"), QDate(2026, 3, 2), {pos(3003, 1900)});
+    // Belegfeld 1 by amount, and the open points.
+    const auto export_ = [](const QList<Rechnung>& rechnungen) {
+        const auto paket = datev_export::baueDatevPaket({}, einstellungen(), kGebaut, rechnungen,
+                                                        QStringLiteral("K"));
+        QMap<QString, QString> feld;
+        const QStringList zeilen =
+            stapelzeilen(entpacke(paket.zip).value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+        for (int z = 2; z < zeilen.size(); ++z) {
+            const QStringList f = felder(zeilen[z]);
+            feld.insert(f[0], unquote(f[10]));
+            if (!passt(kSpaltenRegeln.value(11), f[10])) qWarning("%s", qPrintable(f[10]));
+        }
+        return std::pair{feld, paket.hinweise};
+    };
+    const auto [feld, hinweise] = export_(liste);
+    QCOMPARE(feld.size(), liste.size());
+    const QStringList werte = feld.values();
+    QCOMPARE(QSet<QString>(werte.cbegin(), werte.cend()).size(), werte.size());
+    for (const QString& w : werte) QVERIFY2(w.size() <= 36 && !w.isEmpty(), qPrintable(w));
+    QList<Rechnung> rueckwaerts(liste.crbegin(), liste.crend());
+    QCOMPARE(export_(rueckwaerts).first, feld);
+
+    // The end with the counter stays; alike ends keep their front and a check tag
+    // (the first hexadecimal digits of the full number's SHA-1); a number DATEV
+    // takes as it is stays.
+    QCOMPARE(feld.value(QStringLiteral("11,91")),
+             QStringLiteral("IRMA-GMBH-AUSGANGSRECHNUNG-2026-0001"));
+    QCOMPARE(feld.value(QStringLiteral("23,81")),
+             QStringLiteral("0001-MEINE-SEHR-LANGE-FIRMA-466260ed"));
+    QCOMPARE(feld.value(QStringLiteral("35,71")), QStringLiteral("RE_1-0c084958"));
+    QCOMPARE(feld.value(QStringLiteral("35,72")), QStringLiteral("RE_1-12c89394"));
+    QCOMPARE(feld.value(QStringLiteral("35,74")), QStringLiteral("RE-2026-0001"));
+    const QStringList gekuerzt =
+        hinweise.filter(QStringLiteral("Rechnungsnummer im Belegfeld 1 gekürzt"));
+    QCOMPARE(gekuerzt.size(), 1);
+    QVERIFY(gekuerzt.first().contains(
+        QStringLiteral("MEINE-SEHR-LANGE-FIRMA-GMBH-AUSGANGSRECHNUNG-2026-0001 → "
+                       "IRMA-GMBH-AUSGANGSRECHNUNG-2026-0001, ")));
+    QVERIFY(gekuerzt.first().contains(QStringLiteral("RE&1 → RE_1-0c084958")));
+    QVERIFY(!gekuerzt.first().contains(QStringLiteral("RE-2026-0001 →")));
 }
 
 KONTIVO_TEST_MAIN(TestDatevExport)
