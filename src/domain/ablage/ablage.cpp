@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include "domain/grundlagen/textformen.h"
+#include "domain/rechnung/pflichtangaben.h"
 #include "plattform/uhr.h"
 
 namespace ablage {
@@ -202,6 +203,10 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
 }
 
 Ablage::Ausstellung Ablage::ausstellenUndAblegen(modell::Rechnung& entwurf) {
+    // Whatever path leads here, an invoice the e-invoice rules reject draws no
+    // number. Cancellations copy their original and do not come this way.
+    if (const auto fehlt = pflichtangaben::pruefe(entwurf); !fehlt.isEmpty())
+        return Ausstellung{{}, pflichtangaben::meldung(fehlt)};
     Ausstellung ergebnis = ablegen(entwurf);
     if (ergebnis.ok()) ergebnis.fehler = speichereIndex();
     return ergebnis;

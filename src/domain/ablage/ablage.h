@@ -138,9 +138,11 @@ public:
 
     // Issues the draft (it receives its number, SHA-256 and status), creates its
     // XML file, records it, marks the down payments it deducts and writes the
-    // index. Throws modell::FestschreibungsFehler when the draft cannot be issued,
-    // the number format is invalid, or a file of that number already exists; the
-    // drawn number stays used in every failure after drawing.
+    // index. A draft that lacks what issuing requires (pflichtangaben.h) fails
+    // with the list of what is missing, before a number is drawn. Throws
+    // modell::FestschreibungsFehler when the draft cannot be issued, the number format is invalid,
+    // or a file of that number already exists; the drawn number stays used in every failure after
+    // drawing.
     Ausstellung ausstellenUndAblegen(modell::Rechnung& entwurf);
 
     // Issues the cancellation of a record, dated today, with its own number;
