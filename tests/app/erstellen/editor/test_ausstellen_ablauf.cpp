@@ -124,8 +124,9 @@ void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung_data() {
         << "kPlz";
     QTest::newRow("keine Position")
         << "position"
-        << QStringLiteral("Bitte mindestens eine vollständige Position erfassen: Bezeichnung, "
-                          "Menge und Preis.")
+        << QStringLiteral(
+               "Bitte mindestens eine vollständige Position erfassen: Bezeichnung, "
+               "Menge und Preis.")
         << "bezeichnung";
 }
 
