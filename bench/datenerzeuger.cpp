@@ -26,12 +26,15 @@ modell::Rechnung entwurf(int i) {
     verkaeufer.plz = QStringLiteral("10115");
     verkaeufer.ort = QStringLiteral("Berlin");
     verkaeufer.ustId = QStringLiteral("DE123456789");
+    verkaeufer.email = QStringLiteral("rechnung@muster.de");
+    verkaeufer.telefon = QStringLiteral("+49 30 1234567");
     modell::Partei kaeufer;
     const int k = i % int(std::size(kunden));
     kaeufer.name = QString::fromUtf8(kunden[k]);
     kaeufer.strasse = QStringLiteral("Marktplatz 5");
     kaeufer.plz = QStringLiteral("80331");
     kaeufer.ort = QStringLiteral("München");
+    kaeufer.email = QStringLiteral("einkauf@kunde.de");
     kaeufer.kennung = QStringLiteral("KD-%1").arg(k + 1, 4, 10, QLatin1Char('0'));
     QList<modell::Position> zeilen;
     for (int z = 0; z < 1 + i % 4; ++z) {

@@ -12,7 +12,8 @@
 
 namespace beispiel {
 
-// The seller most tests issue as: a GmbH in Berlin with a VAT id.
+// The seller most tests issue as: a GmbH in Berlin with a VAT id, and the
+// phone and e-mail issuing requires.
 inline modell::Partei verkaeufer() {
     modell::Partei p;
     p.name = QStringLiteral("Muster GmbH");
@@ -20,16 +21,20 @@ inline modell::Partei verkaeufer() {
     p.plz = QStringLiteral("10115");
     p.ort = QStringLiteral("Berlin");
     p.ustId = QStringLiteral("DE123456789");
+    p.email = QStringLiteral("rechnung@muster.de");
+    p.telefon = QStringLiteral("+49 30 1234567");
     return p;
 }
 
-// The buyer most tests bill: Kunde AG in München, under customer number `kennung`.
+// The buyer most tests bill: Kunde AG in München with an e-mail, under customer
+// number `kennung`.
 inline modell::Partei kaeufer(std::optional<QString> kennung = QStringLiteral("KD-0001")) {
     modell::Partei p;
     p.name = QStringLiteral("Kunde AG");
     p.strasse = QStringLiteral("Marktplatz 5");
     p.plz = QStringLiteral("80331");
     p.ort = QStringLiteral("München");
+    p.email = QStringLiteral("einkauf@kunde.de");
     p.kennung = std::move(kennung);
     return p;
 }

@@ -1,9 +1,11 @@
 #include "app/gemeinsam/kurzmeldung.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "app/gemeinsam/farben.h"
 
@@ -58,6 +60,16 @@ void Kurzmeldung::setze(QWidget* seite, const QString& text, int dauerMs) {
     dauer_ = dauerMs;
     beschriftung_->setText(text);
     beschriftung_->setAccessibleName(text);
+    for (const QMetaObject::Connection& c : std::as_const(rollen_)) disconnect(c);
+    rollen_.clear();
+    for (const QWidget* w : parentWidget()->findChildren<QWidget*>()) {
+        if (!w->property(freihalten).toBool()) continue;
+        for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+            if (auto* flaeche = qobject_cast<QAbstractScrollArea*>(a))
+                rollen_ << connect(flaeche->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                                   &Kurzmeldung::platziere);
+        }
+    }
     platziere();
     show();
     raise();
@@ -69,6 +81,8 @@ void Kurzmeldung::setze(QWidget* seite, const QString& text, int dauerMs) {
 void Kurzmeldung::schliesse() {
     uhr_.stop();
     disconnect(seiteWeg_);
+    for (const QMetaObject::Connection& c : std::as_const(rollen_)) disconnect(c);
+    rollen_.clear();
     seite_ = nullptr;
     hide();
 }
@@ -83,7 +97,19 @@ void Kurzmeldung::platziere() {
         if (w->isVisible() && w->property(leisteUnten).toBool())
             unten = std::min(unten, w->mapTo(fenster, QPoint(0, 0)).y());
     }
-    move((fenster->width() - width()) / 2, unten - height() - randAbstand);
+    const int x = (fenster->width() - width()) / 2;
+    int y = unten - height() - randAbstand;
+    for (const QWidget* w : fenster->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->property(freihalten).toBool()) continue;
+        // Only the part on screen counts: a control scrolled away is not covered.
+        const QRect sichtbar = w->visibleRegion().boundingRect();
+        if (sichtbar.isEmpty()) continue;
+        const QRect frei(w->mapTo(fenster, sichtbar.topLeft()), sichtbar.size());
+        if (!QRect(x, y, width(), height()).intersects(frei)) continue;
+        y = frei.top() - height() - randAbstand;
+        if (y < randAbstand) y = frei.bottom() + 1 + randAbstand;
+    }
+    move(x, y);
 }
 
 bool Kurzmeldung::eventFilter(QObject* objekt, QEvent* ereignis) {

@@ -24,6 +24,10 @@ public:
     // A bar along the window's bottom (the tab bar) sets this property to true:
     // notices then stand above it, so navigation stays visible and usable.
     static constexpr const char* leisteUnten = "kurzmeldungDarueber";
+    // A control the notice must never cover (a page's main button) sets this
+    // property to true: a notice that would lie over it stands above it instead,
+    // also when the control is scrolled under it.
+    static constexpr const char* freihalten = "kurzmeldungFreihalten";
 
     // Shows `text` for `dauerMs` in the window of `seite`; nothing when `seite` is null.
     static void zeige(QWidget* seite, const QString& text, int dauerMs = standard);
@@ -48,6 +52,8 @@ private:
     QTimer uhr_;
     QPointer<QWidget> seite_;
     QMetaObject::Connection seiteWeg_;
+    // The scroll bars that move a control kept clear while the notice shows.
+    QList<QMetaObject::Connection> rollen_;
     int dauer_ = 0;
 };
 

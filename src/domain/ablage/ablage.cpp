@@ -8,6 +8,7 @@
 
 #include "domain/grundlagen/speicher_anhang.h"
 #include "domain/grundlagen/textformen.h"
+#include "domain/rechnung/pflichtangaben.h"
 #include "plattform/uhr.h"
 
 namespace ablage {
@@ -427,6 +428,10 @@ void Ablage::stelleHer(Stand stand) {
 }
 
 Ablage::Ausstellung Ablage::ausstellenUndAblegen(modell::Rechnung& entwurf) {
+    // Whatever path leads here, an invoice the e-invoice rules reject draws no
+    // number. Cancellations copy their original and do not come this way.
+    if (const auto fehlt = pflichtangaben::pruefe(entwurf); !fehlt.isEmpty())
+        return Ausstellung{{}, pflichtangaben::meldung(fehlt)};
     const modell::Rechnung unveraendert = entwurf;
     Stand vorher = merke();
     QList<qsizetype> geaendert;

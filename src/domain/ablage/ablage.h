@@ -177,10 +177,12 @@ public:
 
     // Issues the draft (it receives its number, SHA-256 and status), creates its
     // XML file, appends its blueprint, and records it and the down payments it
-    // deducts in one journal line. Throws modell::FestschreibungsFehler when the
-    // draft cannot be issued, the number format is invalid, or a file of that
-    // number already exists (then the drawn number stays used). When a write
-    // fails, everything is undone and the next issue takes the same number.
+    // deducts in one journal line. A draft that lacks what issuing requires
+    // (pflichtangaben.h) fails with the list of what is missing, before a number
+    // is drawn. Throws modell::FestschreibungsFehler when the draft cannot be
+    // issued, the number format is invalid, or a file of that number already
+    // exists (then the drawn number stays used). When a write fails, everything
+    // is undone and the next issue takes the same number.
     Ausstellung ausstellenUndAblegen(modell::Rechnung& entwurf);
 
     // Issues the cancellation of a record, dated today, with its own number;

@@ -5,6 +5,7 @@
 
 #include "domain/grundlagen/speicher_bestand.h"
 #include "domain/grundlagen/textformen.h"
+#include "domain/rechnung/pflichtangaben.h"
 #include "plattform/uhr.h"
 
 namespace dauerrechnung {
@@ -201,6 +202,16 @@ Dauerrechnungen::Ausstellung Dauerrechnungen::stelleFaelligeAus(const Dauerrechn
                                .arg(vorlage.id, e.text())};
     }
 
+    // A template made before issuing asked for everything the e-invoice needs
+    // may lack some of it; its period then stays due and draws no number.
+    if (const auto fehlt = pflichtangaben::pruefe(entwurf); !fehlt.isEmpty()) {
+        return Ausstellung{{},
+                           QStringLiteral("Der Dauerrechnung „%1\" fehlen Angaben, die die "
+                                          "E-Rechnung verlangt: %2. Es wurde keine Nummer "
+                                          "vergeben. Bitte die Rechnung unter „Erstellen\" "
+                                          "mit diesen Angaben ausstellen.")
+                               .arg(vorlage.titel, pflichtangaben::aufzaehlung(fehlt))};
+    }
     const ablage::Ablage::Ausstellung ausgestellt = ablage.ausstellenUndAblegen(entwurf);
     // No XML means no invoice: the period stays open. With XML the invoice exists
     // (at worst only the archive's index write is missing), so the period is

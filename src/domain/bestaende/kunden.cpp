@@ -150,6 +150,21 @@ std::optional<QString> Kundenstamm::setzeKuerzel(const QString& kundennummer, co
             }
         }
         k.kuerzel = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+        ++aenderungen_;
+        return speichern();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Kundenstamm::ergaenze(const QString& kundennummer,
+                                             const Ergaenzung& ergaenzung) {
+    for (Kunde& k : kunden_) {
+        if (k.kundennummer != kundennummer) continue;
+        if (ergaenzung.plz) k.plz = *ergaenzung.plz;
+        if (ergaenzung.ort) k.ort = *ergaenzung.ort;
+        if (ergaenzung.email)
+            k.email = ergaenzung.email->isEmpty() ? std::nullopt : ergaenzung.email;
+        ++aenderungen_;
         return speichern();
     }
     return std::nullopt;

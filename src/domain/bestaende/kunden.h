@@ -46,6 +46,14 @@ struct Kundenangaben {
     std::optional<QString> email{};
 };
 
+// What issuing stores into a customer that lacked it: each given field replaces
+// the stored one, every other field stays.
+struct Ergaenzung {
+    std::optional<QString> plz{};
+    std::optional<QString> ort{};
+    std::optional<QString> email{};
+};
+
 // The outcome of taking over imported customers.
 struct Uebernahme {
     QList<Kunde> uebernommen;   // added, with their new numbers, in order
@@ -101,6 +109,14 @@ public:
     // Returns the reason when the file could not be written.
     std::optional<QString> setzeKuerzel(const QString& kundennummer, const QString& text);
 
+    // Stores the given fields into the customer with that number and saves;
+    // unknown numbers change and write nothing. An empty e-mail clears it.
+    // Returns the reason when the file could not be written.
+    std::optional<QString> ergaenze(const QString& kundennummer, const Ergaenzung& ergaenzung);
+    // Rises with every change of a stored customer (not with new ones), so a
+    // screen holding a copy of the list knows to read it again.
+    qint64 aenderungen() const { return aenderungen_; }
+
     // Adds imported customers under new numbers, skipping names already in the
     // store (also those added earlier in the same batch). Their own numbers
     // are ignored. Saves once, and only when something was added.
@@ -113,6 +129,7 @@ private:
 
     QString ordner_;
     qint64 stand_ = 0;
+    qint64 aenderungen_ = 0;
     QList<Kunde> kunden_;
 };
 

@@ -70,8 +70,9 @@ Json geaendert(Json objekt, const QString& zeiger, const QByteArray& wert) {
 // moc reads a raw string literal as plain ones, so each one here holds an even
 // number of double quotes; an odd number hides the test functions from it.
 const char* const kBauplan1 =
-    R"({"verkaeufer":{"name":"Muster GmbH","strasse":"Hauptstraße 1","plz":"10115","ort":"Berlin","land":"DE","ustId":"DE123456789"},)"
-    R"("kaeufer":{"name":"Kunde AG","strasse":"Marktplatz 5","plz":"80331","ort":"München","land":"DE","kennung":"KD-0001"},)"
+    R"({"verkaeufer":{"name":"Muster GmbH","strasse":"Hauptstraße 1","plz":"10115","ort":"Berlin","land":"DE","ustId":"DE123456789",)"
+    R"("email":"rechnung@muster.de","telefon":"+49 30 1234567"},)"
+    R"("kaeufer":{"name":"Kunde AG","strasse":"Marktplatz 5","plz":"80331","ort":"München","land":"DE","email":"einkauf@kunde.de","kennung":"KD-0001"},)"
     R"("positionen":[{"bez":"Beratung","menge":2000,"einheit":"HUR","preis":10000,"satz":1900,"kat":"S"}],)"
     R"("datum":"2025-03-14","kleinunternehmer":false,"waehrung":"EUR","leistungsdatum":"2025-03-14",)"
     R"("zahlungszielTage":14,"iban":"DE02120300000000202051"})";
@@ -150,6 +151,14 @@ private Q_SLOTS:
     void abgebrocheneUmstellungLaesstAltOderNeu_data();
 
     void abgebrocheneUmstellungLaesstAltOderNeu();
+
+    // ---- What issuing requires -------------------------------------------------
+
+    void ohnePflichtangabenKeineNummer_data();
+
+    void ohnePflichtangabenKeineNummer();
+
+    void stornoEinerAlterRechnungOhnePflichtangaben();
 
     void zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs();
 
@@ -497,6 +506,82 @@ void TestAblage::abgebrocheneUmstellungLaesstAltOderNeu() {
     QCOMPARE(ablage->rechnungen().size(), 4);
     for (const AbgelegteRechnung& r : ablage->rechnungen())
         QCOMPARE(ablage::rechnungAusBauplan(r).nummer, r.nummer);
+}
+
+void TestAblage::ohnePflichtangabenKeineNummer_data() {
+    QTest::addColumn<QString>("fall");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("Rechnung ohne E-Mail des Kunden")
+        << "rechnung"
+        << QStringLiteral(
+               "Es fehlen Angaben, die die E-Rechnung verlangt: E-Mail-Adresse des "
+               "Kunden.");
+    QTest::newRow("Schlussrechnung ohne Telefon der Firma")
+        << "schluss"
+        << QStringLiteral(
+               "Es fehlen Angaben, die die E-Rechnung verlangt: Telefonnummer der "
+               "Firma.");
+}
+
+void TestAblage::ohnePflichtangabenKeineNummer() {
+    // Whatever way leads to the archive, an invoice the e-invoice rules reject
+    // draws no number and changes nothing: not the index, not the files, not the
+    // down payments a final invoice would deduct.
+    QFETCH(QString, fall);
+    QFETCH(QString, meldung);
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    Rechnung anz = entwurf(QDate(2025, 3, 1), QStringLiteral("386"));
+    QVERIFY(ablage->ausstellenUndAblegen(anz).ok());
+    const QByteArray indexVorher = testhilfe::lies(ablage->index());
+    const QStringList dateienVorher = QDir(ablage->belegOrdner()).entryList(QDir::Files);
+    const modell::Nummernkreis kreisVorher = ablage->nummernkreis();
+
+    Rechnung r = entwurf(QDate(2025, 4, 1));
+    if (fall == QStringLiteral("rechnung")) r.kaeufer.email.reset();
+    if (fall == QStringLiteral("schluss")) {
+        r.anzahlungen = {{*anz.nummer, 20000, 3800, 23800}};
+        r.verkaeufer.telefon = QStringLiteral(" ");
+    }
+    const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+    QCOMPARE(a.fehler.value_or(QString()), meldung);
+    QVERIFY(a.xml.isEmpty());
+    QVERIFY(!r.nummer);
+    QCOMPARE(r.status, modell::Status::entwurf);
+    QCOMPARE(ablage->rechnungen().size(), 1);
+    QVERIFY(!ablage->rechnungen().first().verrechnetIn);
+    QVERIFY(ablage->nummernkreis() == kreisVorher);
+    QCOMPARE(testhilfe::lies(ablage->index()), indexVorher);
+    QCOMPARE(QDir(ablage->belegOrdner()).entryList(QDir::Files), dateienVorher);
+    // The next complete invoice gets the number the refused one did not take.
+    Rechnung naechste = entwurf(QDate(2025, 4, 1));
+    QVERIFY(ablage->ausstellenUndAblegen(naechste).ok());
+    QCOMPARE(naechste.nummer, QStringLiteral("RE-2025-0002"));
+}
+
+void TestAblage::stornoEinerAlterRechnungOhnePflichtangaben() {
+    // An invoice issued before issuing asked for the buyer's e-mail and the
+    // seller's phone: its cancellation copies it and is never refused for that.
+    QTemporaryDir dir;
+    {
+        auto ablage = oeffne(dir.path());
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    }
+    const QString index = dir.filePath(QStringLiteral("index.json"));
+    Json wurzel = Json::parse(testhilfe::lies(index).toStdString());
+    Json& plan = wurzel["rechnungen"][0]["bauplan"];
+    plan["kaeufer"].erase("email");
+    plan["verkaeufer"].erase("telefon");
+    schreibe(index, QByteArray::fromStdString(wurzel.dump()));
+
+    auto ablage = oeffne(dir.path());
+    QVERIFY(ablage);
+    const Ablage::Ausstellung s = ablage->storniereUndAblege(ablage->rechnungen().first());
+    QVERIFY2(s.ok(), qPrintable(s.fehler.value_or(QString())));
+    QCOMPARE(ablage->rechnungen().size(), 2);
+    QCOMPARE(ablage->rechnungen().first().storniertDurch, QStringLiteral("RE-2025-0002"));
+    QVERIFY(!ablage::rechnungAusBauplan(ablage->rechnungen().last()).kaeufer.email);
 }
 
 void TestAblage::zaehlerstaendeBehaltenDieReihenfolgeIhresErstenGebrauchs() {

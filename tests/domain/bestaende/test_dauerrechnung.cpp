@@ -267,6 +267,35 @@ private Q_SLOTS:
         QCOMPARE(store->vorlagen().first().laufIndex, qint64(3));
     }
 
+    void vorlageOhnePflichtangabenBleibtFaellig() {
+        // A template made before issuing asked for the buyer's e-mail: its period
+        // draws no number, the archive and the template stay as they were.
+        QTemporaryDir dir;
+        const auto store = oeffne(dir.filePath(QStringLiteral("dauer")));
+        const auto archiv = oeffneAblage(dir.filePath(QStringLiteral("ausgang")));
+        modell::Rechnung alt = entwurf();
+        alt.kaeufer.email.reset();
+        QVERIFY(store
+                    ->anlegen(Intervall::monatlich, QDate(2026, 1, 31),
+                              QStringLiteral("Kunde AG · monatlich"), alt)
+                    .ok());
+        const QByteArray vorher = testhilfe::lies(datei(store->ordner()));
+        stelleUhr(zeit(2026, 2, 2, 10));
+        const auto e = store->stelleFaelligeAus(store->vorlagen().first(), *archiv);
+        QCOMPARE(e.fehler.value_or(QString()),
+                 QStringLiteral("Der Dauerrechnung „Kunde AG · monatlich\" fehlen Angaben, die die "
+                                "E-Rechnung verlangt: E-Mail-Adresse des Kunden. Es wurde keine "
+                                "Nummer vergeben. Bitte die Rechnung unter „Erstellen\" mit diesen "
+                                "Angaben ausstellen."));
+        QVERIFY(e.xml.isEmpty());
+        QVERIFY(archiv->rechnungen().isEmpty());
+        QVERIFY(archiv->nummernkreis().stand().isEmpty());
+        QVERIFY(!QFile::exists(archiv->index()));
+        QCOMPARE(store->vorlagen().first().laufIndex, qint64(0));
+        QCOMPARE(testhilfe::lies(datei(store->ordner())), vorher);
+        QCOMPARE(store->faellige(plattform::uhr().jetzt()).size(), 1);
+    }
+
     void fehlschlagLaesstDieVorlageStehen() {
         QTemporaryDir dir;
         const auto store = oeffne(dir.filePath(QStringLiteral("dauer")));

@@ -288,6 +288,32 @@ private Q_SLOTS:
         QVERIFY(!mitDatei->kunden().first().kuerzel);
     }
 
+    void ergaenzenAendertNurDieGegebenenFelder() {
+        // What issuing stores into a customer that lacked it; the rest stays.
+        QTemporaryDir dir;
+        schreibe(dir.filePath(QStringLiteral("kunden.json")), kZweiKunden);
+        const auto stamm = oeffne(dir.path());
+        QVERIFY(!stamm->setzeKuerzel(QStringLiteral("KD-0002"), QStringLiteral("NORD")));
+        const Kunde vorher = stamm->kunden().at(1);
+        const qint64 aenderungen = stamm->aenderungen();
+        QVERIFY(!stamm->ergaenze(
+            QStringLiteral("KD-0002"),
+            {.ort = QStringLiteral("Kiel"), .email = QStringLiteral("post@cafe-nord.de")}));
+        QVERIFY(stamm->aenderungen() > aenderungen);
+        Kunde erwartet = vorher;
+        erwartet.ort = QStringLiteral("Kiel");
+        erwartet.email = QStringLiteral("post@cafe-nord.de");
+        const auto wieder = oeffne(dir.path());
+        QVERIFY(wieder->kunden().at(1) == erwartet);
+        QVERIFY(wieder->kunden().at(0) == stamm->kunden().at(0));
+        QCOMPARE(wieder->stand(), qint64(2));
+
+        // An unknown number changes and writes nothing.
+        const QByteArray datei = testhilfe::lies(dir.filePath(QStringLiteral("kunden.json")));
+        QVERIFY(!stamm->ergaenze(QStringLiteral("KD-0009"), {.plz = QStringLiteral("1")}));
+        QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("kunden.json"))), datei);
+    }
+
     void uebernehmenPrueftAuchGeradeUebernommene() {
         QTemporaryDir dir;
         schreibe(dir.filePath(QStringLiteral("kunden.json")), kZweiKunden);

@@ -210,8 +210,7 @@ void TestPrueferExport::pruefsummenEinesEchtenArchivs() {
     auto oeffnung = ablage::Ablage::oeffnen(dir.filePath(QStringLiteral("ausgang")));
     QVERIFY2(oeffnung.ok(), qPrintable(oeffnung.fehler));
     auto archiv = oeffnung.geoeffnet;
-    modell::Partei kaeufer = beispiel::nurName(QStringLiteral("Kunde AG"));
-    kaeufer.ort = QStringLiteral("München");
+    const modell::Partei kaeufer = beispiel::kaeufer();
     for (int tag = 1; tag <= 4; ++tag) {
         modell::Rechnung r = beispiel::entwurf(
             {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 10000, 1900,

@@ -20,6 +20,13 @@ QString nichtAusgestellt(const QString& grund) {
     return QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: %1").arg(grund);
 }
 
+// A refused check: the field it names gets the focus and comes into view, and the
+// notice says what to do there.
+void weiseHin(ErstellenSeite& seite, const Ausstellhinweis& hinweis) {
+    seite.zeigeFehlstelle(hinweis.wer, hinweis.feld);
+    melde(seite, hinweis.text);
+}
+
 }  // namespace
 
 gemeinsam::Rueckfrage ausstellFrage(const modell::Rechnung& entwurf) {
@@ -33,8 +40,8 @@ void ausstellen(ErstellenSeite& seite) {
     if (z.beschaeftigt) return;
     // An offer is saved by the draft actions on the same button, never issued.
     if (z.art == Rechnungsart::angebot) return;
-    if (const std::optional<QString> hinweis = pruefeVorAusstellen(z))
-        return melde(seite, *hinweis);
+    if (const std::optional<Ausstellhinweis> hinweis = pruefeVorAusstellen(z))
+        return weiseHin(seite, *hinweis);
 
     QPointer<ErstellenSeite> bleibt(&seite);
     const kunden::Kundenstamm::Oeffnung stamm = appKundenstamm();
@@ -54,7 +61,16 @@ void ausstellen(ErstellenSeite& seite) {
                  .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Neu anlegen"),
                                QStringLiteral("%1 verwenden").arg(da->kundennummer)}});
             if (!bleibt || (wahl != 1 && wahl != 2)) return;
-            if (wahl == 2) kunde = da;
+            if (wahl == 2) {
+                kunde = da;
+                // A customer lacking what the e-invoice requires becomes the form's
+                // chosen one, so its card asks for exactly that (checked below).
+                if (!pflichtangaben::pruefePartei(da->alsPartei(), pflichtangaben::Wer::kaeufer)
+                         .isEmpty()) {
+                    z.waehleKunde(*da);
+                    seite.aktualisieren();
+                }
+            }
         }
         if (!kunde) {
             // Keeping the buyer gives a customer number for good; the safe answer
@@ -100,14 +116,17 @@ void ausstellen(ErstellenSeite& seite) {
     if (nurDiese) {
         entwurf = z.entwurf(z.kaeuferPartei(), {});
     } else {
-        entwurf = z.entwurf(kunde->alsPartei(), z.art == Rechnungsart::schluss
-                                                    ? z.anzahlungenAus(*archiv.geoeffnet)
-                                                    : QList<modell::Anzahlung>{});
+        // The form's chosen customer carries the completions typed in its card.
+        const bool gewaehlt = z.kunde && z.kunde->kundennummer == kunde->kundennummer;
+        entwurf = z.entwurf(gewaehlt ? z.kaeuferPartei() : kunde->alsPartei(),
+                            z.art == Rechnungsart::schluss ? z.anzahlungenAus(*archiv.geoeffnet)
+                                                           : QList<modell::Anzahlung>{});
     }
     if (!entwurf) return melde(seite, ausstellhinweis::unvollstaendig);
-    // A stored customer may lack what the typed buyer had (a VAT id, an e-mail).
-    if (const std::optional<QString> hinweis = pruefeKaeufer(entwurf->kaeufer, z.steuerfall))
-        return melde(seite, *hinweis);
+    // A stored customer may lack what the typed buyer had (a VAT id, an e-mail):
+    // the rule is asked again on the invoice as it would be numbered.
+    if (const std::optional<Ausstellhinweis> hinweis = pruefeEntwurf(*entwurf))
+        return weiseHin(seite, *hinweis);
     bestaetigeUndStelleAus(seite, *entwurf);
 }
 

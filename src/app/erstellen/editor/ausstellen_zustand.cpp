@@ -1,7 +1,6 @@
 #include "app/erstellen/editor/ausstellen_zustand.h"
 
 #include <array>
-#include <functional>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "domain/erechnung/generator_cii.h"
@@ -14,93 +13,76 @@ namespace ausstellhinweis {
 const QString unvollstaendig = QStringLiteral(
     "Bitte Firmendaten (mit USt-IdNr. oder Steuernummer), Kundenname und mindestens eine "
     "vollständige Position ausfüllen.");
-const QString reverseCharge = QStringLiteral(
-    "Reverse Charge (EU): bitte die USt-IdNr. des Kunden eintragen – sie ist Pflicht auf der "
-    "Rechnung (§ 14a UStG).");
-const QString gutschrift = QStringLiteral(
-    "Gutschrift: bitte die Nummer der Rechnung angeben, die korrigiert wird — die Zuordnung ist "
-    "Pflicht.");
 const QString schluss = QStringLiteral(
     "Schlussrechnung: bitte mindestens eine Anzahlung zum Verrechnen auswählen (oder "
     "Rechnungsart „Rechnung\" nutzen).");
-const QString zeitraum = QStringLiteral(
-    "Leistungszeitraum: das Ende liegt vor dem Beginn – bitte die beiden Daten prüfen.");
 }  // namespace ausstellhinweis
 
 namespace {
 
-// What the XRechnung rules demand of the parties beyond what a draft needs: the
-// seller's city, postcode, phone and e-mail (the e-mail is also the seller's
-// electronic address), the buyer's city, postcode and e-mail (the buyer's
-// electronic address). An invoice missing one of them is rejected by the
-// receivers' validators, so it must not be archived.
-struct Pflichtfeld {
-    std::function<QString(const modell::Partei&)> wert;
-    const char16_t* hinweis;
-};
-
-const std::array<Pflichtfeld, 4> verkaeuferPflicht{{
-    {[](const modell::Partei& p) { return p.ort; },
-     u"Firmendaten: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung)."},
-    {[](const modell::Partei& p) { return p.plz; },
-     u"Firmendaten: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung "
-     u"(XRechnung)."},
-    {[](const modell::Partei& p) { return p.telefon.value_or(QString()); },
-     u"Firmendaten: bitte eine Telefonnummer eintragen – sie ist Pflicht in der E-Rechnung "
-     u"(XRechnung)."},
-    {[](const modell::Partei& p) { return p.email.value_or(QString()); },
-     u"Firmendaten: bitte eine E-Mail-Adresse eintragen – sie ist Pflicht in der E-Rechnung "
-     u"(XRechnung)."},
-}};
-
-const std::array<Pflichtfeld, 3> kaeuferPflicht{{
-    {[](const modell::Partei& p) { return p.ort; },
-     u"Kunde: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung)."},
-    {[](const modell::Partei& p) { return p.plz; },
-     u"Kunde: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung (XRechnung)."},
-    {[](const modell::Partei& p) { return p.email.value_or(QString()); },
-     u"Kunde: bitte die E-Mail-Adresse des Kunden eintragen – sie ist Pflicht in der E-Rechnung "
-     u"(XRechnung)."},
-}};
-
-template <std::size_t N>
-std::optional<QString> erstesFehlendes(const std::array<Pflichtfeld, N>& tabelle,
-                                       const modell::Partei& partei) {
-    for (const Pflichtfeld& f : tabelle)
-        if (f.wert(partei).trimmed().isEmpty()) return QString::fromUtf16(f.hinweis);
-    return std::nullopt;
-}
+using pflichtangaben::Feld;
+using pflichtangaben::Wer;
 
 QString nichtAusgestellt(const QString& grund) {
     return QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: %1").arg(grund);
 }
 
-}  // namespace
-
-std::optional<QString> pruefeKaeufer(const modell::Partei& kaeufer, modell::Steuerfall fall) {
-    if (fall == modell::Steuerfall::euRc && kaeufer.ustId.value_or(QString()).trimmed().isEmpty())
-        return ausstellhinweis::reverseCharge;
-    return erstesFehlendes(kaeuferPflicht, kaeufer);
+// The first gap that keeps the form from making a draft at all, in the order of
+// the form's fields, named as the field it is.
+Ausstellhinweis ersteLuecke(const EditorZustand& z) {
+    struct Luecke {
+        const QString EditorZustand::*wert;
+        Feld feld;
+        const char16_t* text;
+    };
+    static constexpr std::array<Luecke, 4> firma{{
+        {&EditorZustand::vName, Feld::name, u"Firmendaten: bitte Firma / Name eintragen."},
+        {&EditorZustand::vStrasse, Feld::strasse,
+         u"Firmendaten: bitte Straße und Hausnummer eintragen."},
+        {&EditorZustand::vPlz, Feld::plz, u"Firmendaten: bitte die Postleitzahl eintragen."},
+        {&EditorZustand::vOrt, Feld::ort, u"Firmendaten: bitte den Ort eintragen."},
+    }};
+    const auto leer = [](const QString& t) { return t.trimmed().isEmpty(); };
+    for (const Luecke& l : firma)
+        if (leer(z.*l.wert)) return {QString::fromUtf16(l.text), Wer::verkaeufer, l.feld};
+    if (leer(z.vUstId) && leer(z.vSteuernummer))
+        return {QStringLiteral("Firmendaten: bitte die USt-IdNr. oder die Steuernummer eintragen "
+                               "– eine davon ist Pflicht auf der Rechnung."),
+                Wer::verkaeufer, Feld::steuerkennung};
+    if (!z.kunde && leer(z.kName))
+        return {QStringLiteral("Kunde: bitte den Namen eintragen."), Wer::kaeufer, Feld::name};
+    return {QStringLiteral("Bitte mindestens eine vollständige Position erfassen: Bezeichnung, "
+                           "Menge und Preis."),
+            Wer::beleg, Feld::positionen};
 }
 
-std::optional<QString> pruefeVorAusstellen(const EditorZustand& z) {
-    const std::optional<modell::Rechnung> entwurf = z.entwurf();
-    if (!entwurf) return ausstellhinweis::unvollstaendig;
+// What the invoice carries once issued, for a chosen customer that lacked it.
+kunden::Ergaenzung ergaenzungFuer(const EditorZustand& z, const modell::Partei& kaeufer) {
+    kunden::Ergaenzung e;
+    for (Feld f : z.kundeFehlt()) {
+        if (f == Feld::plz) e.plz = kaeufer.plz;
+        if (f == Feld::ort) e.ort = kaeufer.ort;
+        if (f == Feld::email) e.email = kaeufer.email;
+    }
+    return e;
+}
+
+}  // namespace
+
+std::optional<Ausstellhinweis> pruefeEntwurf(const modell::Rechnung& entwurf) {
+    const QList<pflichtangaben::Fehlend> fehlt = pflichtangaben::pruefe(entwurf);
+    if (fehlt.isEmpty()) return std::nullopt;
+    return Ausstellhinweis{fehlt.first().text, fehlt.first().wer, fehlt.first().feld};
+}
+
+std::optional<Ausstellhinweis> pruefeVorAusstellen(const EditorZustand& z) {
     // The buyer as the invoice would carry it: a chosen customer with its own
-    // VAT id (or none), else the typed fields. A VAT id left in the typed field
-    // does not help a chosen customer without one.
-    const modell::Partei kaeufer = z.kaeuferPartei();
-    if (z.steuerfall == modell::Steuerfall::euRc &&
-        kaeufer.ustId.value_or(QString()).trimmed().isEmpty())
-        return ausstellhinweis::reverseCharge;
-    if (z.art == Rechnungsart::gutschrift && z.gsReferenz.trimmed().isEmpty())
-        return ausstellhinweis::gutschrift;
-    if (z.art == Rechnungsart::schluss && z.anzahlungen.isEmpty()) return ausstellhinweis::schluss;
-    if (std::optional<QString> h = erstesFehlendes(verkaeuferPflicht, entwurf->verkaeufer))
-        return h;
-    if (std::optional<QString> h = pruefeKaeufer(kaeufer, z.steuerfall)) return h;
-    if (z.zeitraumVerkehrt()) return ausstellhinweis::zeitraum;
-    return std::nullopt;
+    // VAT id (or none) and the completions typed for it, else the typed fields.
+    const std::optional<modell::Rechnung> entwurf = z.entwurf();
+    if (!entwurf) return ersteLuecke(z);
+    if (z.art == Rechnungsart::schluss && z.anzahlungen.isEmpty())
+        return Ausstellhinweis{ausstellhinweis::schluss, Wer::beleg, std::nullopt};
+    return pruefeEntwurf(*entwurf);
 }
 
 QString dauerTitel(const QString& kaeuferName, dauerrechnung::Intervall intervall) {
@@ -133,6 +115,12 @@ Ausstellergebnis stelleAus(const EditorZustand& z, modell::Rechnung entwurf) {
         return e;
     }
     ablage::Ablage& ablage = *archiv.geoeffnet;
+    // Asked here as well, so a recurring template is never made from a draft
+    // whose first period the archive would refuse.
+    if (const auto fehlt = pflichtangaben::pruefe(entwurf); !fehlt.isEmpty()) {
+        e.fehler = nichtAusgestellt(pflichtangaben::meldung(fehlt));
+        return e;
+    }
     const bool dauer = z.wiederkehrend && z.art == Rechnungsart::standard;
     QByteArray xml;
     try {
@@ -177,6 +165,16 @@ Ausstellergebnis stelleAus(const EditorZustand& z, modell::Rechnung entwurf) {
 
     // The invoice is issued from here on; what follows can no longer undo that,
     // so a draft that cannot be removed is reported, not taken for a failed issue.
+    if (z.kunde && !z.kundeFehlt().isEmpty()) {
+        const kunden::Kundenstamm::Oeffnung o = appKundenstamm();
+        const std::optional<QString> f =
+            o.ok()
+                ? o.geoeffnet->ergaenze(z.kunde->kundennummer, ergaenzungFuer(z, entwurf.kaeufer))
+                : std::optional<QString>(o.fehler);
+        if (f)
+            e.nachsorge
+                << QStringLiteral("Kunde %1 nicht ergänzt: %2").arg(z.kunde->kundennummer, *f);
+    }
     if (z.entwurfId) {
         const entwuerfe::Entwurfsspeicher::Oeffnung o = appEntwuerfe();
         const std::optional<QString> f =

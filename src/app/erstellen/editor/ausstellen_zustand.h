@@ -4,7 +4,7 @@
 // of the issued invoice. The editor page's issuing flow strings these together
 // with its dialogs.
 //
-//   if (auto hinweis = pruefeVorAusstellen(z)) return zeige(*hinweis);
+//   if (auto hinweis = pruefeVorAusstellen(z)) return zeige(hinweis->text);
 //   ... buyer chosen, confirmed ...
 //   Ausstellergebnis e = stelleAus(z, entwurf);
 //   if (e.fehler) return zeige(*e.fehler);   // the form stays as it was
@@ -19,31 +19,39 @@
 #include "domain/beleg/zugferd.h"
 #include "domain/erechnung/eingang.h"
 #include "domain/rechnung/modell.h"
+#include "domain/rechnung/pflichtangaben.h"
 
 namespace erstellen_ui {
 
 // ---- Before the confirmation ------------------------------------------------------
 
-// The notices the checks show, exactly as the user reads them.
+// The notices of the form's own checks, exactly as the user reads them. What the
+// invoice itself must carry comes from the domain's rule (pflichtangaben.h).
 namespace ausstellhinweis {
 extern const QString unvollstaendig;  // no draft: seller, buyer name, one complete line
-extern const QString reverseCharge;   // the buyer's VAT id is missing
-extern const QString gutschrift;      // the corrected invoice's number is missing
 extern const QString schluss;         // no down payment ticked
-extern const QString zeitraum;        // the service period ends before it starts
 }  // namespace ausstellhinweis
 
-// The notice of the first check the form fails, in the order the user fills the
-// form: the draft, the reverse-charge VAT id, the credit note's reference, the
-// final invoice's down payments, then the data the XRechnung rules require
-// (seller's city, postcode, phone and e-mail; buyer's city, postcode and e-mail)
-// and a service period in the right order. None when issuing may go on.
-std::optional<QString> pruefeVorAusstellen(const EditorZustand& z);
+// A refused check: the notice, and the field the editor marks and moves the
+// focus to (none when no single field can be named).
+struct Ausstellhinweis {
+    QString text;
+    pflichtangaben::Wer wer = pflichtangaben::Wer::beleg;
+    std::optional<pflichtangaben::Feld> feld;
 
-// The checks on the buyer the invoice is really issued to (the chosen or matched
-// customer, or the typed buyer): the VAT id for an EU reverse charge, then city,
-// postcode and e-mail. Asked again once a stored customer replaced the typed buyer.
-std::optional<QString> pruefeKaeufer(const modell::Partei& kaeufer, modell::Steuerfall fall);
+    bool operator==(const Ausstellhinweis&) const = default;
+};
+
+// The first check the form fails, in the order the user fills the form: a draft
+// can be made at all (seller profile, buyer name, a complete line), the final
+// invoice's down payments, then the domain's rule on the draft with the buyer
+// as it would be invoiced (a chosen customer with the completions typed for
+// it). None when issuing may go on.
+std::optional<Ausstellhinweis> pruefeVorAusstellen(const EditorZustand& z);
+
+// The domain's rule on the invoice really about to be issued (the buyer settled
+// by the dialogs): its first finding, none when it may be numbered.
+std::optional<Ausstellhinweis> pruefeEntwurf(const modell::Rechnung& entwurf);
 
 // "<buyer name> · monatlich": the title of a new recurring invoice.
 QString dauerTitel(const QString& kaeuferName, dauerrechnung::Intervall intervall);
@@ -66,8 +74,9 @@ struct Ausstellergebnis {
 // Issues `entwurf` from the form: stores the seller profile of the form, issues
 // the draft into the archive (or creates the recurring template of the form and
 // issues its first period), removes a draft loaded into the form and reads the
-// issued XML back as the self-check. Sets nothing in the form; the caller shows
-// the result. A number drawn before a failure stays drawn.
+// issued XML back as the self-check. Once issued, what was typed for a chosen
+// customer that lacked it is stored into that customer. Sets nothing in the
+// form; the caller shows the result. A number drawn before a failure stays drawn.
 Ausstellergebnis stelleAus(const EditorZustand& z, modell::Rechnung entwurf);
 
 // ---- The issued invoice as PDF ------------------------------------------------------------

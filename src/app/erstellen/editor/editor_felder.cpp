@@ -225,6 +225,11 @@ void Wechselreihe::richte(bool nebeneinander) {
 
 // ---- Helpers ------------------------------------------------------------------------
 
+QString pflichtBeschriftung(const QString& text, pflichtangaben::Wer wer,
+                            pflichtangaben::Feld feld) {
+    return pflichtangaben::istPflicht(wer, feld) ? text + QStringLiteral(" *") : text;
+}
+
 QLabel* grauerText(const QString& text, QWidget* eltern) {
     auto* l = new QLabel(text, eltern);
     l->setWordWrap(true);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "domain/rechnung/pflichtangaben.h"
 #include "domain/rechnung/steuernummern.h"
 
 class QBoxLayout;
@@ -98,6 +99,11 @@ private:
     QList<QWidget*> kinder_;
     bool nebeneinander_ = true;
 };
+
+// A field's label, ending in " *" when issuing requires the field: the marks
+// come from the same rule that refuses issuing without it.
+QString pflichtBeschriftung(const QString& text, pflichtangaben::Wer wer,
+                            pflichtangaben::Feld feld);
 
 // A grey explanatory line that wraps.
 QLabel* grauerText(const QString& text, QWidget* eltern = nullptr);

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <array>
 
 #include "app/erstellen/editor/ausstellen_ablauf.h"
 #include "app/erstellen/editor/entwurf_ablauf.h"
@@ -24,6 +26,7 @@
 #include "app/erstellen/editor/karten/zahlung_karte.h"
 #include "app/erstellen/editor/vorschau_ablauf.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/seitenspalte.h"
 #include "app/geruest/reitermelder.h"
 
@@ -33,6 +36,42 @@ namespace {
 
 // The form reads best as one column; on a wide window it stays this wide.
 constexpr int hoechsteBreite = 760;
+
+using pflichtangaben::Feld;
+using pflichtangaben::Wer;
+
+// The object name of the field a finding names. A chosen customer's missing
+// fields are the completion fields of its card; what cannot be typed for it
+// (its name, its VAT id) points at the customer choice.
+QString feldname(Wer wer, Feld feld, bool kundeGewaehlt) {
+    struct Eintrag {
+        Wer wer;
+        Feld feld;
+        const char16_t* getippt;
+        const char16_t* gewaehlt;
+    };
+    static constexpr std::array<Eintrag, 15> tabelle{{
+        {Wer::verkaeufer, Feld::name, u"vName", u"vName"},
+        {Wer::verkaeufer, Feld::strasse, u"vStrasse", u"vStrasse"},
+        {Wer::verkaeufer, Feld::plz, u"vPlz", u"vPlz"},
+        {Wer::verkaeufer, Feld::ort, u"vOrt", u"vOrt"},
+        {Wer::verkaeufer, Feld::steuerkennung, u"vUstId", u"vUstId"},
+        {Wer::verkaeufer, Feld::telefon, u"vTelefon", u"vTelefon"},
+        {Wer::verkaeufer, Feld::email, u"vEmail", u"vEmail"},
+        {Wer::kaeufer, Feld::name, u"kName", u"bestandskunde"},
+        {Wer::kaeufer, Feld::ustId, u"kUstId", u"bestandskunde"},
+        {Wer::kaeufer, Feld::plz, u"kPlz", u"kErgPlz"},
+        {Wer::kaeufer, Feld::ort, u"kOrt", u"kErgOrt"},
+        {Wer::kaeufer, Feld::email, u"kEmail", u"kErgEmail"},
+        {Wer::beleg, Feld::positionen, u"bezeichnung", u"bezeichnung"},
+        {Wer::beleg, Feld::rechnungsbezug, u"gsReferenz", u"gsReferenz"},
+        {Wer::beleg, Feld::leistungszeitraum, u"leistungVon", u"leistungVon"},
+    }};
+    for (const Eintrag& e : tabelle)
+        if (e.wer == wer && e.feld == feld)
+            return QString::fromUtf16(kundeGewaehlt ? e.gewaehlt : e.getippt);
+    return {};
+}
 
 }  // namespace
 
@@ -89,6 +128,7 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     haupt_ = new QPushButton(spalteWidget);
     haupt_->setObjectName(QStringLiteral("ausstellen"));
     haupt_->setProperty("hauptknopf", true);
+    haupt_->setProperty(gemeinsam::Kurzmeldung::freihalten, true);
     haupt_->setMinimumHeight(40);
     haupt_->setDefault(false);
     haupt_->setStyleSheet(
@@ -141,6 +181,10 @@ void ErstellenSeite::aktualisieren() {
     // After issuing, the success view stands in for the form.
     erfolg_->aktualisieren();
     rollbereich_->setVisible(!zustand_.ergebnis);
+    // The next invoice starts at the top of its form, not where the last one
+    // was issued (at the main button below).
+    if (formVerdeckt_ && !zustand_.ergebnis) rollbereich_->verticalScrollBar()->setValue(0);
+    formVerdeckt_ = zustand_.ergebnis.has_value();
     for (EditorKarte* k : karten_) {
         if (k != anzahlungen_) k->aktualisieren();
     }
@@ -167,5 +211,28 @@ void ErstellenSeite::setzeBeschaeftigt(bool beschaeftigt) {
 }
 
 void ErstellenSeite::bestandNeuLesen() { aktualisieren(); }
+
+void ErstellenSeite::zeigeFehlstelle(Wer wer, std::optional<Feld> feld) {
+    if (!feld || zustand_.ergebnis) return;
+    if (wer == Wer::verkaeufer && !zustand_.firmaAufgeklappt) {
+        zustand_.firmaAufgeklappt = true;
+        aktualisieren();
+    }
+    const QString name = feldname(wer, *feld, zustand_.kunde.has_value());
+    if (name.isEmpty()) return;
+    QWidget* ziel = nullptr;
+    for (QWidget* w : rollbereich_->widget()->findChildren<QWidget*>(name)) {
+        if (w->isVisibleTo(rollbereich_->widget())) {
+            ziel = w;
+            break;
+        }
+    }
+    if (!ziel) return;
+    // Fields just shown (an opened card, a customer's completions) get their
+    // places only once the layout has run.
+    if (QLayout* l = rollbereich_->widget()->layout()) l->activate();
+    ziel->setFocus(Qt::OtherFocusReason);
+    rollbereich_->ensureWidgetVisible(ziel, 24, 48);
+}
 
 }  // namespace erstellen_ui

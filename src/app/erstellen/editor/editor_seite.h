@@ -8,6 +8,7 @@
 
 #include "app/erstellen/editor/editor_zustand.h"
 #include "app/geruest/seitenfabrik.h"
+#include "domain/rechnung/pflichtangaben.h"
 
 class QLabel;
 class QPushButton;
@@ -47,6 +48,9 @@ public:
     void aktualisieren();
     // The busy flag of the editor's waiting actions.
     void setzeBeschaeftigt(bool beschaeftigt);
+    // Moves the focus to the field a refused check names and scrolls it into
+    // view (opening a collapsed card first); nothing for no field.
+    void zeigeFehlstelle(pflichtangaben::Wer wer, std::optional<pflichtangaben::Feld> feld);
     void bestandNeuLesen() override;
 
     DauerKarte* dauerKarte() const { return dauer_; }
@@ -97,6 +101,8 @@ private:
     QPushButton* haupt_;
     QLabel* fusszeile_;
     ErfolgAnsicht* erfolg_;
+    // The form was hidden behind the success view at the last update.
+    bool formVerdeckt_ = false;
 };
 
 }  // namespace erstellen_ui

@@ -185,6 +185,18 @@ void EditorZustand::waehleSprache(const QString& code) {
 void EditorZustand::waehleKunde(std::optional<kunden::Kunde> neu) {
     kunde = std::move(neu);
     anzahlungen.clear();
+    kErgPlz = kunde ? kunde->plz : QString();
+    kErgOrt = kunde ? kunde->ort : QString();
+    kErgEmail = kunde ? kunde->email.value_or(QString()) : QString();
+}
+
+QList<pflichtangaben::Feld> EditorZustand::kundeFehlt() const {
+    QList<pflichtangaben::Feld> felder;
+    if (!kunde) return felder;
+    for (const pflichtangaben::Fehlend& f :
+         pflichtangaben::pruefePartei(kunde->alsPartei(), pflichtangaben::Wer::kaeufer))
+        felder << f.feld;
+    return felder;
 }
 
 void EditorZustand::setzeAnzahlung(const QString& nummer, bool angehakt) {
@@ -211,7 +223,16 @@ firmenprofil::Verkaeuferprofil EditorZustand::profilAusFeldern() const {
 }
 
 modell::Partei EditorZustand::kaeuferPartei() const {
-    if (kunde) return kunde->alsPartei();
+    if (kunde) {
+        modell::Partei p = kunde->alsPartei();
+        // Only what the customer lacks is taken from the card; the rest stays as stored.
+        for (pflichtangaben::Feld f : kundeFehlt()) {
+            if (f == pflichtangaben::Feld::plz) p.plz = kErgPlz.trimmed();
+            if (f == pflichtangaben::Feld::ort) p.ort = kErgOrt.trimmed();
+            if (f == pflichtangaben::Feld::email) p.email = wennGefuellt(kErgEmail.trimmed());
+        }
+        return p;
+    }
     modell::Partei p;
     p.name = kName.trimmed();
     p.strasse = kStrasse.trimmed();
@@ -310,8 +331,7 @@ void EditorZustand::neueRechnungBeginnen() {
     kUstId.clear();
     kReferenz.clear();
     kLand = QStringLiteral("DE");
-    kunde.reset();
-    anzahlungen.clear();
+    waehleKunde(std::nullopt);
     entwurfId.reset();
 }
 

@@ -31,6 +31,7 @@
 #include "domain/bestaende/kunden.h"
 #include "domain/erechnung/eingang.h"
 #include "domain/rechnung/modell.h"
+#include "domain/rechnung/pflichtangaben.h"
 
 namespace erstellen_ui {
 
@@ -144,7 +145,11 @@ public:
     std::optional<kunden::Kunde> kunde;
     QString kName, kStrasse, kPlz, kOrt, kEmail, kUstId;
     QString kLand = QStringLiteral("DE");
-    QString kReferenz;   // buyer reference or routing id
+    QString kReferenz;  // buyer reference or routing id
+    // What a chosen customer lacks of what issuing requires, as typed in the
+    // customer card: only the fields named by kundeFehlt() count. Issuing stores
+    // them into that customer.
+    QString kErgPlz, kErgOrt, kErgEmail;
     QString gsReferenz;  // number a credit note corrects
 
     // Document.
@@ -203,8 +208,12 @@ public:
     void waehleSteuerfall(modell::Steuerfall fall);
     // German switches the bilingual labels off.
     void waehleSprache(const QString& code);
-    // A chosen customer or a return to a typed buyer drops the ticked down payments.
+    // A chosen customer or a return to a typed buyer drops the ticked down
+    // payments; the completion fields start with what the customer has.
     void waehleKunde(std::optional<kunden::Kunde> neu);
+    // The fields issuing requires that the chosen customer lacks as stored
+    // (postcode, city, e-mail), in the rule's order; empty without one.
+    QList<pflichtangaben::Feld> kundeFehlt() const;
     // Ticks or unticks a down payment; ticking keeps the order and never doubles.
     void setzeAnzahlung(const QString& nummer, bool angehakt);
 
@@ -214,6 +223,7 @@ public:
     std::optional<modell::Rechnung> entwurf(
         const std::optional<modell::Partei>& kaeufer = std::nullopt,
         const QList<modell::Anzahlung>& anzahlungenListe = {}) const;
+    // The buyer: the chosen customer with its completions, or the typed fields.
     modell::Partei kaeuferPartei() const;
     firmenprofil::Verkaeuferprofil profilAusFeldern() const;
     // The ticked down payments with their amounts as archived, in archive order;

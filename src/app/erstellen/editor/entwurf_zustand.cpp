@@ -158,7 +158,7 @@ void ladeFormularDaten(EditorZustand& z, const Json& daten,
     z.leistungBis = ausIso(wert(d, "leistungBis"));
     z.skontoTage = ganzOder(d, "skontoTage", 10);
     z.skontoProzentBp = ganzzahl(wert(d, "skontoProzentBp"));
-    z.kunde = kunde;
+    z.waehleKunde(kunde);
     z.kName = textOder(d, "kName", QString());
     z.kStrasse = textOder(d, "kStrasse", QString());
     z.kPlz = textOder(d, "kPlz", QString());

@@ -718,6 +718,15 @@ void RechnungenSeite::inRechnungWandeln(const QString& nummer) {
         return meldung(QStringLiteral(
             "Zu diesem Angebot fehlen die Positionsdaten — bitte die Rechnung neu erfassen."));
     const QDateTime heute = plattform::uhr().jetzt();
+    // What the offer lacks is said before the question, not after the user agreed.
+    try {
+        const modell::Rechnung entwurf =
+            ablage::rechnungAusBauplanDaten(angebot->bauplan, {.datum = heute.date()});
+        if (const std::optional<QString> hindernis = umwandlungsHindernis(nummer, entwurf))
+            return gemeinsam::Kurzmeldung::zeige(this, *hindernis, gemeinsam::Kurzmeldung::lang);
+    } catch (const speicher::Lesefehler&) {
+        // The conversion itself names an unreadable blueprint.
+    }
     const QPointer<RechnungenSeite> da(this);
     const bool ja = gemeinsam::bestaetigt(
         this, {.titel = nummer + QStringLiteral(" in Rechnung umwandeln?"),

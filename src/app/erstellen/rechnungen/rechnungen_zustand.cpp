@@ -10,6 +10,7 @@
 #include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
 #include "domain/grundlagen/textformen.h"
+#include "domain/rechnung/pflichtangaben.h"
 
 namespace erstellen_ui {
 
@@ -224,6 +225,19 @@ Stornoergebnis storniere(ablage::Ablage& archiv, const QString& nummer) {
     }
 }
 
+std::optional<QString> umwandlungsHindernis(const QString& nummer,
+                                            const modell::Rechnung& entwurf) {
+    const QList<pflichtangaben::Fehlend> fehlt = pflichtangaben::pruefe(entwurf);
+    if (fehlt.isEmpty()) return std::nullopt;
+    // The offer keeps the data as they were when it was made; completing the
+    // seller data or the customer later does not reach it.
+    return QStringLiteral(
+               "Dem Angebot %1 fehlen Angaben, die die E-Rechnung verlangt: %2. Es "
+               "wurde keine Nummer vergeben. Bitte die Rechnung unter „Erstellen\" "
+               "mit diesen Angaben ausstellen.")
+        .arg(nummer, pflichtangaben::aufzaehlung(fehlt));
+}
+
 Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const QString& nummer,
                     const QDate& datum) {
     Umwandlung u;
@@ -247,6 +261,10 @@ Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const 
         entwurf = ablage::rechnungAusBauplanDaten(stelle->bauplan, {.datum = datum});
     } catch (const speicher::Lesefehler& f) {
         u.fehler = f.text();
+        return u;
+    }
+    if (const std::optional<QString> hindernis = umwandlungsHindernis(nummer, *entwurf)) {
+        u.fehler = hindernis;
         return u;
     }
     try {

@@ -204,9 +204,14 @@ struct Umwandlung {
     bool vermerkFehlt = false;
 };
 // Reads the offer's status again from the book and converts only an open offer
-// with a blueprint: issues the invoice dated `datum` and notes it on the offer.
+// with a blueprint that has everything issuing requires: issues the invoice
+// dated `datum` and notes it on the offer.
 Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const QString& nummer,
                     const QDate& datum);
+
+// Why the offer cannot become an invoice as it stands: what it lacks of what
+// issuing requires, and how to go on. None when it may be converted.
+std::optional<QString> umwandlungsHindernis(const QString& nummer, const modell::Rechnung& entwurf);
 
 // ---- PDFs and files (safe on a worker thread) -----------------------------------------
 

@@ -1,9 +1,12 @@
 // The issuing flow behind the editor's main button, on the real page with the
 // real stores in a temporary data folder: the notices of the checks, the
 // dialogs that settle the buyer, the confirmation, a failing archive.
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -11,6 +14,7 @@
 #include "app/erstellen/editor/ausstellen_zustand.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/erstellen/editor/erfolg_ansicht.h"
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/reitermelder.h"
 #include "ausstellbeispiele.h"
 #include "hilfe/dialogfahrer.h"
@@ -45,6 +49,9 @@ private Q_SLOTS:
 
     void pruefhinweisAlsKurzmeldung_data();
     void pruefhinweisAlsKurzmeldung();
+    void kurzmeldungLaesstHauptknopfFrei();
+    void naechsteRechnungBeginntOben();
+    void vorhandenerKundeWirdImFormularErgaenzt();
     void angebotWirdGespeichertStattAusgestellt();
     void namensgleicherKunde_data();
     void namensgleicherKunde();
@@ -98,21 +105,53 @@ ErstellenSeite* TestAusstellenAblauf::seite() {
 void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung_data() {
     QTest::addColumn<QString>("fall");
     QTest::addColumn<QString>("meldung");
+    QTest::addColumn<QString>("fokus");  // the field that gets the focus; empty: none
     QTest::newRow("Schlussrechnung ohne Anzahlung")
-        << "schluss" << erstellen_ui::ausstellhinweis::schluss;
+        << "schluss" << erstellen_ui::ausstellhinweis::schluss << QString();
     QTest::newRow("Firma ohne Telefon")
         << "telefon"
         << QStringLiteral(
                "Firmendaten: bitte eine Telefonnummer eintragen – sie ist Pflicht in "
-               "der E-Rechnung (XRechnung).");
+               "der E-Rechnung (XRechnung).")
+        << "vTelefon";
+    QTest::newRow("Firma ohne E-Mail, Karte eingeklappt")
+        << "firmaEingeklappt"
+        << QStringLiteral(
+               "Firmendaten: bitte eine E-Mail-Adresse eintragen – sie ist Pflicht in "
+               "der E-Rechnung (XRechnung).")
+        << "vEmail";
+    QTest::newRow("Kunde ohne PLZ")
+        << "plz"
+        << QStringLiteral(
+               "Kunde: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung "
+               "(XRechnung).")
+        << "kPlz";
+    QTest::newRow("keine Position")
+        << "position"
+        << QStringLiteral(
+               "Bitte mindestens eine vollständige Position erfassen: Bezeichnung, "
+               "Menge und Preis.")
+        << "bezeichnung";
 }
 
 void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung() {
     QFETCH(QString, fall);
     QFETCH(QString, meldung);
+    QFETCH(QString, fokus);
     ErstellenSeite* s = seite();
-    if (fall == QStringLiteral("schluss")) s->zustand().art = Rechnungsart::schluss;
-    if (fall == QStringLiteral("telefon")) s->zustand().vTelefon.clear();
+    erstellen_ui::EditorZustand& z = s->zustand();
+    if (fall == QStringLiteral("schluss")) z.art = Rechnungsart::schluss;
+    if (fall == QStringLiteral("telefon")) z.vTelefon.clear();
+    if (fall == QStringLiteral("firmaEingeklappt")) {
+        z.vEmail.clear();
+        z.firmaAufgeklappt = false;
+    }
+    if (fall == QStringLiteral("plz")) z.kPlz.clear();
+    if (fall == QStringLiteral("position")) z.positionen().first()->preis.clear();
+    s->aktualisieren();
+    // The user pressed the main button at the bottom of the form.
+    s->rollbereich()->verticalScrollBar()->setValue(
+        s->rollbereich()->verticalScrollBar()->maximum());
     Dialogfolge keine({});
     s->hauptknopf()->click();
     QCOMPARE(testhilfe::sichtbareMeldung(s), meldung);
@@ -120,6 +159,98 @@ void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung() {
     QVERIFY2(keine.fehler().isEmpty(), qPrintable(keine.fehler()));
     QVERIFY(archiv().rechnungen().isEmpty());
     QVERIFY(!s->zustand().ergebnis);
+    if (fokus.isEmpty()) return;
+    // The first missing field has the focus and stands in the visible part of the form.
+    QWidget* ziel = s->findChild<QWidget*>(fokus);
+    QVERIFY(ziel);
+    QCOMPARE(QApplication::focusWidget(), ziel);
+    QVERIFY(ziel->isVisible());
+    const QWidget* sicht = s->rollbereich()->viewport();
+    const QRect feld(ziel->mapTo(sicht, QPoint(0, 0)), ziel->size());
+    QVERIFY2(sicht->rect().contains(feld), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(feld.x())
+                                                          .arg(feld.y())
+                                                          .arg(feld.width())
+                                                          .arg(feld.height())));
+}
+
+void TestAusstellenAblauf::kurzmeldungLaesstHauptknopfFrei() {
+    ErstellenSeite* s = seite();
+    QScrollBar* rolle = s->rollbereich()->verticalScrollBar();
+    const auto frei = [s] {
+        const QWidget* fenster = s->window();
+        const auto* meldung = gemeinsam::Kurzmeldung::von(fenster);
+        const QRect knopf(s->hauptknopf()->mapTo(fenster, QPoint(0, 0)), s->hauptknopf()->size());
+        return meldung && meldung->isVisible() && !meldung->geometry().intersects(knopf);
+    };
+    // At the bottom of the form the main button stands where notices appear.
+    rolle->setValue(rolle->maximum());
+    gemeinsam::Kurzmeldung::zeige(
+        s, QStringLiteral("Ein Hinweis, lang genug für zwei Zeilen am unteren Rand des Fensters, "
+                          "gerade dort, wo der Hauptknopf steht."));
+    QVERIFY(frei());
+    // Scrolled while the notice shows, the button stays clear too.
+    rolle->setValue(rolle->maximum() - 40);
+    QVERIFY(frei());
+}
+
+void TestAusstellenAblauf::naechsteRechnungBeginntOben() {
+    ErstellenSeite* s = seite();
+    QScrollBar* rolle = s->rollbereich()->verticalScrollBar();
+    rolle->setValue(rolle->maximum());
+    QVERIFY(rolle->value() > 0);
+    Dialogfolge folge({{kAufnehmen, QStringLiteral("Nur diese Rechnung")},
+                       {kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    QVERIFY(s->erfolgAnsicht()->isVisible());
+    s->erfolgAnsicht()->naechsteKnopf()->click();
+    QVERIFY(s->rollbereich()->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(rolle->value(), 0);
+}
+
+void TestAusstellenAblauf::vorhandenerKundeWirdImFormularErgaenzt() {
+    // An imported customer without city and e-mail, met again through the
+    // duplicate dialog.
+    const kunden::Kunde alt = stamm()
+                                  .anlegen({.name = QStringLiteral("Beispiel AG"),
+                                            .strasse = QStringLiteral("Altweg 3"),
+                                            .plz = QStringLiteral("20095")})
+                                  .kunde;
+    ErstellenSeite* s = seite();
+    {
+        Dialogfolge folge({{kDoppelt, QStringLiteral("KD-0001 verwenden")}});
+        ausstellenMit(folge);
+    }
+    QCOMPARE(testhilfe::sichtbareMeldung(s),
+             QStringLiteral("Kunde: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung "
+                            "(XRechnung)."));
+    QVERIFY(archiv().rechnungen().isEmpty());
+    QVERIFY(archiv().nummernkreis().stand().isEmpty());
+    // The customer is the form's choice now; its card asks for exactly what it lacks.
+    QCOMPARE(s->zustand().kunde->kundennummer, QStringLiteral("KD-0001"));
+    auto* ort = s->findChild<QLineEdit*>(QStringLiteral("kErgOrt"));
+    auto* email = s->findChild<QLineEdit*>(QStringLiteral("kErgEmail"));
+    QVERIFY(ort && email);
+    QVERIFY(ort->isVisible() && email->isVisible());
+    QVERIFY(!s->findChild<QLineEdit*>(QStringLiteral("kErgPlz"))->isVisible());
+    QVERIFY(!s->findChild<QLineEdit*>(QStringLiteral("kEmail"))->isVisible());
+    QCOMPARE(QApplication::focusWidget(), ort);
+    const auto* notiz = s->findChild<QLabel*>(QStringLiteral("kundeErgaenzenNotiz"));
+    QVERIFY(notiz && notiz->isVisible());
+    QVERIFY2(notiz->text().contains(QStringLiteral("KD-0001")), qPrintable(notiz->text()));
+
+    QTest::keyClicks(ort, QStringLiteral("Hamburg"));
+    QTest::keyClicks(email, QStringLiteral("neu@beispiel.de"));
+    Dialogfolge folge({{kBestaetigen, QStringLiteral("Ausstellen")}});
+    ausstellenMit(folge);
+    QCOMPARE(archiv().rechnungen().size(), 1);
+    QCOMPARE(archiv().rechnungen().first().kundennummer, std::optional<QString>(alt.kundennummer));
+    kunden::Kunde erwartet = alt;
+    erwartet.ort = QStringLiteral("Hamburg");
+    erwartet.email = QStringLiteral("neu@beispiel.de");
+    QCOMPARE(stamm().kunden().size(), 1);
+    QVERIFY(stamm().kunden().first() == erwartet);
 }
 
 void TestAusstellenAblauf::angebotWirdGespeichertStattAusgestellt() {
@@ -266,7 +397,11 @@ void TestAusstellenAblauf::gewaehlterKundeOhneUstIdBeiReverseCharge() {
     s->zustand().waehleKunde(ausstellbeispiele::kunde());  // without a VAT id
     Dialogfolge keine({});
     s->hauptknopf()->click();
-    QCOMPARE(testhilfe::sichtbareMeldung(s), erstellen_ui::ausstellhinweis::reverseCharge);
+    QCOMPARE(testhilfe::sichtbareMeldung(s),
+             QStringLiteral("Reverse Charge (EU): bitte die USt-IdNr. des Kunden eintragen – sie "
+                            "ist Pflicht auf der Rechnung (§ 14a UStG)."));
+    // The customer's VAT id is not typed here: the focus goes to the choice.
+    QCOMPARE(QApplication::focusWidget(), s->findChild<QWidget*>(QStringLiteral("bestandskunde")));
     QVERIFY(keine.fehler().isEmpty());
     QVERIFY(archiv().rechnungen().isEmpty());
 }

@@ -13,8 +13,11 @@
 using erstellen_ui::EditorZustand;
 using erstellen_ui::Rechnungsart;
 namespace hinweis = erstellen_ui::ausstellhinweis;
+using pflichtangaben::Feld;
+using pflichtangaben::Wer;
 
 Q_DECLARE_METATYPE(pruefkern::Ampel)
+Q_DECLARE_METATYPE(pflichtangaben::Wer)
 
 namespace {
 
@@ -65,6 +68,20 @@ const std::map<QString, ausstellbeispiele::Aenderung>& pruefFaelle() {
              k.email.reset();
              z.waehleKunde(k);
          }},
+        {QStringLiteral("gewählter Kunde ohne E-Mail, in der Karte ergänzt"),
+         [](EditorZustand& z) {
+             kunden::Kunde k = ausstellbeispiele::kunde();
+             k.email = QStringLiteral("  ");
+             z.waehleKunde(k);
+             z.kErgEmail = QStringLiteral("neu@stamm.de");
+         }},
+        {QStringLiteral("Firma ohne Ort"), [](EditorZustand& z) { z.vOrt.clear(); }},
+        {QStringLiteral("Firma ohne Steuerkennung"),
+         [](EditorZustand& z) {
+             z.vUstId.clear();
+             z.vSteuernummer = QStringLiteral(" ");
+         }},
+        {QStringLiteral("Kunde ohne Namen"), [](EditorZustand& z) { z.kName.clear(); }},
         {QStringLiteral("Zeitraum verkehrt"),
          [](EditorZustand& z) {
              z.leistungsart = erstellen_ui::Leistungsangabe::zeitraum;
@@ -106,6 +123,8 @@ private Q_SLOTS:
     void dauerrechnungLegtVorlageAnUndStelltErstePeriodeAus();
     void geladenerEntwurfWirdEntfernt();
     void archivNichtBeschreibbar();
+    void kundeWirdBeimAusstellenErgaenzt();
+    void unvollstaendigeDauerrechnungLegtKeineVorlageAn();
     void hybridPdfTraegtDasCii();
 
 private:
@@ -121,42 +140,80 @@ void TestAusstellenZustand::cleanup() { welt_.reset(); }
 void TestAusstellenZustand::pruefungen_data() {
     QTest::addColumn<QString>("fall");
     QTest::addColumn<QString>("meldung");  // empty: issuing may go on
-    const auto zeile = [](const char* fall, const QString& meldung) {
-        QTest::newRow(fall) << QString::fromUtf8(fall) << meldung;
+    QTest::addColumn<Wer>("wer");          // the field the editor focuses
+    QTest::addColumn<int>("feld");         // -1: none
+    const auto zeile = [](const char* fall, const QString& meldung, Wer wer = Wer::beleg,
+                          std::optional<Feld> feld = std::nullopt) {
+        QTest::newRow(fall) << QString::fromUtf8(fall) << meldung << wer
+                            << (feld ? int(*feld) : -1);
     };
+    const QString rc = QStringLiteral(
+        "Reverse Charge (EU): bitte die USt-IdNr. des Kunden eintragen – sie ist Pflicht auf der "
+        "Rechnung (§ 14a UStG).");
     zeile("vollständig", QString());
-    zeile("keine Position", hinweis::unvollstaendig);
-    zeile("RC ohne USt-IdNr.", hinweis::reverseCharge);
-    zeile("RC Kunde ohne USt-IdNr., getippte steht noch", hinweis::reverseCharge);
+    // A form that cannot make a draft names the first field it lacks.
+    zeile("keine Position",
+          QStringLiteral("Bitte mindestens eine vollständige Position erfassen: Bezeichnung, "
+                         "Menge und Preis."),
+          Wer::beleg, Feld::positionen);
+    zeile("Firma ohne Ort", QStringLiteral("Firmendaten: bitte den Ort eintragen."),
+          Wer::verkaeufer, Feld::ort);
+    zeile("Firma ohne Steuerkennung",
+          QStringLiteral("Firmendaten: bitte die USt-IdNr. oder die Steuernummer eintragen – "
+                         "eine davon ist Pflicht auf der Rechnung."),
+          Wer::verkaeufer, Feld::steuerkennung);
+    zeile("Kunde ohne Namen", QStringLiteral("Kunde: bitte den Namen eintragen."), Wer::kaeufer,
+          Feld::name);
+    zeile("RC ohne USt-IdNr.", rc, Wer::kaeufer, Feld::ustId);
+    zeile("RC Kunde ohne USt-IdNr., getippte steht noch", rc, Wer::kaeufer, Feld::ustId);
     zeile("RC Kunde mit USt-IdNr.", QString());
-    zeile("Gutschrift ohne Bezug", hinweis::gutschrift);
+    zeile("Gutschrift ohne Bezug",
+          QStringLiteral("Gutschrift: bitte die Nummer der Rechnung angeben, die korrigiert wird — "
+                         "die Zuordnung ist Pflicht."),
+          Wer::beleg, Feld::rechnungsbezug);
     zeile("Schlussrechnung ohne Anzahlung", hinweis::schluss);
     zeile("Firma ohne Telefon",
           QStringLiteral("Firmendaten: bitte eine Telefonnummer eintragen – sie ist Pflicht in der "
-                         "E-Rechnung (XRechnung)."));
+                         "E-Rechnung (XRechnung)."),
+          Wer::verkaeufer, Feld::telefon);
     zeile("Firma ohne E-Mail",
           QStringLiteral("Firmendaten: bitte eine E-Mail-Adresse eintragen – sie ist Pflicht in "
-                         "der E-Rechnung (XRechnung)."));
-    zeile("Kunde ohne Ort", QStringLiteral("Kunde: bitte den Ort eintragen – er ist Pflicht in der "
-                                           "E-Rechnung (XRechnung)."));
-    zeile("Kunde ohne PLZ", QStringLiteral("Kunde: bitte die Postleitzahl eintragen – sie ist "
-                                           "Pflicht in der E-Rechnung (XRechnung)."));
+                         "der E-Rechnung (XRechnung)."),
+          Wer::verkaeufer, Feld::email);
+    zeile("Kunde ohne Ort",
+          QStringLiteral("Kunde: bitte den Ort eintragen – er ist Pflicht in der "
+                         "E-Rechnung (XRechnung)."),
+          Wer::kaeufer, Feld::ort);
+    zeile("Kunde ohne PLZ",
+          QStringLiteral("Kunde: bitte die Postleitzahl eintragen – sie ist "
+                         "Pflicht in der E-Rechnung (XRechnung)."),
+          Wer::kaeufer, Feld::plz);
     const QString ohneMail = QStringLiteral(
         "Kunde: bitte die E-Mail-Adresse des Kunden eintragen – sie ist Pflicht in der E-Rechnung "
         "(XRechnung).");
-    zeile("Kunde ohne E-Mail", ohneMail);
-    zeile("gewählter Kunde ohne E-Mail", ohneMail);
-    zeile("Zeitraum verkehrt", hinweis::zeitraum);
+    zeile("Kunde ohne E-Mail", ohneMail, Wer::kaeufer, Feld::email);
+    zeile("gewählter Kunde ohne E-Mail", ohneMail, Wer::kaeufer, Feld::email);
+    zeile("gewählter Kunde ohne E-Mail, in der Karte ergänzt", QString());
+    zeile("Zeitraum verkehrt",
+          QStringLiteral("Leistungszeitraum: das Ende liegt vor dem Beginn – bitte die beiden "
+                         "Daten prüfen."),
+          Wer::beleg, Feld::leistungszeitraum);
     zeile("Zeitraum ein Tag", QString());
 }
 
 void TestAusstellenZustand::pruefungen() {
     QFETCH(QString, fall);
     QFETCH(QString, meldung);
+    QFETCH(Wer, wer);
+    QFETCH(int, feld);
     EditorZustand z;
     ausstellbeispiele::vollesFormular(z);
     pruefFaelle().at(fall)(z);
-    QCOMPARE(erstellen_ui::pruefeVorAusstellen(z).value_or(QString()), meldung);
+    const std::optional<erstellen_ui::Ausstellhinweis> h = erstellen_ui::pruefeVorAusstellen(z);
+    QCOMPARE(h ? h->text : QString(), meldung);
+    if (!h) return;
+    QCOMPARE(h->wer, wer);
+    QCOMPARE(h->feld ? int(*h->feld) : -1, feld);
 }
 
 void TestAusstellenZustand::bestaetigungsText_data() {
@@ -252,7 +309,7 @@ void TestAusstellenZustand::ausgestelltesXmlBestehtDieRegeln() {
     } else {
         ausstellbeispiele::formen().at(form)(z);
     }
-    QCOMPARE(erstellen_ui::pruefeVorAusstellen(z), std::nullopt);
+    QVERIFY(!erstellen_ui::pruefeVorAusstellen(z));
     const std::optional<modell::Rechnung> entwurf = z.entwurf(z.kaeuferPartei(), anzahlungen);
     QVERIFY(entwurf);
     const erstellen_ui::Ausstellergebnis e = erstellen_ui::stelleAus(z, *entwurf);
@@ -370,6 +427,61 @@ void TestAusstellenZustand::archivNichtBeschreibbar() {
              qPrintable(*e.fehler));
     QVERIFY(!e.ausgestellt && !e.ergebnis);
     QVERIFY(archiv.geoeffnet->rechnungen().isEmpty());
+}
+
+void TestAusstellenZustand::kundeWirdBeimAusstellenErgaenzt() {
+    // An imported customer without city and e-mail: the card asks for exactly
+    // those, and issuing stores them into that customer and nothing else.
+    kunden::Kundenstamm& stamm = *erstellen_ui::appKundenstamm().geoeffnet;
+    const kunden::Kunde k = stamm
+                                .anlegen({.name = QStringLiteral("Import GmbH"),
+                                          .strasse = QStringLiteral("Weg 1"),
+                                          .plz = QStringLiteral("50667"),
+                                          .ustId = QStringLiteral("DE811907980")})
+                                .kunde;
+    EditorZustand z;
+    ausstellbeispiele::vollesFormular(z);
+    z.waehleKunde(k);
+    QCOMPARE(z.kundeFehlt(), (QList<Feld>{Feld::ort, Feld::email}));
+    QCOMPARE(z.kErgPlz, QStringLiteral("50667"));  // prefilled with what the customer has
+    z.kErgOrt = QStringLiteral(" Köln ");
+    z.kErgEmail = QStringLiteral("rechnung@import.de");
+    z.kErgPlz = QStringLiteral("99999");  // not asked for: must not reach the customer
+    QVERIFY(!erstellen_ui::pruefeVorAusstellen(z));
+
+    const erstellen_ui::Ausstellergebnis e = erstellen_ui::stelleAus(z, *z.entwurf());
+    QVERIFY2(!e.fehler, qPrintable(e.fehler.value_or(QString())));
+    QVERIFY2(e.nachsorge.isEmpty(), qPrintable(e.nachsorge.join(QLatin1Char(' '))));
+    QCOMPARE(e.ausgestellt->kaeufer.ort, QStringLiteral("Köln"));
+    QCOMPARE(e.ausgestellt->kaeufer.email, QStringLiteral("rechnung@import.de"));
+    QCOMPARE(e.ausgestellt->kaeufer.plz, QStringLiteral("50667"));
+
+    kunden::Kunde erwartet = k;
+    erwartet.ort = QStringLiteral("Köln");
+    erwartet.email = QStringLiteral("rechnung@import.de");
+    QCOMPARE(stamm.kunden().size(), 1);
+    QVERIFY(stamm.kunden().first() == erwartet);
+    // The file holds it too, not only the store in memory.
+    erstellen_ui::verwirfZwischenspeicher();
+    QVERIFY(erstellen_ui::appKundenstamm().geoeffnet->kunden().first() == erwartet);
+}
+
+void TestAusstellenZustand::unvollstaendigeDauerrechnungLegtKeineVorlageAn() {
+    // The form's check was passed by, as a flow that forgot it would: the rule
+    // still holds before the template is made and before a number is drawn.
+    EditorZustand z;
+    ausstellbeispiele::vollesFormular(z);
+    z.wiederkehrend = true;
+    z.kEmail.clear();
+    const erstellen_ui::Ausstellergebnis e = erstellen_ui::stelleAus(z, *z.entwurf());
+    QCOMPARE(e.fehler.value_or(QString()),
+             QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: Es fehlen Angaben, "
+                            "die die E-Rechnung verlangt: E-Mail-Adresse des Kunden."));
+    QVERIFY(!e.ausgestellt);
+    QVERIFY(erstellen_ui::appDauerrechnungen().geoeffnet->vorlagen().isEmpty());
+    const ablage::Ablage& archiv = *erstellen_ui::appAblage().geoeffnet;
+    QVERIFY(archiv.rechnungen().isEmpty());
+    QVERIFY(archiv.nummernkreis().stand().isEmpty());
 }
 
 void TestAusstellenZustand::hybridPdfTraegtDasCii() {

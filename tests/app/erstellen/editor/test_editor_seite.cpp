@@ -101,6 +101,11 @@ private Q_SLOTS:
     void artikelFuerEntfernteZeileAendertNichts();
     void alsVorlageMeldungen();
 
+    // What issuing requires.
+    void pflichtfelderTragenStern_data();
+    void pflichtfelderTragenStern();
+    void gewaehlterKundeZeigtGenauSeineLuecken();
+
     // Assistive technology.
     void jedesBedienelementHatEinenNamen();
 
@@ -646,6 +651,84 @@ void TestEditorSeite::alsVorlageMeldungen() {
 }
 
 // ---- Assistive technology -------------------------------------------------------------
+
+void TestEditorSeite::pflichtfelderTragenStern_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("beschriftung");
+    QTest::newRow("Firma Name") << "vName"
+                                << "Firma / Name *";
+    QTest::newRow("Firma PLZ") << "vPlz"
+                               << "PLZ *";
+    QTest::newRow("Firma Ort") << "vOrt"
+                               << "Ort *";
+    QTest::newRow("Firma Telefon") << "vTelefon"
+                                   << "Telefon *";
+    QTest::newRow("Firma E-Mail") << "vEmail"
+                                  << "E-Mail *";
+    QTest::newRow("Firma IBAN") << "vIban"
+                                << "IBAN (für den Zahlhinweis)";
+    QTest::newRow("Kunde Name") << "kName"
+                                << "Name / Firma *";
+    QTest::newRow("Kunde Straße") << "kStrasse"
+                                  << "Straße und Hausnummer";
+    QTest::newRow("Kunde PLZ") << "kPlz"
+                               << "PLZ *";
+    QTest::newRow("Kunde Ort") << "kOrt"
+                               << "Ort *";
+    QTest::newRow("Kunde E-Mail") << "kEmail"
+                                  << "E-Mail *";
+}
+
+void TestEditorSeite::pflichtfelderTragenStern() {
+    // Every field issuing requires is marked before the user presses the button.
+    QFETCH(QString, name);
+    QFETCH(QString, beschriftung);
+    ErstellenSeite* s = seite();
+    QLineEdit* f = feld<>(s, name);
+    QCOMPARE(f->accessibleName(), beschriftung);
+    const auto* label = s->findChild<erstellen_ui::Textfeld*>(name + QStringLiteral("Feld"));
+    QVERIFY(label);
+    QCOMPARE(label->beschriftung()->text(), beschriftung);
+}
+
+void TestEditorSeite::gewaehlterKundeZeigtGenauSeineLuecken() {
+    // Imported customers often lack an e-mail or an address: choosing one shows
+    // exactly the missing fields, with a note what happens to them.
+    auto stamm = erstellen_ui::appKundenstamm();
+    QVERIFY(stamm.ok());
+    stamm.geoeffnet->anlegen({.name = QStringLiteral("Vollständig GmbH"),
+                              .plz = QStringLiteral("10115"),
+                              .ort = QStringLiteral("Berlin"),
+                              .email = QStringLiteral("a@voll.de")});
+    stamm.geoeffnet->anlegen({.name = QStringLiteral("Import AG"), .plz = QStringLiteral("20095")});
+    ErstellenSeite* s = seite();
+    auto* auswahl = s->kundeKarte()->bestandskunde();
+    QLineEdit* plz = feld<>(s, QStringLiteral("kErgPlz"));
+    QLineEdit* ort = feld<>(s, QStringLiteral("kErgOrt"));
+    QLineEdit* email = feld<>(s, QStringLiteral("kErgEmail"));
+    const auto* notiz = feld<QLabel>(s, QStringLiteral("kundeErgaenzenNotiz"));
+
+    auswahl->setCurrentIndex(1);  // complete: nothing to add
+    QVERIFY(!plz->isVisible() && !ort->isVisible() && !email->isVisible());
+    QVERIFY(!notiz->isVisible());
+
+    auswahl->setCurrentIndex(2);  // postcode only
+    QVERIFY(!plz->isVisible());
+    QVERIFY(ort->isVisible() && email->isVisible());
+    QCOMPARE(ort->text(), QString());
+    QCOMPARE(email->accessibleName(), QStringLiteral("E-Mail des Kunden ergänzen"));
+    QVERIFY(notiz->isVisible());
+    QCOMPARE(notiz->text(),
+             QStringLiteral("Für die E-Rechnung fehlt das bei KD-0002 im Kundenstamm. Beim "
+                            "Ausstellen wird es dort gespeichert; sonst ändert sich am Kunden "
+                            "nichts."));
+    QTest::keyClicks(email, QStringLiteral("x@import.de"));
+    QCOMPARE(s->zustand().kaeuferPartei().email, QStringLiteral("x@import.de"));
+    QCOMPARE(s->zustand().kaeuferPartei().plz, QStringLiteral("20095"));
+
+    auswahl->setCurrentIndex(0);  // back to a typed buyer
+    QVERIFY(!ort->isVisible() && !email->isVisible() && !notiz->isVisible());
+}
 
 void TestEditorSeite::jedesBedienelementHatEinenNamen() {
     speichereVollesProfil();

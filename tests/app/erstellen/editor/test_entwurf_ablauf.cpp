@@ -83,6 +83,7 @@ private Q_SLOTS:
     // Due recurring invoices.
     void dauerrechnungProPeriodeEinKlick();
     void unlesbareDauerrechnungStelltNichtsAus();
+    void dauerrechnungOhnePflichtangabenNenntWasFehlt();
 
     // Assistive technology.
     void allesBenannt();
@@ -437,6 +438,32 @@ void TestEntwurfAblauf::unlesbareDauerrechnungStelltNichtsAus() {
     // The period stays due, and the form keeps what was typed.
     QCOMPARE(s->dauerKarte()->reihen().size(), 1);
     QCOMPARE(feld(s, QStringLiteral("kName"))->text(), QStringLiteral("Getippt"));
+}
+
+void TestEntwurfAblauf::dauerrechnungOhnePflichtangabenNenntWasFehlt() {
+    // A template made before issuing asked for the seller's phone.
+    speichereVollesProfil();
+    modell::Rechnung alt = vollstaendigerEntwurf();
+    alt.verkaeufer.telefon.reset();
+    QVERIFY(erstellen_ui::appDauerrechnungen()
+                .geoeffnet
+                ->anlegen(dauerrechnung::Intervall::monatlich, QDate(2026, 3, 1),
+                          QStringLiteral("Abo Kunde GmbH · monatlich"), alt)
+                .ok());
+    ErstellenSeite* s = seite();
+    QCOMPARE(s->dauerKarte()->reihen().size(), 1);
+    s->dauerKarte()->reihen().first().ausstellen->click();
+    QCOMPARE(testhilfe::sichtbareMeldung(s),
+             QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: Der Dauerrechnung „Abo "
+                            "Kunde GmbH · monatlich\" fehlen Angaben, die die E-Rechnung "
+                            "verlangt: Telefonnummer der Firma. Es wurde keine Nummer vergeben. "
+                            "Bitte die Rechnung unter „Erstellen\" mit diesen Angaben "
+                            "ausstellen."));
+    const ablage::Ablage& archiv = *erstellen_ui::appAblage().geoeffnet;
+    QVERIFY(archiv.rechnungen().isEmpty());
+    QVERIFY(archiv.nummernkreis().stand().isEmpty());
+    QVERIFY(!s->zustand().ergebnis);
+    QCOMPARE(s->dauerKarte()->reihen().size(), 1);
 }
 
 // ---- Assistive technology --------------------------------------------------------------------

@@ -629,6 +629,30 @@ private Q_SLOTS:
         QVERIFY(!s.beschaeftigt());
     }
 
+    void umwandelnOhnePflichtangabenFragtNicht() {
+        // An offer saved without the buyer's e-mail: the page says what is missing
+        // before any question, and nothing is numbered.
+        auto e = entwurf(QDate(2026, 3, 10));
+        e.kaeufer.email.reset();
+        const QString angebot = buch().anlegen(e, ablage::bauplanVon(e)).angebot.nummer;
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(RechnungenSeite::angebote);
+        testhilfe::Dialogfahrer fahrer;
+        fahrer.drueckeImDialog(QStringLiteral("Umwandeln"));
+        drueckeKnopf(s.angebotsListe(), 0, QStringLiteral("In Rechnung umwandeln"));
+        QTRY_COMPARE(testhilfe::sichtbareMeldung(&s),
+                     QStringLiteral("Dem Angebot %1 fehlen Angaben, die die E-Rechnung verlangt: "
+                                    "E-Mail-Adresse des Kunden. Es wurde keine Nummer vergeben. "
+                                    "Bitte die Rechnung unter „Erstellen\" mit diesen Angaben "
+                                    "ausstellen.")
+                         .arg(angebot));
+        QTest::qWait(50);
+        QVERIFY(!fahrer.erledigt());
+        QVERIFY(archiv().rechnungen().isEmpty());
+        QCOMPARE(buch().angebote().first().status, Angebotsstatus::offen);
+        QVERIFY(!s.beschaeftigt());
+    }
+
     void umwandelnVermerkScheitert() {
         const QString angebot = legeAngebotAn();
         RechnungenSeite& s = seite();

@@ -328,6 +328,41 @@ private Q_SLOTS:
         QVERIFY(archiv->rechnungen().isEmpty());
     }
 
+    void umwandelnOhnePflichtangabenNimmtKeineNummer() {
+        // An offer saved without the seller's phone and the buyer's e-mail, which
+        // issuing requires: converting it numbers nothing and says what is missing.
+        auto archiv = neuesArchiv(QStringLiteral("wandel4/ausgang"));
+        auto buch = neuesBuch(QStringLiteral("wandel4/angebote"));
+        auto vorlage = entwurf(QDate(2026, 3, 1));
+        vorlage.verkaeufer.telefon.reset();
+        vorlage.kaeufer.email = QStringLiteral(" ");
+        const QString nummer = buch->anlegen(vorlage, ablage::bauplanVon(vorlage)).angebot.nummer;
+        const QByteArray buchVorher =
+            testhilfe::lies(ordner_.filePath(QStringLiteral("wandel4/angebote/angebote.json")));
+        const QString erwartet =
+            QStringLiteral(
+                "Dem Angebot %1 fehlen Angaben, die die E-Rechnung verlangt: "
+                "Telefonnummer der Firma, E-Mail-Adresse des Kunden. Es wurde keine "
+                "Nummer vergeben. Bitte die Rechnung unter „Erstellen\" mit diesen "
+                "Angaben ausstellen.")
+                .arg(nummer);
+        QCOMPARE(erstellen_ui::umwandlungsHindernis(
+                     nummer, ablage::rechnungAusBauplanDaten(buch->angebote().first().bauplan)),
+                 std::optional<QString>(erwartet));
+
+        const auto u = erstellen_ui::wandleUm(*archiv, *buch, nummer, QDate(2026, 3, 5));
+        QVERIFY(!u.rechnung);
+        QCOMPARE(u.fehler, std::optional<QString>(erwartet));
+        QVERIFY(archiv->rechnungen().isEmpty());
+        QVERIFY(archiv->nummernkreis().stand().isEmpty());
+        QVERIFY(!QFile::exists(archiv->index()));
+        QVERIFY(QDir(archiv->belegOrdner()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(buch->angebote().first().status, Angebotsstatus::offen);
+        QCOMPARE(
+            testhilfe::lies(ordner_.filePath(QStringLiteral("wandel4/angebote/angebote.json"))),
+            buchVorher);
+    }
+
     void umwandelnVermerkScheitert() {
         auto archiv = neuesArchiv(QStringLiteral("wandel3/ausgang"));
         auto buch = neuesBuch(QStringLiteral("wandel3/angebote"));

@@ -9,6 +9,9 @@
 
 namespace erstellen_ui {
 
+using pflichtangaben::Feld;
+using pflichtangaben::Wer;
+
 FirmaKarte::FirmaKarte(EditorZustand& zustand, QWidget* eltern)
     : EditorKarte(QStringLiteral("Meine Firmendaten"), zustand, eltern),
       ustIdBefund_(new Befundzeile(this)),
@@ -26,18 +29,24 @@ FirmaKarte::FirmaKarte(EditorZustand& zustand, QWidget* eltern)
     zeile()->setObjectName(QStringLiteral("firmaAufklappen"));
 
     inhalt()->addWidget(
-        feld(&EditorZustand::vName, QStringLiteral("vName"), QStringLiteral("Firma / Name *")));
+        feld(&EditorZustand::vName, QStringLiteral("vName"),
+             pflichtBeschriftung(QStringLiteral("Firma / Name"), Wer::verkaeufer, Feld::name)));
     inhalt()->addWidget(feld(&EditorZustand::vStrasse, QStringLiteral("vStrasse"),
                              QStringLiteral("Straße und Hausnummer *")));
     auto* ort = new QHBoxLayout;
     ort->setSpacing(8);
-    Textfeld* plz = feld(&EditorZustand::vPlz, QStringLiteral("vPlz"), QStringLiteral("PLZ *"));
+    Textfeld* plz = feld(&EditorZustand::vPlz, QStringLiteral("vPlz"),
+                         pflichtBeschriftung(QStringLiteral("PLZ"), Wer::verkaeufer, Feld::plz));
     plz->setFixedWidth(90);
     ort->addWidget(plz);
-    ort->addWidget(feld(&EditorZustand::vOrt, QStringLiteral("vOrt"), QStringLiteral("Ort *")), 1);
+    ort->addWidget(feld(&EditorZustand::vOrt, QStringLiteral("vOrt"),
+                        pflichtBeschriftung(QStringLiteral("Ort"), Wer::verkaeufer, Feld::ort)),
+                   1);
     inhalt()->addLayout(ort);
-    inhalt()->addWidget(feld(&EditorZustand::vUstId, QStringLiteral("vUstId"),
-                             QStringLiteral("USt-IdNr. (oder unten Steuernummer) *")));
+    inhalt()->addWidget(
+        feld(&EditorZustand::vUstId, QStringLiteral("vUstId"),
+             pflichtBeschriftung(QStringLiteral("USt-IdNr. (oder unten Steuernummer)"),
+                                 Wer::verkaeufer, Feld::steuerkennung)));
     inhalt()->addWidget(ustIdBefund_);
     inhalt()->addWidget(feld(&EditorZustand::vSteuernummer, QStringLiteral("vSteuernummer"),
                              QStringLiteral("Steuernummer")));
@@ -45,9 +54,11 @@ FirmaKarte::FirmaKarte(EditorZustand& zustand, QWidget* eltern)
     inhalt()->addWidget(feld(&EditorZustand::vIban, QStringLiteral("vIban"),
                              QStringLiteral("IBAN (für den Zahlhinweis)")));
     inhalt()->addWidget(
-        feld(&EditorZustand::vEmail, QStringLiteral("vEmail"), QStringLiteral("E-Mail")));
+        feld(&EditorZustand::vEmail, QStringLiteral("vEmail"),
+             pflichtBeschriftung(QStringLiteral("E-Mail"), Wer::verkaeufer, Feld::email)));
     inhalt()->addWidget(
-        feld(&EditorZustand::vTelefon, QStringLiteral("vTelefon"), QStringLiteral("Telefon")));
+        feld(&EditorZustand::vTelefon, QStringLiteral("vTelefon"),
+             pflichtBeschriftung(QStringLiteral("Telefon"), Wer::verkaeufer, Feld::telefon)));
 
     auto* logo = new QHBoxLayout;
     logoText_->setWordWrap(true);

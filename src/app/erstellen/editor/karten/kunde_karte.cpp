@@ -3,12 +3,16 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
 
 namespace erstellen_ui {
+
+using pflichtangaben::Feld;
+using pflichtangaben::Wer;
 
 KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     : EditorKarte(QStringLiteral("Kunde"), zustand, eltern),
@@ -17,6 +21,14 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
       getippt_(new QWidget(this)),
       ustIdBefund_(new Befundzeile(this)),
       gewaehlt_(grauerText(QString(), this)),
+      ergaenzung_(new QWidget(this)),
+      ergPlz_(feld(&EditorZustand::kErgPlz, QStringLiteral("kErgPlz"),
+                   pflichtBeschriftung(QStringLiteral("PLZ"), Wer::kaeufer, Feld::plz))),
+      ergOrt_(feld(&EditorZustand::kErgOrt, QStringLiteral("kErgOrt"),
+                   pflichtBeschriftung(QStringLiteral("Ort"), Wer::kaeufer, Feld::ort))),
+      ergEmail_(feld(&EditorZustand::kErgEmail, QStringLiteral("kErgEmail"),
+                     pflichtBeschriftung(QStringLiteral("E-Mail"), Wer::kaeufer, Feld::email))),
+      ergNotiz_(grauerText(QString(), this)),
       gsReferenz_(feld(&EditorZustand::gsReferenz, QStringLiteral("gsReferenz"),
                        QStringLiteral("Korrigiert Rechnung Nr. * (z. B. RE-2026-0017)"))),
       gsNotiz_(grauerText(
@@ -43,27 +55,53 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(8);
     spalte->addWidget(
-        feld(&EditorZustand::kName, QStringLiteral("kName"), QStringLiteral("Name / Firma *")));
+        feld(&EditorZustand::kName, QStringLiteral("kName"),
+             pflichtBeschriftung(QStringLiteral("Name / Firma"), Wer::kaeufer, Feld::name)));
     spalte->addWidget(feld(&EditorZustand::kStrasse, QStringLiteral("kStrasse"),
                            QStringLiteral("Straße und Hausnummer")));
     auto* ort = new QHBoxLayout;
     ort->setSpacing(8);
-    Textfeld* plz = feld(&EditorZustand::kPlz, QStringLiteral("kPlz"), QStringLiteral("PLZ"));
+    Textfeld* plz = feld(&EditorZustand::kPlz, QStringLiteral("kPlz"),
+                         pflichtBeschriftung(QStringLiteral("PLZ"), Wer::kaeufer, Feld::plz));
     plz->setFixedWidth(90);
     Textfeld* land = feld(&EditorZustand::kLand, QStringLiteral("kLand"), QStringLiteral("Land"));
     land->setFixedWidth(64);
     ort->addWidget(plz);
-    ort->addWidget(feld(&EditorZustand::kOrt, QStringLiteral("kOrt"), QStringLiteral("Ort")), 1);
+    ort->addWidget(feld(&EditorZustand::kOrt, QStringLiteral("kOrt"),
+                        pflichtBeschriftung(QStringLiteral("Ort"), Wer::kaeufer, Feld::ort)),
+                   1);
     ort->addWidget(land);
     spalte->addLayout(ort);
     spalte->addWidget(
-        feld(&EditorZustand::kEmail, QStringLiteral("kEmail"), QStringLiteral("E-Mail")));
+        feld(&EditorZustand::kEmail, QStringLiteral("kEmail"),
+             pflichtBeschriftung(QStringLiteral("E-Mail"), Wer::kaeufer, Feld::email)));
     spalte->addWidget(feld(&EditorZustand::kUstId, QStringLiteral("kUstId"),
                            QStringLiteral("USt-IdNr. des Kunden (Pflicht bei EU/RC)")));
     spalte->addWidget(ustIdBefund_);
     inhalt()->addWidget(getippt_);
     gewaehlt_->setObjectName(QStringLiteral("kundenZeile"));
     inhalt()->addWidget(gewaehlt_);
+
+    // The chosen customer's missing fields: named apart from the typed buyer's,
+    // which share the card but are never shown at the same time.
+    ergPlz_->zeile()->setAccessibleName(QStringLiteral("PLZ des Kunden ergänzen"));
+    ergOrt_->zeile()->setAccessibleName(QStringLiteral("Ort des Kunden ergänzen"));
+    ergEmail_->zeile()->setAccessibleName(QStringLiteral("E-Mail des Kunden ergänzen"));
+    ergaenzung_->setObjectName(QStringLiteral("kundeErgaenzen"));
+    auto* ergSpalte = new QVBoxLayout(ergaenzung_);
+    ergSpalte->setContentsMargins(0, 0, 0, 0);
+    ergSpalte->setSpacing(8);
+    auto* ergOrtReihe = new QHBoxLayout;
+    ergOrtReihe->setSpacing(8);
+    ergPlz_->setFixedWidth(90);
+    ergOrtReihe->addWidget(ergPlz_);
+    ergOrtReihe->addWidget(ergOrt_, 1);
+    ergSpalte->addLayout(ergOrtReihe);
+    ergSpalte->addWidget(ergEmail_);
+    ergNotiz_->setObjectName(QStringLiteral("kundeErgaenzenNotiz"));
+    ergSpalte->addWidget(ergNotiz_);
+    inhalt()->addWidget(ergaenzung_);
+
     inhalt()->addWidget(feld(&EditorZustand::kReferenz, QStringLiteral("kReferenz"),
                              QStringLiteral("Leitweg-ID / Kundenreferenz")));
     inhalt()->addWidget(gsReferenz_);
@@ -85,7 +123,8 @@ void KundeKarte::aktualisieren() {
     const kunden::Kundenstamm::Oeffnung o = appKundenstamm();
     // A store that cannot be opened shows as an empty one.
     const kunden::Kundenstamm* stamm = o.ok() ? o.geoeffnet.get() : nullptr;
-    const qint64 stand = stamm ? stamm->stand() : -1;
+    // A completed customer counts as a change, so the list never offers the old copy.
+    const qint64 stand = stamm ? stamm->stand() + stamm->aenderungen() : -1;
     const qsizetype anzahl = stamm ? stamm->kunden().size() : 0;
     // After a restore the store is a new one, even should it lie at the old address.
     const int datenstandJetzt = datenstand().wert();
@@ -110,8 +149,18 @@ void KundeKarte::aktualisieren() {
 
     zeige(getippt_, !z_.kunde);
     zeige(gewaehlt_, z_.kunde.has_value());
+    const QList<Feld> fehlt = z_.kundeFehlt();
+    zeige(ergaenzung_, !fehlt.isEmpty());
+    zeige(ergPlz_, fehlt.contains(Feld::plz));
+    zeige(ergOrt_, fehlt.contains(Feld::ort));
+    zeige(ergEmail_, fehlt.contains(Feld::email));
     if (z_.kunde) {
         gewaehlt_->setText(z_.kundenZeile());
+        if (!fehlt.isEmpty())
+            ergNotiz_->setText(QStringLiteral("Für die E-Rechnung fehlt das bei %1 im "
+                                              "Kundenstamm. Beim Ausstellen wird es dort "
+                                              "gespeichert; sonst ändert sich am Kunden nichts.")
+                                   .arg(z_.kunde->kundennummer));
     } else {
         ustIdBefund_->setze(steuernummern::pruefeKundenUstId(z_.kUstId));
     }

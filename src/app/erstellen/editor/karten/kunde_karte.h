@@ -1,5 +1,7 @@
 // The card "Kunde": a stored customer chosen from the customer store, or the
 // buyer typed in; the buyer reference; for a credit note the corrected number.
+// A chosen customer lacking what the e-invoice requires shows exactly those
+// fields, to be completed here and stored into the customer on issuing.
 #pragma once
 
 #include "app/erstellen/editor/karten/editor_karte.h"
@@ -26,6 +28,11 @@ private:
     QWidget* getippt_;
     Befundzeile* ustIdBefund_;
     QLabel* gewaehlt_;
+    QWidget* ergaenzung_;
+    Textfeld* ergPlz_;
+    Textfeld* ergOrt_;
+    Textfeld* ergEmail_;
+    QLabel* ergNotiz_;
     Textfeld* gsReferenz_;
     QLabel* gsNotiz_;
     // The customer list shown by the drop-down: it is rebuilt only when the
