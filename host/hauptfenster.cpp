@@ -7,8 +7,10 @@
 #include <QScreen>
 
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/geruest.h"
 #include "app/start.h"
+#include "plattform/dienste.h"
 
 namespace host {
 
@@ -40,6 +42,19 @@ void Hauptfenster::nachVorne() {
     show();
     raise();
     activateWindow();
+}
+
+void Hauptfenster::meldeStartbefunde() {
+    const auto& einstellungen = plattform::dienste().einstellungen;
+    if (!einstellungen) return;
+    if (const std::optional<QString> fehler = einstellungen->fehler()) {
+        gemeinsam::Kurzmeldung::zeige(
+            geruest_,
+            QStringLiteral("Die Einstellungen ließen sich nicht lesen: %1 Firmendaten und "
+                           "Einstellungen sind deshalb leer.")
+                .arg(*fehler),
+            gemeinsam::Kurzmeldung::lang);
+    }
 }
 
 QIcon programmsymbol() {

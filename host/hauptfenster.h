@@ -24,6 +24,11 @@ public:
     // Brings the window to the front (a second start handed something over).
     void nachVorne();
 
+    // Tells at start what the program found wrong before the window showed: a
+    // preferences file that could not be read leaves the firm data empty, and the
+    // user must hear why rather than find it out.
+    void meldeStartbefunde();
+
 private:
     OeffnenKanal oeffnenKanal_;
     geruest::Geruest* geruest_;

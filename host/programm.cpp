@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/bildschirmfotos.h"
 #include "app/start.h"
@@ -39,11 +40,22 @@ int fuehreAus(QApplication& anwendung) {
     const bool nurFotos = befehl.isSet(fotos);
     const bool nurStarten = befehl.isSet(nurStart);
 
-    // One program per user: a later start hands its file over and ends.
-    Einzelinstanz einzig;
+    // One program per data folder, decided before any store is opened: a start
+    // that does not get the folder hands its file over and ends.
+    Einzelinstanz einzig(plattform::SystemOrdner().datenordner());
     if (!nurFotos) {
-        if (Einzelinstanz::uebergebe(datei.value_or(QString()))) return 0;
-        einzig.lausche();
+        switch (einzig.beanspruche(datei.value_or(QString()))) {
+            case Einzelinstanz::Start::inhaber:
+                break;
+            case Einzelinstanz::Start::uebergeben:
+                return 0;
+            case Einzelinstanz::Start::keineAntwort:
+                std::fputs(
+                    "Kontivo läuft bereits mit diesem Datenordner, antwortet aber nicht. "
+                    "Bitte das laufende Kontivo beenden und erneut starten.\n",
+                    stderr);
+                return 1;
+        }
     }
 
     // The native halves first: every store and screen reaches them through the registry.
@@ -58,6 +70,7 @@ int fuehreAus(QApplication& anwendung) {
                          if (!pfad.isEmpty()) eingang.reicheWeiter(pfad);
                      });
     fenster.show();
+    fenster.meldeStartbefunde();
 
     if (nurStarten) {
         QTimer::singleShot(0, &fenster, [&fenster] {

@@ -94,11 +94,37 @@ QString filterFuer(const QStringList& endungen) {
 
 // ---- Preferences ---------------------------------------------------------------
 
-SystemEinstellungen::SystemEinstellungen()
-    : einstellungen_(QSettings::NativeFormat, QSettings::UserScope, dienstname, dienstname) {}
+SystemEinstellungen::SystemEinstellungen() {
+    // QSettings reads the user's file and the organisation's beside it as it is
+    // made; opening a pipe there would wait for a writer for ever.
+    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& datei :
+         {dateiname(), QString(ordner + QLatin1Char('/') + dienstname + QStringLiteral(".conf"))}) {
+        const QFileInfo info(datei);
+        if (info.exists() && !info.isFile()) {
+            unlesbar_ = QStringLiteral("Die Einstellungsdatei %1 ist keine gewöhnliche Datei.")
+                            .arg(QDir::toNativeSeparators(datei));
+            return;
+        }
+    }
+    einstellungen_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                 dienstname, dienstname);
+}
+
+QString SystemEinstellungen::dateiname() const {
+    if (einstellungen_) return einstellungen_->fileName();
+    // Where QSettings keeps the user's file of this application on Unix.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/%1/%1.conf").arg(dienstname);
+}
 
 QVariant SystemEinstellungen::wert(const QString& schluessel) const {
-    const QVariant roh = einstellungen_.value(schluessel);
+    QVariant roh;
+    if (einstellungen_) {
+        roh = einstellungen_->value(schluessel);
+    } else if (const auto it = ersatz_.find(schluessel); it != ersatz_.end()) {
+        roh = it->second;
+    }
     if (!roh.isValid()) return {};
     if (roh.typeId() == QMetaType::Bool) return roh;
     if (roh.typeId() != QMetaType::QString) return {};
@@ -110,26 +136,45 @@ QVariant SystemEinstellungen::wert(const QString& schluessel) const {
 }
 
 void SystemEinstellungen::setzeText(const QString& schluessel, const QString& wert) {
-    einstellungen_.setValue(schluessel, textMarke + wert);
+    if (!einstellungen_) {
+        ersatz_[schluessel] = textMarke + wert;
+        return;
+    }
+    einstellungen_->setValue(schluessel, textMarke + wert);
 }
 
 void SystemEinstellungen::setzeWahrheit(const QString& schluessel, bool wert) {
-    einstellungen_.setValue(schluessel, wert ? wahrMarke : falschMarke);
+    if (!einstellungen_) {
+        ersatz_[schluessel] = wert ? wahrMarke : falschMarke;
+        return;
+    }
+    einstellungen_->setValue(schluessel, wert ? wahrMarke : falschMarke);
 }
 
-void SystemEinstellungen::entferne(const QString& schluessel) { einstellungen_.remove(schluessel); }
+void SystemEinstellungen::entferne(const QString& schluessel) {
+    if (!einstellungen_) {
+        ersatz_.erase(schluessel);
+        return;
+    }
+    einstellungen_->remove(schluessel);
+}
 
-QStringList SystemEinstellungen::alleSchluessel() const { return einstellungen_.allKeys(); }
+QStringList SystemEinstellungen::alleSchluessel() const {
+    if (einstellungen_) return einstellungen_->allKeys();
+    QStringList schluessel;
+    for (const auto& [name, wert] : ersatz_) schluessel << name;
+    return schluessel;
+}
 
 std::optional<QString> SystemEinstellungen::sichere() {
-    einstellungen_.sync();
-    const QString text = statusText(einstellungen_.status());
-    if (text.isEmpty()) return std::nullopt;
-    return text;
+    if (!einstellungen_) return unlesbar_;
+    einstellungen_->sync();
+    return fehler();
 }
 
 std::optional<QString> SystemEinstellungen::fehler() const {
-    const QString text = statusText(einstellungen_.status());
+    if (!einstellungen_) return unlesbar_;
+    const QString text = statusText(einstellungen_->status());
     if (text.isEmpty()) return std::nullopt;
     return text;
 }

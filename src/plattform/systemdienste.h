@@ -5,6 +5,8 @@
 
 #include <QSettings>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "plattform/dienste.h"
 
@@ -17,6 +19,10 @@ namespace plattform {
 // boolean would return as the text "true" and a backup would write it as a JSON
 // string; the tag keeps the type on every backend. Untagged strings (a hand-edited
 // file) read as texts, native booleans (a plist written elsewhere) as booleans.
+//
+// Only a regular file is read: a pipe or device in the file's place would hang
+// the start. Then the values live in memory only, nothing is written, and
+// fehler() says why.
 class SystemEinstellungen : public Einstellungen {
 public:
     SystemEinstellungen();
@@ -29,10 +35,12 @@ public:
     std::optional<QString> fehler() const override;
 
     // The backend file, for diagnostics and tests.
-    QString dateiname() const { return einstellungen_.fileName(); }
+    QString dateiname() const;
 
 private:
-    mutable QSettings einstellungen_;
+    std::optional<QString> unlesbar_;                 // why the file is not read
+    std::unique_ptr<QSettings> einstellungen_;        // none while unlesbar_
+    std::map<QString, QString, std::less<>> ersatz_;  // the values while unlesbar_
 };
 
 // Secrets in the system keychain via QtKeychain, service "Kontivo". Each call

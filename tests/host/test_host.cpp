@@ -1,15 +1,21 @@
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/geruest.h"
 #include "eingang_host.h"
 #include "einzelinstanz.h"
@@ -62,7 +68,54 @@ QTemporaryDir* neueLaufzeit() {
     QDir(ordner->path()).mkpath(QStringLiteral("laufzeit"));
     QFile::setPermissions(ordner->filePath(QStringLiteral("laufzeit")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The test process reaches the programs' socket through the same runtime folder.
+    qputenv("XDG_RUNTIME_DIR", ordner->filePath(QStringLiteral("laufzeit")).toUtf8());
     return ordner;
+}
+
+// The data folder a real Kontivo process uses in umgebungFuer(ordner).
+QString datenordnerVon(const QTemporaryDir& ordner) {
+    return ordner.filePath(QStringLiteral("daten/Kontivo/Kontivo"));
+}
+
+// The process id named in the data folder's lock file; 0 when there is none.
+qint64 inhaberVon(const QTemporaryDir& ordner) {
+    QLockFile sperre(host::Einzelinstanz::sperrdatei(datenordnerVon(ordner)));
+    qint64 pid = 0;
+    QString rechner;
+    QString programm;
+    return sperre.getLockInfo(&pid, &rechner, &programm) ? pid : 0;
+}
+
+// A real Kontivo process on the private folders of `ordner`. `imKind` runs in the
+// child between fork and exec (only async-signal-safe calls).
+std::unique_ptr<QProcess> starteKontivo(const QTemporaryDir& ordner, const QStringList& argumente,
+                                        std::function<void()> imKind = {}) {
+    auto prozess = std::make_unique<QProcess>();
+    prozess->setProcessEnvironment(umgebungFuer(ordner));
+    prozess->setWorkingDirectory(ordner.path());
+    prozess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (imKind) prozess->setChildProcessModifier(std::move(imKind));
+    prozess->start(QStringLiteral(KONTIVO_PROGRAMM), argumente);
+    return prozess;
+}
+
+// Waits until one program holds the data folder and serves its socket.
+bool wartetAufInhaber(const QTemporaryDir& ordner, const QProcess& prozess) {
+    const QString sockel = host::Einzelinstanz::adresse(datenordnerVon(ordner));
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < 30000) {
+        if (inhaberVon(ordner) == prozess.processId() && QFile::exists(sockel)) return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+int offeneDateien(qint64 pid) {
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
 }  // namespace
@@ -86,15 +139,22 @@ private Q_SLOTS:
     void diensteInDerReihenfolge();
     void fensterTitelUndGroessen();
     void startLiestDasArchivNicht();
+    void unlesbareEinstellungenWerdenGemeldet();
     void ersteDateiDerBefehlszeile_data();
     void ersteDateiDerBefehlszeile();
     void eingangBeantwortetInitialeDatei();
     void eingangReichtWeiter();
 
-    // one program per user
+    // one program per data folder
     void ohneLaufendesProgrammKeineUebergabe();
+    void festgehaltenerOrdnerWirdNichtGenommen();
     void zweiterStartUebergibtUndEndet();
     void zweiEchteProzesse();
+    void gleichzeitigeStartsLassenEinenProgramm();
+    void stummerInhaberWirdAbgewartet();
+    void verwaisteSperreWirdUebernommen();
+    void ruhendeVerbindungenErschoepfenNichts();
+    void entfernterSockelKommtWieder();
 
     void schliessenDesLetztenFenstersBeendet();
 
@@ -252,6 +312,27 @@ void TestHost::startLiestDasArchivNicht() {
     QVERIFY(danach > 0);
 }
 
+void TestHost::unlesbareEinstellungenWerdenGemeldet() {
+    {
+        host::Hauptfenster fenster(std::make_shared<Probeflaeche>());
+        fenster.show();
+        fenster.meldeStartbefunde();
+        QCOMPARE(gemeinsam::Kurzmeldung::von(&fenster), nullptr);  // nothing to tell
+    }
+    // A damaged preferences file leaves the firm data empty: the start says why.
+    welt_->einstellungen->stoerung = QStringLiteral("Die Einstellungsdatei ist beschädigt.");
+    host::Hauptfenster fenster(std::make_shared<Probeflaeche>());
+    fenster.show();
+    fenster.meldeStartbefunde();
+    const gemeinsam::Kurzmeldung* meldung = gemeinsam::Kurzmeldung::von(&fenster);
+    QVERIFY(meldung);
+    QVERIFY(meldung->sichtbar());
+    QCOMPARE(meldung->text(),
+             QStringLiteral("Die Einstellungen ließen sich nicht lesen: Die Einstellungsdatei ist "
+                            "beschädigt. Firmendaten und Einstellungen sind deshalb leer."));
+    QCOMPARE(meldung->dauer(), gemeinsam::Kurzmeldung::lang);
+}
+
 void TestHost::ersteDateiDerBefehlszeile_data() {
     QTest::addColumn<QStringList>("argumente");
     QTest::addColumn<QString>("erwartet");
@@ -319,68 +400,227 @@ void TestHost::eingangReichtWeiter() {
 
 void TestHost::ohneLaufendesProgrammKeineUebergabe() {
     std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
-    qputenv("XDG_RUNTIME_DIR", ordner->filePath(QStringLiteral("laufzeit")).toUtf8());
-    QVERIFY(!host::Einzelinstanz::uebergebe(QStringLiteral("/tmp/a.xml"), 500));
-    // A socket left behind by a crashed program is taken over.
+    const QString daten = datenordnerVon(*ordner);
+    const QString sockel = host::Einzelinstanz::adresse(daten);
+    QVERIFY(!host::Einzelinstanz::uebergebe(sockel, QStringLiteral("/tmp/a.xml"), 500));
+    // A socket and a lock left behind by a crashed program are taken over.
     {
         QLocalServer verlassen;
-        QVERIFY(verlassen.listen(host::Einzelinstanz::adresse()));
+        QVERIFY(verlassen.listen(sockel));
         verlassen.close();
     }
-    QFile(host::Einzelinstanz::adresse()).open(QIODevice::WriteOnly);
-    host::Einzelinstanz einzig;
-    QVERIFY(einzig.lausche());
-    QVERIFY(!host::Einzelinstanz().lausche());  // but a living one is not
+    QFile(sockel).open(QIODevice::WriteOnly);
+    host::Einzelinstanz einzig(daten);
+    QCOMPARE(einzig.beanspruche({}, 2000), host::Einzelinstanz::Start::inhaber);
+    QVERIFY(einzig.haeltDatenordner());
+    QVERIFY(einzig.lauscht());
+    QCOMPARE(inhaberVon(*ordner), QCoreApplication::applicationPid());
+    // The lock lies beside the data folder, not in it: a restore swaps the folder.
+    QCOMPARE(QFileInfo(host::Einzelinstanz::sperrdatei(daten)).absolutePath(),
+             QFileInfo(daten).absolutePath());
+    // Another data folder is another program's.
+    QVERIFY(host::Einzelinstanz::adresse(daten + QStringLiteral("2")) != sockel);
+}
+
+void TestHost::festgehaltenerOrdnerWirdNichtGenommen() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString daten = datenordnerVon(*ordner);
+    host::Einzelinstanz erste(daten);
+    QCOMPARE(erste.beanspruche({}), host::Einzelinstanz::Start::inhaber);
+    // The holder cannot answer while this thread waits: the second start asks
+    // again until its time is up, and never takes the folder.
+    host::Einzelinstanz zweite(daten);
+    QCOMPARE(zweite.beanspruche(QStringLiteral("/tmp/a.xml"), 1500),
+             host::Einzelinstanz::Start::keineAntwort);
+    QVERIFY(!zweite.haeltDatenordner());
+    QVERIFY(!zweite.lauscht());
+    QVERIFY(erste.haeltDatenordner());
 }
 
 void TestHost::zweiterStartUebergibtUndEndet() {
     std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
-    qputenv("XDG_RUNTIME_DIR", ordner->filePath(QStringLiteral("laufzeit")).toUtf8());
-    host::Einzelinstanz laufend;
-    QVERIFY(laufend.lausche());
+    host::Einzelinstanz laufend(datenordnerVon(*ordner));
+    QCOMPARE(laufend.beanspruche({}), host::Einzelinstanz::Start::inhaber);
     QSignalSpy angekommen(&laufend, &host::Einzelinstanz::angekommen);
 
-    QProcess zweiter;
-    zweiter.setProcessEnvironment(umgebungFuer(*ordner));
-    zweiter.setWorkingDirectory(ordner->path());
-    zweiter.start(QStringLiteral(KONTIVO_PROGRAMM), {QStringLiteral("andere Rechnung.xml")});
-    QVERIFY(zweiter.waitForStarted());
+    auto zweiter = starteKontivo(*ordner, {QStringLiteral("andere Rechnung.xml")});
+    QVERIFY(zweiter->waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(angekommen.size(), 1, 20000);
     QCOMPARE(angekommen.at(0).at(0).toString(),
              ordner->filePath(QStringLiteral("andere Rechnung.xml")));
     // The event loop above may already have seen it end.
-    QTRY_COMPARE_WITH_TIMEOUT(zweiter.state(), QProcess::NotRunning, 20000);
-    QCOMPARE(zweiter.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(zweiter.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(zweiter->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(zweiter->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zweiter->exitCode(), 0);
 
     // Without a file, the running program is only brought to the front.
-    zweiter.start(QStringLiteral(KONTIVO_PROGRAMM), {});
+    zweiter = starteKontivo(*ordner, {});
     QTRY_COMPARE_WITH_TIMEOUT(angekommen.size(), 2, 20000);
     QCOMPARE(angekommen.at(1).at(0).toString(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(zweiter.state(), QProcess::NotRunning, 20000);
-    QCOMPARE(zweiter.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(zweiter->state(), QProcess::NotRunning, 20000);
+    QCOMPARE(zweiter->exitCode(), 0);
 }
 
 void TestHost::zweiEchteProzesse() {
     std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
-    const QProcessEnvironment u = umgebungFuer(*ordner);
-    const QString sockel = ordner->filePath(QStringLiteral("laufzeit")) +
-                           QStringLiteral("/kontivo-%1.sock").arg(getuid());
-    QProcess erster;
-    erster.setProcessEnvironment(u);
-    erster.start(QStringLiteral(KONTIVO_PROGRAMM), {QStringLiteral("/tmp/erste.xml")});
-    QVERIFY(erster.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sockel), 20000);
+    auto erster = starteKontivo(*ordner, {QStringLiteral("/tmp/erste.xml")});
+    QVERIFY(erster->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *erster));
 
-    QProcess zweiter;
-    zweiter.setProcessEnvironment(u);
-    zweiter.start(QStringLiteral(KONTIVO_PROGRAMM), {QStringLiteral("/tmp/andere.xml")});
-    QVERIFY(zweiter.waitForFinished(20000));
-    QCOMPARE(zweiter.exitCode(), 0);
+    auto zweiter = starteKontivo(*ordner, {QStringLiteral("/tmp/andere.xml")});
+    QVERIFY(zweiter->waitForFinished(20000));
+    QCOMPARE(zweiter->exitCode(), 0);
     // the first keeps running
-    QCOMPARE(erster.state(), QProcess::Running);
-    erster.terminate();
-    QVERIFY(erster.waitForFinished(20000));
+    QCOMPARE(erster->state(), QProcess::Running);
+    erster->terminate();
+    QVERIFY(erster->waitForFinished(20000));
+}
+
+void TestHost::gleichzeitigeStartsLassenEinenProgramm() {
+    // Five files opened at once from a file manager: one process each, all
+    // released at the same instant. Each child blocks on a pipe until every
+    // copy of its writing end is closed: its own, its siblings' and ours.
+    constexpr int anzahl = 5;
+    for (int runde = 0; runde < 2; ++runde) {
+        std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+        int schranke[2];
+        QCOMPARE(::pipe(schranke), 0);
+        const int lesen = schranke[0];
+        const int schreiben = schranke[1];
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < anzahl; ++i) {
+            starts.push_back(starteKontivo(*ordner, {QStringLiteral("/tmp/rechnung-%1.xml").arg(i)},
+                                           [lesen, schreiben] {
+                                               ::close(schreiben);
+                                               char zeichen = 0;
+                                               while (::read(lesen, &zeichen, 1) > 0) {
+                                               }
+                                               ::close(lesen);
+                                           }));
+        }
+        // Each child waits before exec, so none has started yet; now all go.
+        ::close(schreiben);
+        ::close(lesen);
+        for (auto& p : starts) QVERIFY(p->waitForStarted(20000));
+
+        // All but one hand their file over and end; exactly one holds the folder.
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.begin(), starts.end(),
+                                               [](const auto& p) {
+                                                   return p->state() == QProcess::NotRunning;
+                                               }) >= anzahl - 1,
+                                 60000);
+        QTest::qWait(500);  // a second program would have opened its window by now
+        std::vector<QProcess*> laufend;
+        for (auto& p : starts) {
+            if (p->state() != QProcess::NotRunning) {
+                laufend.push_back(p.get());
+            } else {
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p->exitCode(), 0);
+            }
+        }
+        QCOMPARE(laufend.size(), size_t(1));
+        QCOMPARE(inhaberVon(*ordner), laufend.front()->processId());
+        laufend.front()->terminate();
+        QVERIFY(laufend.front()->waitForFinished(20000));
+    }
+}
+
+void TestHost::stummerInhaberWirdAbgewartet() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    auto inhaber = starteKontivo(*ordner, {});
+    QVERIFY(inhaber->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *inhaber));
+    // The holder stops answering for longer than a start waits for one answer.
+    QCOMPARE(::kill(pid_t(inhaber->processId()), SIGSTOP), 0);
+    auto zweiter = starteKontivo(*ordner, {QStringLiteral("/tmp/spaet.xml")});
+    QVERIFY(zweiter->waitForStarted());
+    QTest::qWait(7000);
+    // It neither gave up nor took the folder: it waits.
+    QCOMPARE(zweiter->state(), QProcess::Running);
+    QCOMPARE(inhaberVon(*ordner), inhaber->processId());
+    QCOMPARE(::kill(pid_t(inhaber->processId()), SIGCONT), 0);
+    QVERIFY(zweiter->waitForFinished(60000));
+    QCOMPARE(zweiter->exitCode(), 0);
+    QCOMPARE(inhaber->state(), QProcess::Running);
+    inhaber->terminate();
+    QVERIFY(inhaber->waitForFinished(20000));
+}
+
+void TestHost::verwaisteSperreWirdUebernommen() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    auto erster = starteKontivo(*ordner, {});
+    QVERIFY(erster->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *erster));
+    const qint64 tot = erster->processId();
+    erster->kill();  // no chance to tidy up: the lock file and the socket stay
+    QVERIFY(erster->waitForFinished(20000));
+    QVERIFY(QFile::exists(host::Einzelinstanz::sperrdatei(datenordnerVon(*ordner))));
+    QCOMPARE(inhaberVon(*ordner), tot);
+
+    auto neuer = starteKontivo(*ordner, {});
+    QVERIFY(neuer->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *neuer));
+    QCOMPARE(neuer->state(), QProcess::Running);
+    neuer->terminate();
+    QVERIFY(neuer->waitForFinished(20000));
+}
+
+void TestHost::ruhendeVerbindungenErschoepfenNichts() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    // Few file handles for the holder: a thousand idle connections would use
+    // them up, and Qt would close the server.
+    auto inhaber = starteKontivo(*ordner, {}, [] {
+        const rlimit grenze{256, 256};
+        ::setrlimit(RLIMIT_NOFILE, &grenze);
+    });
+    QVERIFY(inhaber->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *inhaber));
+    const QString sockel = host::Einzelinstanz::adresse(datenordnerVon(*ordner));
+    const int vorher = offeneDateien(inhaber->processId());
+
+    std::vector<std::unique_ptr<QLocalSocket>> ruhend;
+    for (int i = 0; i < 1000; ++i) {
+        ruhend.push_back(std::make_unique<QLocalSocket>());
+        ruhend.back()->connectToServer(sockel);
+    }
+    QTest::qWait(1000);
+    // Only a few are served at once, so the holder's handles stay few.
+    QVERIFY2(offeneDateien(inhaber->processId()) <=
+                 vorher + host::Einzelinstanz::hoechstzahlVerbindungen + 4,
+             qPrintable(QString::number(offeneDateien(inhaber->processId()))));
+    // The silent ones are dropped after a while.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(ruhend.begin(), ruhend.end(),
+                     [](const auto& v) { return v->state() == QLocalSocket::ConnectedState; }),
+        3 * host::Einzelinstanz::verbindungsfristMs);
+    // A later start still reaches the holder, while the flood goes on.
+    for (auto& v : ruhend) v->connectToServer(sockel);
+    auto spaeter = starteKontivo(*ordner, {QStringLiteral("/tmp/danach.xml")});
+    QVERIFY(spaeter->waitForFinished(60000));
+    QCOMPARE(spaeter->exitCode(), 0);
+    QCOMPARE(inhaber->state(), QProcess::Running);
+    QCOMPARE(inhaberVon(*ordner), inhaber->processId());
+    ruhend.clear();
+    inhaber->terminate();
+    QVERIFY(inhaber->waitForFinished(20000));
+}
+
+void TestHost::entfernterSockelKommtWieder() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    auto inhaber = starteKontivo(*ordner, {});
+    QVERIFY(inhaber->waitForStarted());
+    QVERIFY(wartetAufInhaber(*ordner, *inhaber));
+    const QString sockel = host::Einzelinstanz::adresse(datenordnerVon(*ordner));
+    QVERIFY(QFile::remove(sockel));
+    // The program listens again, and a later start hands over to it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(sockel), 10000);
+    auto spaeter = starteKontivo(*ordner, {QStringLiteral("/tmp/danach.xml")});
+    QVERIFY(spaeter->waitForFinished(60000));
+    QCOMPARE(spaeter->exitCode(), 0);
+    QCOMPARE(inhaber->state(), QProcess::Running);
+    inhaber->terminate();
+    QVERIFY(inhaber->waitForFinished(20000));
 }
 
 void TestHost::schliessenDesLetztenFenstersBeendet() {

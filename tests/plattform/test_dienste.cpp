@@ -2,6 +2,8 @@
 // runs inside tests/werkzeuge/mit-schluesselbund.sh (private D-Bus, unlocked
 // gnome-keyring, throw-away home), and once more without any D-Bus for the
 // failure of an unreachable keychain.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "hilfe/pipewache.h"
 #include "plattform/systemdienste.h"
 #include "testhilfe.h"
 
@@ -145,6 +148,50 @@ private Q_SLOTS:
         QVERIFY(fehler.has_value());
         QVERIFY(fehler->contains(QStringLiteral("Einstellungsdatei")));
         QVERIFY(QDir(datei).removeRecursively());
+    }
+
+    void beschaedigteEinstellungenMeldenDenFehler() {
+        if (ohneSchluesselbund()) QSKIP("nur mit Schlüsselbund-Umgebung");
+        QString datei;
+        {
+            SystemEinstellungen e;
+            datei = e.dateiname();
+        }
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("\x00\x01\x02\xff\xfe kaputt \x80\x81", 16));
+        f.close();
+        SystemEinstellungen e;
+        QCOMPARE(e.fehler(), QStringLiteral("Die Einstellungsdatei ist beschädigt."));
+        QVERIFY(QFile::remove(datei));
+    }
+
+    void pipeStattEinstellungsdateiHaengtNicht() {
+        if (ohneSchluesselbund()) QSKIP("nur mit Schlüsselbund-Umgebung");
+        QString datei;
+        {
+            SystemEinstellungen e;
+            datei = e.dateiname();
+        }
+        QFile::remove(datei);
+        QCOMPARE(::mkfifo(QFile::encodeName(datei).constData(), 0600), 0);
+        // Made in a worker: QSettings would wait on the pipe for a writer.
+        const auto fehler = testhilfe::liesOhneWarten(datei, [] {
+            SystemEinstellungen e;
+            e.setzeText(QStringLiteral("profil_name"), QStringLiteral("Nur im Speicher"));
+            const QVariant wert = e.wert(QStringLiteral("profil_name"));
+            const std::optional<QString> gesichert = e.sichere();
+            return std::make_pair(e.fehler(), std::make_pair(wert, gesichert));
+        });
+        QVERIFY2(fehler.has_value(), "die Einstellungen warteten auf einen Schreiber");
+        const QString erwartet =
+            QStringLiteral("Die Einstellungsdatei %1 ist keine gewöhnliche Datei.").arg(datei);
+        QCOMPARE(fehler->first, erwartet);
+        // The values live on in memory; saving says why it cannot.
+        QCOMPARE(fehler->second.first, QVariant(QStringLiteral("Nur im Speicher")));
+        QCOMPARE(fehler->second.second, erwartet);
+        QVERIFY(!QFileInfo(datei).isFile());  // the pipe was not replaced
+        QVERIFY(QFile::remove(datei));
     }
 
     // ---- Keychain -----------------------------------------------------------

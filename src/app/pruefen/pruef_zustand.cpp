@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "domain/grundlagen/fremdfehler.h"
+#include "domain/grundlagen/lesezugang.h"
 
 namespace pruef_ui {
 
@@ -109,11 +110,13 @@ QString dateiname(const QString& pfad) { return pfad.mid(pfad.lastIndexOf(QLatin
 
 Dateiergebnis pruefeDatei(const QString& pfad) {
     const QString name = dateiname(pfad);
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, fremdfehler::mitEinzelheit(
-                                  QStringLiteral("„%1\" konnte nicht gelesen werden.").arg(name),
-                                  datei.errorString())};
+    // Only a regular file: a pipe picked in the dialog would wait for a writer for ever.
+    QFile datei;
+    const speicher::Lesezugang zugang = speicher::oeffneZumLesen(pfad, datei);
+    if (!zugang.ok()) {
+        return {std::nullopt,
+                QStringLiteral("„%1\" konnte nicht gelesen werden (%2).")
+                    .arg(name, zugang.fehler.value_or(QStringLiteral("nicht gefunden")))};
     }
     // The size of the opened file, so a file swapped after a look at its name
     // cannot slip past the limit.
@@ -152,8 +155,8 @@ std::optional<Eingangsergebnis> pruefeUebergebenePfad(const QString& pfad) {
     // Only a plain file: a device or a pipe handed over by name could block the
     // page for ever or never end.
     if (!info.isFile() || info.size() > maxDateiBytes) return std::nullopt;
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile datei;
+    if (!speicher::oeffneZumLesen(pfad, datei).ok()) return std::nullopt;
     const QByteArray bytes = datei.read(maxDateiBytes + 1);
     if (datei.error() != QFileDevice::NoError || bytes.size() > maxDateiBytes) return std::nullopt;
     return eingang::liesEingang(bytes, dateiname(pfad));

@@ -7,6 +7,7 @@
 
 #include "domain/erechnung/generator_ubl.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/grundlagen/xmlzeichen.h"
 #include "domain/rechnung/modell.h"
 
 namespace modell {
@@ -55,6 +56,22 @@ void pruefeDaten(const Rechnung& r) {
     }
 }
 
+// Texts typed or pasted into a draft may hold characters XML cannot carry (a NUL
+// in a pasted name). The XML writer drops them, while the archive's record, its
+// blueprint and every list and export would keep them: one invoice saying two
+// things. They go here, where a draft becomes a document, so every copy agrees.
+void bereinige(QString& text) { text = xmlzeichen::tauglich(text); }
+void bereinige(std::optional<QString>& text) {
+    if (text) bereinige(*text);
+}
+void bereinige(Partei& p) {
+    for (QString* t : {&p.name, &p.strasse, &p.plz, &p.ort, &p.land}) bereinige(*t);
+    for (std::optional<QString>* t :
+         {&p.ustId, &p.steuernummer, &p.email, &p.telefon, &p.kennung, &p.kuerzel}) {
+        bereinige(*t);
+    }
+}
+
 // A counter or amount at the very end of the range stays at the other end rather
 // than overflowing; no real invoice comes near it.
 qint64 negiert(qint64 wert) {
@@ -69,6 +86,17 @@ QByteArray Rechnung::ausstellen(Nummernkreis& kreis) {
             QStringLiteral("Nur Entwürfe können ausgestellt werden (ist: %1).")
                 .arg(bezeichnung(status)));
     }
+    bereinige(verkaeufer);
+    bereinige(kaeufer);
+    for (Position& p : positionen_) {
+        bereinige(p.bez);
+        bereinige(p.einheit);
+        bereinige(p.kat);
+    }
+    for (std::optional<QString>* t : {&leitwegId, &kaeuferReferenz, &iban, &referenzAuf}) {
+        bereinige(*t);
+    }
+    for (QString* t : {&waehrung, &typ, &sprache}) bereinige(*t);
     pruefeDaten(*this);
     pruefeFormat(kreis);
     if (nummer) pruefeNummer(*nummer);

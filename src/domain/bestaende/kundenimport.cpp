@@ -158,12 +158,18 @@ QString normKopf(const QString& text) {
 }
 
 std::optional<QString> feldFuer(const QString& kopfzelle) {
-    const QString gesucht = normKopf(kopfzelle);
-    for (const Synonyme& s : kSynonyme) {
-        for (const char* name : s.namen) {
-            if (normKopf(QString::fromUtf8(name)) == gesucht)
-                return QString::fromUtf8(s.schluessel);
+    // Normalised once: a header of many thousand cells asks for each of them.
+    static const QList<std::pair<QString, QString>> normiert = [] {
+        QList<std::pair<QString, QString>> liste;
+        for (const Synonyme& s : kSynonyme) {
+            for (const char* name : s.namen)
+                liste.append({normKopf(QString::fromUtf8(name)), QString::fromUtf8(s.schluessel)});
         }
+        return liste;
+    }();
+    const QString gesucht = normKopf(kopfzelle);
+    for (const auto& [name, schluessel] : normiert) {
+        if (name == gesucht) return schluessel;
     }
     return std::nullopt;
 }
@@ -226,6 +232,20 @@ QStringList zerlegeZeile(const QString& zeile, QChar trenner) {
 
 }  // namespace
 
+// The first few texts, each cut short, and how many more there are: a header of
+// thousands of cells must not become a notice of megabytes.
+QString aufzaehlung(const QStringList& texte) {
+    QStringList gezeigt;
+    for (const QString& t : texte.first(std::min(texte.size(), gezeigteSpalten))) {
+        gezeigt << (t.size() > gezeigteZeichen ? t.left(gezeigteZeichen) + QChar(0x2026) : t);
+    }
+    QString text = gezeigt.join(QStringLiteral(", "));
+    if (texte.size() > gezeigteSpalten) {
+        text += QStringLiteral(" und %1 weitere").arg(texte.size() - gezeigteSpalten);
+    }
+    return text;
+}
+
 namespace {
 
 Importbefund csvAusText(const QString& text) {
@@ -272,7 +292,7 @@ Importbefund csvAusText(const QString& text) {
             if (!zelle.isEmpty()) gefunden.append(zelle);
         }
         befund.zuordnung.clear();
-        befund.fehler = kOhneNamensspalte + gefunden.join(QStringLiteral(", "));
+        befund.fehler = kOhneNamensspalte + aufzaehlung(gefunden);
         return befund;
     }
 

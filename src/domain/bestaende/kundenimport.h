@@ -39,6 +39,12 @@ struct Importbefund {
     bool gueltig() const { return !fehler && !kunden.isEmpty(); }
 };
 
+// Where texts are listed for people (the header cells of a refusal), the first
+// gezeigteSpalten, each cut after gezeigteZeichen characters, and the count of the rest.
+inline constexpr qsizetype gezeigteSpalten = 10;
+inline constexpr qsizetype gezeigteZeichen = 40;
+QString aufzaehlung(const QStringList& texte);
+
 // Reads a file of either kind: vCard when its start says "BEGIN:VCARD", else CSV.
 // Never fails: every problem becomes a hint or the refusal text.
 Importbefund liesKunden(const QByteArray& bytes);

@@ -3,19 +3,17 @@
 #include <stdexcept>
 #include <utility>
 
+#include "domain/grundlagen/xmlzeichen.h"
+
 namespace xml_schreiber {
 
 namespace {
 
 // XML 1.0 forbids control characters other than tab, line feed and carriage
-// return, lone surrogates and U+FFFE/U+FFFF. A single such character (pasted into
-// a customer name, say) would make the archived invoice unreadable for every
-// parser, so it is dropped before escaping.
-bool erlaubtBmp(char16_t c) {
-    if (c == 0x9 || c == 0xA || c == 0xD) return true;
-    if (c < 0x20) return false;
-    return c != 0xFFFE && c != 0xFFFF;
-}
+// return, lone surrogates and U+FFFE/U+FFFF. A single such character would make
+// the archived invoice unreadable for every parser, so it is dropped before
+// escaping, whatever the caller cleaned before.
+bool erlaubtBmp(char16_t c) { return xmlzeichen::erlaubt(c); }
 
 template <typename Ersetzung>
 QString maskiere(const QString& s, Ersetzung ersetzung) {

@@ -256,11 +256,14 @@ ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QSt
                              QStringLiteral("Erstellt: ") + zeitDe(zeit),
                              QStringLiteral("Pruefung z. B. mit:  shasum -a 256 -c MANIFEST.txt"),
                              QString(72, QLatin1Char('-'))};
+    // The read-me is a file of the package like any other: the manifest vouches
+    // for it too, though it stands after the manifest in the package.
+    const QByteArray liesmichBytes =
+        liesmich(firma, erster, letzter, ergebnis.belege, zeit, ergebnis.abweichungen).toUtf8();
+    manifest << sha(liesmichBytes) + QStringLiteral("  LIESMICH.txt");
     manifestText << manifest;
     eintraege.append({QStringLiteral("MANIFEST.txt"), zeilen(manifestText).toUtf8()});
-    eintraege.append(
-        {QStringLiteral("LIESMICH.txt"),
-         liesmich(firma, erster, letzter, ergebnis.belege, zeit, ergebnis.abweichungen).toUtf8()});
+    eintraege.append({QStringLiteral("LIESMICH.txt"), liesmichBytes});
     ergebnis.zip = zippaket::packe(eintraege);
     return ergebnis;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "domain/grundlagen/lesezugang.h"
 #include "domain/grundlagen/speicher_anhang.h"
 
 namespace speicher {
@@ -216,34 +217,41 @@ QByteArray leseZeile(const QString& pfad, qint64 ab, qint64 hoechstens) {
     throw unlesbar(QStringLiteral("keine vollständige Zeile an Stelle %1").arg(ab));
 }
 
-std::optional<QByteArray> leseDatei(const QString& pfad) {
+Lesezugang oeffneZumLesen(const QString& pfad, QFile& datei) {
     const QByteArray name = QFile::encodeName(pfad);
-    const auto unlesbar = [&pfad](const QString& grund) {
-        return Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, grund),
-                          Oeffnungsfehler::dateiUnlesbar);
-    };
     // Non-blocking, so a FIFO or device in the file's place cannot hang the
     // opening; only a regular file is read.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw unlesbar(systemfehler());
+        if (errno == ENOENT) return Lesezugang{true, std::nullopt};
+        return Lesezugang{false, systemfehler()};
     }
-    QFile f;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const QString grund = systemfehler();
         ::close(fd);
-        throw unlesbar(grund);
+        return Lesezugang{false, grund};
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw unlesbar(QStringLiteral("keine gewöhnliche Datei"));
+        return Lesezugang{false, QStringLiteral("keine gewöhnliche Datei")};
     }
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!datei.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw unlesbar(f.errorString());
+        return Lesezugang{false, datei.errorString()};
     }
+    return {};
+}
+
+std::optional<QByteArray> leseDatei(const QString& pfad) {
+    QFile f;
+    const Lesezugang zugang = oeffneZumLesen(pfad, f);
+    if (zugang.fehlt) return std::nullopt;
+    const auto unlesbar = [&pfad](const QString& grund) {
+        return Lesefehler(QStringLiteral("%1 ist nicht lesbar: %2").arg(pfad, grund),
+                          Oeffnungsfehler::dateiUnlesbar);
+    };
+    if (zugang.fehler) throw unlesbar(*zugang.fehler);
     QByteArray inhalt = f.readAll();
     if (f.error() != QFileDevice::NoError) throw unlesbar(f.errorString());
     return inhalt;

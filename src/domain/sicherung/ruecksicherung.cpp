@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
+#include "domain/grundlagen/lesezugang.h"
 #include "domain/grundlagen/textformen.h"
 
 namespace ruecksicherung {
@@ -40,6 +43,8 @@ const QString bestaetigungMeldung = QStringLiteral(
     "ausdrücklich bestätigen.");
 const QString fehlschlagPraefix = QStringLiteral("Zurückspielen fehlgeschlagen: ");
 
+QString systemfehler() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
 // Restores running in this process; their staging folders are not remnants.
 std::atomic<int> laufendeEinspielungen{0};
 
@@ -55,52 +60,97 @@ constexpr quint32 dateiartMaske = 0170000;
 constexpr quint32 dateiartRegulaer = 0100000;
 constexpr quint32 dateiartOrdner = 0040000;
 
-struct Eintrag {
-    QString name;
-    zip_uint64_t index = 0;
-    zip_uint64_t groesse = 0;
-    bool ordner = false;
-    bool besondereArt = false;  // symlink, device, pipe or socket
-    bool nameKaputt = false;    // the stored name is not valid UTF-8
-};
-
-// A decoded package. Holds the bytes it reads from, since libzip does not copy them.
+// A decoded package: from bytes in memory (kept alive here, since libzip does not
+// copy them) or from a file on disk, read as entries are asked for.
 class Paket {
 public:
-    static std::unique_ptr<Paket> entpacke(const QByteArray& bytes);
+    static std::unique_ptr<Paket> ausBytes(const QByteArray& bytes);
+    // None with `fehler` set when the file cannot be read; none alone when it is
+    // no ZIP archive.
+    static std::unique_ptr<Paket> ausDatei(const QString& pfad, std::optional<QString>& fehler);
     ~Paket() { zip_discard(archiv_); }
     Paket(const Paket&) = delete;
     Paket& operator=(const Paket&) = delete;
 
-    const QList<Eintrag>& eintraege() const { return eintraege_; }
+    // In archive order: an entry's position is its index in the archive.
+    const QList<Paketeintrag>& eintraege() const { return eintraege_; }
     // Reads an entry whole, at most `grenze` bytes; none with `fehler` set otherwise.
-    std::optional<QByteArray> lies(const Eintrag& e, qint64 grenze, QString& fehler) const;
+    std::optional<QByteArray> lies(qsizetype nr, qint64 grenze, QString& fehler) const;
     // Streams an entry into an open file; answers the failure text, none on success.
-    std::optional<QString> kopiere(const Eintrag& e, QFile& ziel) const;
+    std::optional<QString> kopiere(qsizetype nr, QFile& ziel) const;
 
 private:
     Paket(QByteArray bytes, zip_t* archiv) : bytes_(std::move(bytes)), archiv_(archiv) {}
+    static std::unique_ptr<Paket> oeffne(zip_source_t* quelle, QByteArray bytes);
     QByteArray bytes_;
     zip_t* archiv_;
-    QList<Eintrag> eintraege_;
+    QList<Paketeintrag> eintraege_;
 };
 
-std::unique_ptr<Paket> Paket::entpacke(const QByteArray& bytes) {
-    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') return nullptr;
-    const char c = bytes[2], d = bytes[3];
-    if (!((c == 3 && d == 4) || (c == 5 && d == 6) || (c == 7 && d == 8))) return nullptr;
+// The first bytes of every ZIP archive: a local file header, or the end record
+// of an empty archive, or the mark of a split one.
+bool zipSignatur(const char* b, qint64 laenge) {
+    if (laenge < 4 || b[0] != 'P' || b[1] != 'K') return false;
+    const char c = b[2], d = b[3];
+    return (c == 3 && d == 4) || (c == 5 && d == 6) || (c == 7 && d == 8);
+}
 
+std::unique_ptr<Paket> Paket::ausBytes(const QByteArray& bytes) {
+    if (!zipSignatur(bytes.constData(), bytes.size())) return nullptr;
     zip_error_t fehler;
     zip_error_init(&fehler);
     zip_source_t* quelle =
         zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &fehler);
-    zip_t* archiv = quelle ? zip_open_from_source(quelle, ZIP_RDONLY, &fehler) : nullptr;
     zip_error_fini(&fehler);
-    if (!archiv) {
-        if (quelle) zip_source_free(quelle);
+    return quelle ? oeffne(quelle, bytes) : nullptr;
+}
+
+std::unique_ptr<Paket> Paket::ausDatei(const QString& pfad, std::optional<QString>& fehler) {
+    QFile datei;
+    const speicher::Lesezugang zugang = speicher::oeffneZumLesen(pfad, datei);
+    if (!zugang.ok()) {
+        fehler = QStringLiteral("Die Datei ließ sich nicht lesen (%1).")
+                     .arg(zugang.fehler.value_or(QStringLiteral("nicht gefunden")));
         return nullptr;
     }
-    std::unique_ptr<Paket> paket(new Paket(bytes, archiv));
+    // The signature is looked at before libzip reads anything: a large file of
+    // another kind is refused after four bytes, not after a search through it.
+    char anfang[4] = {};
+    const ssize_t gelesen = ::pread(datei.handle(), anfang, sizeof anfang, 0);
+    if (gelesen < 0) {
+        fehler = QStringLiteral("Die Datei ließ sich nicht lesen (%1).").arg(systemfehler());
+        return nullptr;
+    }
+    if (!zipSignatur(anfang, gelesen)) return nullptr;
+    const int kopie = ::fcntl(datei.handle(), F_DUPFD_CLOEXEC, 0);
+    FILE* strom = kopie >= 0 ? ::fdopen(kopie, "rb") : nullptr;
+    if (!strom) {
+        if (kopie >= 0) ::close(kopie);
+        fehler = QStringLiteral("Die Datei ließ sich nicht lesen (%1).").arg(systemfehler());
+        return nullptr;
+    }
+    zip_error_t zfehler;
+    zip_error_init(&zfehler);
+    // The source owns the stream from here and closes it when freed.
+    zip_source_t* quelle = zip_source_filep_create(strom, 0, -1, &zfehler);
+    zip_error_fini(&zfehler);
+    if (!quelle) {
+        std::fclose(strom);
+        return nullptr;
+    }
+    return oeffne(quelle, {});
+}
+
+std::unique_ptr<Paket> Paket::oeffne(zip_source_t* quelle, QByteArray bytes) {
+    zip_error_t fehler;
+    zip_error_init(&fehler);
+    zip_t* archiv = zip_open_from_source(quelle, ZIP_RDONLY, &fehler);
+    zip_error_fini(&fehler);
+    if (!archiv) {
+        zip_source_free(quelle);
+        return nullptr;
+    }
+    std::unique_ptr<Paket> paket(new Paket(std::move(bytes), archiv));
     const zip_int64_t anzahl = zip_get_num_entries(archiv, 0);
     for (zip_int64_t i = 0; i < anzahl; ++i) {
         zip_stat_t st;
@@ -111,16 +161,17 @@ std::unique_ptr<Paket> Paket::entpacke(const QByteArray& bytes) {
             !(st.valid & ZIP_STAT_SIZE)) {
             return nullptr;
         }
-        Eintrag e;
-        e.index = zip_uint64_t(i);
+        Paketeintrag e;
         const QByteArrayView roh(st.name);
         e.nameKaputt = !roh.isValidUtf8();
         e.name = QString::fromUtf8(roh);
-        e.groesse = st.size;
+        e.groesse =
+            qint64(qMin<zip_uint64_t>(st.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
         e.ordner = e.name.endsWith(QLatin1Char('/'));
         zip_uint8_t system = 0;
         zip_uint32_t attribute = 0;
-        if (zip_file_get_external_attributes(archiv, e.index, 0, &system, &attribute) == 0 &&
+        if (zip_file_get_external_attributes(archiv, zip_uint64_t(i), 0, &system, &attribute) ==
+                0 &&
             system == ZIP_OPSYS_UNIX) {
             const quint32 art = (attribute >> 16) & dateiartMaske;
             e.besondereArt = art != 0 && art != dateiartRegulaer && art != dateiartOrdner;
@@ -130,12 +181,13 @@ std::unique_ptr<Paket> Paket::entpacke(const QByteArray& bytes) {
     return paket;
 }
 
-std::optional<QByteArray> Paket::lies(const Eintrag& e, qint64 grenze, QString& fehler) const {
-    if (qint64(e.groesse) > grenze) {
+std::optional<QByteArray> Paket::lies(qsizetype nr, qint64 grenze, QString& fehler) const {
+    const Paketeintrag& e = eintraege_.at(nr);
+    if (e.groesse > grenze) {
         fehler = QStringLiteral("Der Eintrag %1 ist zu groß.").arg(e.name);
         return std::nullopt;
     }
-    zip_file_t* datei = zip_fopen_index(archiv_, e.index, 0);
+    zip_file_t* datei = zip_fopen_index(archiv_, zip_uint64_t(nr), 0);
     if (!datei) {
         fehler = QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
                      .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
@@ -154,7 +206,7 @@ std::optional<QByteArray> Paket::lies(const Eintrag& e, qint64 grenze, QString& 
         if (n == 0) break;
         // The declared size is what the limits were checked against; an entry
         // that unpacks to more is lying about itself.
-        if (inhalt.size() + n > qint64(e.groesse)) {
+        if (inhalt.size() + n > e.groesse) {
             fehler = QStringLiteral("Der Eintrag %1 ist größer als angegeben.").arg(e.name);
             zip_fclose(datei);
             return std::nullopt;
@@ -165,8 +217,9 @@ std::optional<QByteArray> Paket::lies(const Eintrag& e, qint64 grenze, QString& 
     return inhalt;
 }
 
-std::optional<QString> Paket::kopiere(const Eintrag& e, QFile& ziel) const {
-    zip_file_t* datei = zip_fopen_index(archiv_, e.index, 0);
+std::optional<QString> Paket::kopiere(qsizetype nr, QFile& ziel) const {
+    const Paketeintrag& e = eintraege_.at(nr);
+    zip_file_t* datei = zip_fopen_index(archiv_, zip_uint64_t(nr), 0);
     if (!datei) {
         return QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
             .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
@@ -182,7 +235,7 @@ std::optional<QString> Paket::kopiere(const Eintrag& e, QFile& ziel) const {
             break;
         }
         if (n == 0) break;
-        if (geschrieben + n > qint64(e.groesse)) {
+        if (geschrieben + n > e.groesse) {
             fehler = QStringLiteral("Der Eintrag %1 ist größer als angegeben.").arg(e.name);
             break;
         }
@@ -194,7 +247,7 @@ std::optional<QString> Paket::kopiere(const Eintrag& e, QFile& ziel) const {
         geschrieben += n;
     }
     zip_fclose(datei);
-    if (!fehler && geschrieben != qint64(e.groesse)) {
+    if (!fehler && geschrieben != e.groesse) {
         fehler = QStringLiteral("Der Eintrag %1 ist kürzer als angegeben.").arg(e.name);
     }
     return fehler;
@@ -224,50 +277,41 @@ struct Grund {
 };
 
 std::optional<Grund> inhaltAbgelehnt(const Paket& paket) {
-    QStringList unsicher, besondere;
-    qint64 entpackt = 0;
-    for (const Eintrag& e : paket.eintraege()) {
-        if (e.nameKaputt || (!e.ordner && !pfadIstSicher(e.name))) unsicher << e.name;
-        if (e.besondereArt) besondere << e.name;
-        if (!e.ordner && e.name.startsWith(datenPraefix))
-            entpackt +=
-                qint64(qMin<zip_uint64_t>(e.groesse, zip_uint64_t(hoechstgroesseEntpackt) + 1));
+    const Eintragsbefund befund = pruefeEintraege(paket.eintraege());
+    switch (befund.art) {
+        case Ablehnung::unzulaessigerPfad:
+            return Grund{befund.art,
+                         QStringLiteral("Das Paket enthält Einträge mit unzulässigen Pfaden (%1). "
+                                        "Es wird nicht eingelesen.")
+                             .arg(ersteZwei(befund.namen))};
+        case Ablehnung::besondererEintrag:
+            return Grund{befund.art,
+                         QStringLiteral("Das Paket enthält Verknüpfungen oder Geräteeinträge (%1). "
+                                        "Es wird nicht eingelesen.")
+                             .arg(ersteZwei(befund.namen))};
+        case Ablehnung::zuVieleEintraege:
+            return Grund{befund.art,
+                         QStringLiteral("Das Paket enthält zu viele Einträge (%1, erlaubt sind "
+                                        "höchstens %2). Es wird nicht eingelesen.")
+                             .arg(befund.anzahl)
+                             .arg(hoechstzahlEintraege)};
+        case Ablehnung::zuGross:
+            return Grund{befund.art,
+                         QStringLiteral("Das Paket ist entpackt zu groß (%1 MB, erlaubt sind "
+                                        "höchstens %2 MB). Es wird nicht eingelesen.")
+                             .arg(befund.entpackt / (1024 * 1024))
+                             .arg(hoechstgroesseEntpackt / (1024 * 1024))};
+        default:
+            return std::nullopt;
     }
-    if (!unsicher.isEmpty()) {
-        return Grund{Ablehnung::unzulaessigerPfad,
-                     QStringLiteral("Das Paket enthält Einträge mit unzulässigen Pfaden (%1). Es "
-                                    "wird nicht eingelesen.")
-                         .arg(ersteZwei(unsicher))};
-    }
-    if (!besondere.isEmpty()) {
-        return Grund{Ablehnung::besondererEintrag,
-                     QStringLiteral("Das Paket enthält Verknüpfungen oder Geräteeinträge (%1). Es "
-                                    "wird nicht eingelesen.")
-                         .arg(ersteZwei(besondere))};
-    }
-    const qint64 anzahl = paket.eintraege().size();
-    if (anzahl > hoechstzahlEintraege) {
-        return Grund{Ablehnung::zuVieleEintraege,
-                     QStringLiteral("Das Paket enthält zu viele Einträge (%1, erlaubt sind "
-                                    "höchstens %2). Es wird nicht eingelesen.")
-                         .arg(anzahl)
-                         .arg(hoechstzahlEintraege)};
-    }
-    if (entpackt > hoechstgroesseEntpackt) {
-        return Grund{Ablehnung::zuGross,
-                     QStringLiteral("Das Paket ist entpackt zu groß (%1 MB, erlaubt sind "
-                                    "höchstens %2 MB). Es wird nicht eingelesen.")
-                         .arg(entpackt / (1024 * 1024))
-                         .arg(hoechstgroesseEntpackt / (1024 * 1024))};
-    }
-    return std::nullopt;
 }
 
 std::optional<QDate> erstellungsdatum(const Paket& paket) {
-    for (const Eintrag& e : paket.eintraege()) {
+    for (qsizetype nr = 0; nr < paket.eintraege().size(); ++nr) {
+        const Paketeintrag& e = paket.eintraege().at(nr);
         if (e.ordner || e.name != liesmichName) continue;
         QString fehler;
-        const auto bytes = paket.lies(e, hoechstgroesseLiesmich, fehler);
+        const auto bytes = paket.lies(nr, hoechstgroesseLiesmich, fehler);
         if (!bytes) return std::nullopt;
         const auto text = utf8(*bytes);
         return text ? datumAusLiesmich(*text) : std::nullopt;
@@ -291,8 +335,6 @@ void schaueInDatenordner(const QString& datenordner, Sicherungsbefund& b) {
         }
     }
 }
-
-QString systemfehler() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 bool umbenennen(const QString& von, const QString& nach) {
     return ::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) == 0;
@@ -322,7 +364,8 @@ QString nameDaneben(const QString& datenordner, const QString& zweck) {
 
 // Writes the "daten/" entries below `ziel`; answers the failure, none on success.
 std::optional<QString> entpackeDaten(const Paket& paket, const QString& ziel, qint64& geschrieben) {
-    for (const Eintrag& e : paket.eintraege()) {
+    for (qsizetype nr = 0; nr < paket.eintraege().size(); ++nr) {
+        const Paketeintrag& e = paket.eintraege().at(nr);
         if (e.ordner || !e.name.startsWith(datenPraefix)) continue;
         const QString rest = e.name.mid(datenPraefix.size());
         if (!pfadIstSicher(rest)) continue;
@@ -336,7 +379,7 @@ std::optional<QString> entpackeDaten(const Paket& paket, const QString& ziel, qi
             return QStringLiteral("Die Datei %1 ließ sich nicht anlegen (%2).")
                 .arg(rest, datei.errorString());
         }
-        if (auto fehler = paket.kopiere(e, datei)) return fehler;
+        if (auto fehler = paket.kopiere(nr, datei)) return fehler;
         if (!datei.flush() || ::fsync(datei.handle()) != 0) {
             return QStringLiteral("Die Datei %1 ließ sich nicht schreiben (%2).")
                 .arg(rest, datei.errorString());
@@ -468,12 +511,37 @@ std::optional<QDate> datumAusLiesmich(const QString& text) {
     return datum;
 }
 
-Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenordner) {
-    const auto paket = Paket::entpacke(bytes);
+Eintragsbefund pruefeEintraege(const QList<Paketeintrag>& eintraege) {
+    Eintragsbefund b;
+    b.anzahl = eintraege.size();
+    QStringList unsicher, besondere;
+    for (const Paketeintrag& e : eintraege) {
+        if (e.nameKaputt || (!e.ordner && !pfadIstSicher(e.name))) unsicher << e.name;
+        if (e.besondereArt) besondere << e.name;
+        if (!e.ordner && e.name.startsWith(datenPraefix))
+            b.entpackt += qMin(e.groesse, hoechstgroesseEntpackt + 1);
+    }
+    if (!unsicher.isEmpty()) {
+        b.art = Ablehnung::unzulaessigerPfad;
+        b.namen = unsicher;
+    } else if (!besondere.isEmpty()) {
+        b.art = Ablehnung::besondererEintrag;
+        b.namen = besondere;
+    } else if (b.anzahl > hoechstzahlEintraege) {
+        b.art = Ablehnung::zuVieleEintraege;
+    } else if (b.entpackt > hoechstgroesseEntpackt) {
+        b.art = Ablehnung::zuGross;
+    }
+    return b;
+}
+
+namespace {
+
+Sicherungsbefund befundVon(const Paket* paket, const QString& datenordner) {
     if (!paket) return abgelehnt(Ablehnung::keinZipArchiv, kaputtMeldung);
 
     QStringList dateinamen;
-    for (const Eintrag& e : paket->eintraege()) {
+    for (const Paketeintrag& e : paket->eintraege()) {
         if (!e.ordner) dateinamen << e.name;
     }
     const bool mitDaten = std::any_of(dateinamen.cbegin(), dateinamen.cend(),
@@ -495,15 +563,13 @@ Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenor
     return b;
 }
 
-Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
-                                           const QString& datenordnerAngabe, bool bestaetigt) {
-    const Sicherungsbefund befund = pruefeSicherung(bytes, datenordnerAngabe);
+Ruecksicherungsergebnis einspielen(const Paket* paket, const QString& datenordnerAngabe,
+                                   bool bestaetigt) {
+    const Sicherungsbefund befund = befundVon(paket, datenordnerAngabe);
     if (!befund.ok)
         return {false, befund.meldung.value_or(QStringLiteral("Paket nicht lesbar.")), befund.art};
     if (befund.vorhandeneDaten && !bestaetigt)
         return {false, bestaetigungMeldung, Ablehnung::bestaetigungFehlt};
-    const auto paket = Paket::entpacke(bytes);
-    if (!paket) return {false, kaputtMeldung, Ablehnung::keinZipArchiv};
     const Laufend laufend;
 
     // A data folder that is a link (moved to another disk by the user) is
@@ -535,6 +601,33 @@ Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
             QStringLiteral("%1 %2 zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")
                 .arg(geschrieben)
                 .arg(geschrieben == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))};
+}
+
+}  // namespace
+
+Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenordner) {
+    return befundVon(Paket::ausBytes(bytes).get(), datenordner);
+}
+
+Sicherungsbefund pruefeSicherungsdatei(const QString& datei, const QString& datenordner) {
+    std::optional<QString> fehler;
+    const auto paket = Paket::ausDatei(datei, fehler);
+    if (fehler) return abgelehnt(Ablehnung::keinZipArchiv, *fehler);
+    return befundVon(paket.get(), datenordner);
+}
+
+Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& bytes,
+                                           const QString& datenordnerAngabe, bool bestaetigt) {
+    return einspielen(Paket::ausBytes(bytes).get(), datenordnerAngabe, bestaetigt);
+}
+
+Ruecksicherungsergebnis spieleSicherungsdateiEin(const QString& datei,
+                                                 const QString& datenordnerAngabe,
+                                                 bool bestaetigt) {
+    std::optional<QString> fehler;
+    const auto paket = Paket::ausDatei(datei, fehler);
+    if (fehler) return {false, *fehler, Ablehnung::keinZipArchiv};
+    return einspielen(paket.get(), datenordnerAngabe, bestaetigt);
 }
 
 }  // namespace ruecksicherung

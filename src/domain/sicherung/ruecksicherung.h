@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -52,14 +53,45 @@ struct Ruecksicherungsergebnis {
 inline constexpr qint64 hoechstzahlEintraege = 100000;
 inline constexpr qint64 hoechstgroesseEntpackt = qint64(4) * 1024 * 1024 * 1024;
 
+// One entry of a package as the checks see it.
+struct Paketeintrag {
+    QString name;
+    qint64 groesse = 0;         // declared unpacked size
+    bool ordner = false;        // the name ends in "/"
+    bool besondereArt = false;  // symlink, device, pipe or socket
+    bool nameKaputt = false;    // the stored name is not valid UTF-8
+};
+
+// What the checks of the entries found: the first refusal in the order a restore
+// applies them, and what it concerns.
+struct Eintragsbefund {
+    Ablehnung art = Ablehnung::keine;  // keine, unzulaessigerPfad, besondererEintrag,
+                                       // zuVieleEintraege or zuGross
+    QStringList namen;                 // the offending entries, for the two kinds of names
+    qint64 anzahl = 0;                 // entries
+    qint64 entpackt = 0;  // declared size below "daten/"; past the limit only "too large"
+};
+
+// The rules a restore applies to a package's entries: safe paths, no special
+// entries, at most hoechstzahlEintraege entries, at most hoechstgroesseEntpackt
+// below "daten/". A backup asks the same before it writes a package.
+Eintragsbefund pruefeEintraege(const QList<Paketeintrag>& eintraege);
+
 // Checks a package; changes nothing.
 Sicherungsbefund pruefeSicherung(const QByteArray& paket, const QString& datenordner);
+// The same for a package on disk, read from there as needed, never whole. Only a
+// regular file starting with a ZIP signature is opened as a package, so a large
+// file of another kind is refused before anything of it is read.
+Sicherungsbefund pruefeSicherungsdatei(const QString& datei, const QString& datenordner);
 
 // Checks the package again and, when it passes and existing data is confirmed to
 // be replaced (`bestaetigt`), unpacks its "daten/" part into a staging folder
 // beside the data folder and swaps it in by renaming.
 Ruecksicherungsergebnis spieleSicherungEin(const QByteArray& paket, const QString& datenordner,
                                            bool bestaetigt);
+// The same for a package on disk, streamed from there entry by entry.
+Ruecksicherungsergebnis spieleSicherungsdateiEin(const QString& datei, const QString& datenordner,
+                                                 bool bestaetigt);
 
 // Tidies up after a restore that was cut off (the process killed or the power
 // gone): an unfinished staging folder beside the data folder is removed; the

@@ -1,14 +1,18 @@
 #include "domain/sicherung/sicherung.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <list>
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
 
 #include "domain/grundlagen/speicher.h"
 #include "domain/grundlagen/textformen.h"
-#include "domain/grundlagen/zippaket.h"
+#include "domain/sicherung/ruecksicherung.h"
 #include "plattform/uhr.h"
 
 namespace sicherung {
@@ -47,13 +51,14 @@ const char* const liesmichRumpf[] = {
 
 struct Datei {
     QString relativ;
-    QByteArray inhalt;
+    QString pfad;
+    qint64 groesse = 0;
 };
 
 // Walks the folder depth first in name order, so two backups of the same data
-// list their entries alike. An unreadable folder or file ends the walk.
-std::optional<QString> sammle(const QString& wurzel, const QString& ordner,
-                              std::list<Datei>& dateien) {
+// list their entries alike. Only names and sizes are gathered; the contents
+// stream into the package later. An unreadable folder or file ends the walk.
+std::optional<QString> sammle(const QString& wurzel, const QString& ordner, QList<Datei>& dateien) {
     QDir dir(ordner);
     if (!dir.isReadable()) {
         return QStringLiteral("Der Ordner %1 ist nicht lesbar.")
@@ -70,19 +75,55 @@ std::optional<QString> sammle(const QString& wurzel, const QString& ordner,
         if (!info.isFile()) continue;
         const QString relativ = QDir(wurzel).relativeFilePath(info.filePath());
         if (relativ.endsWith(QStringLiteral(".tmp"))) continue;
-        QFile f(info.filePath());
-        if (!f.open(QIODevice::ReadOnly)) {
-            return QStringLiteral("Die Datei %1 ist nicht lesbar (%2).")
-                .arg(relativ, f.errorString());
+        if (!info.isReadable()) {
+            return QStringLiteral("Die Datei %1 ist nicht lesbar.").arg(relativ);
         }
-        QByteArray inhalt = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            return QStringLiteral("Die Datei %1 ist nicht lesbar (%2).")
-                .arg(relativ, f.errorString());
-        }
-        dateien.push_back({relativ, std::move(inhalt)});
+        dateien.append({relativ, info.filePath(), info.size()});
     }
     return std::nullopt;
+}
+
+// What a restore would refuse, asked before anything is written.
+std::optional<QString> unzuruecksichern(const QList<Datei>& dateien) {
+    QList<ruecksicherung::Paketeintrag> eintraege;
+    eintraege.reserve(dateien.size() + 2);
+    for (const Datei& d : dateien) {
+        ruecksicherung::Paketeintrag e;
+        e.name = QStringLiteral("daten/") + d.relativ;
+        e.groesse = d.groesse;
+        eintraege.append(e);
+    }
+    for (const QString& name :
+         {QStringLiteral("einstellungen.json"), QStringLiteral("LIESMICH.txt")}) {
+        ruecksicherung::Paketeintrag e;
+        e.name = name;
+        eintraege.append(e);
+    }
+    const ruecksicherung::Eintragsbefund befund = ruecksicherung::pruefeEintraege(eintraege);
+    switch (befund.art) {
+        case ruecksicherung::Ablehnung::unzulaessigerPfad: {
+            QStringList namen;
+            for (const QString& n : befund.namen.mid(0, 3)) namen << n.mid(6);
+            return QStringLiteral(
+                       "Diese Dateinamen im Datenordner ließen sich nicht "
+                       "zurückspielen: %1. Bitte die Dateien umbenennen oder entfernen.")
+                .arg(namen.join(QStringLiteral(", ")));
+        }
+        case ruecksicherung::Ablehnung::zuVieleEintraege:
+            return QStringLiteral(
+                       "Der Datenordner enthält zu viele Dateien für eine Sicherung "
+                       "(%1, zurückspielen lassen sich höchstens %2).")
+                .arg(befund.anzahl)
+                .arg(ruecksicherung::hoechstzahlEintraege);
+        case ruecksicherung::Ablehnung::zuGross:
+            return QStringLiteral(
+                       "Der Datenordner ist zu groß für eine Sicherung (%1 MB, "
+                       "zurückspielen lassen sich höchstens %2 MB).")
+                .arg(befund.entpackt / (1024 * 1024))
+                .arg(ruecksicherung::hoechstgroesseEntpackt / (1024 * 1024));
+        default:
+            return std::nullopt;
+    }
 }
 
 speicher::Json alsJson(const QVariant& wert) {
@@ -116,15 +157,76 @@ QByteArray einstellungsDatei(const QVariantMap& einstellungen) {
         objekt.dump(2, ' ', false, speicher::Json::error_handler_t::replace));
 }
 
-// Builds the archive in memory; libzip fails here only when memory runs out.
-std::optional<QString> packe(const zippaket::Eintraege& eintraege, QByteArray& zip) {
-    try {
-        zip = zippaket::packe(eintraege);
-        return std::nullopt;
-    } catch (const std::runtime_error& fehler) {
-        return QStringLiteral("Das ZIP-Archiv ließ sich nicht packen (%1).")
-            .arg(QString::fromUtf8(fehler.what()));
+QString zipFehler(zip_t* archiv) {
+    return QStringLiteral("Das ZIP-Archiv ließ sich nicht schreiben (%1).")
+        .arg(QString::fromLocal8Bit(zip_strerror(archiv)));
+}
+
+// Packs the files into a ZIP at `ziel`. libzip reads each file only while it
+// writes the archive, one after the other, and writes to a temporary file beside
+// `ziel` that it renames into place when complete.
+std::optional<QString> packe(const QString& ziel, const QList<Datei>& dateien,
+                             const QByteArray& einstellungen, const QByteArray& liesmichText) {
+    int code = 0;
+    zip_t* archiv = zip_open(QFile::encodeName(ziel).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archiv) {
+        zip_error_t fehler;
+        zip_error_init_with_code(&fehler, code);
+        const QString text = QString::fromLocal8Bit(zip_error_strerror(&fehler));
+        zip_error_fini(&fehler);
+        return QStringLiteral("Das ZIP-Archiv ließ sich nicht anlegen (%1).").arg(text);
     }
+    const auto hinzu = [archiv](const QString& name, zip_source_t* quelle) {
+        if (!quelle) return false;
+        if (zip_file_add(archiv, name.toUtf8().constData(), quelle, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(quelle);
+            return false;
+        }
+        return true;
+    };
+    for (const Datei& d : dateien) {
+        zip_source_t* quelle =
+            zip_source_file(archiv, QFile::encodeName(d.pfad).constData(), 0, -1);
+        if (!hinzu(QStringLiteral("daten/") + d.relativ, quelle)) {
+            const QString fehler = zipFehler(archiv);
+            zip_discard(archiv);
+            return fehler;
+        }
+    }
+    // The two texts are read at zip_close; the caller keeps them alive past it.
+    const bool texte = hinzu(QStringLiteral("einstellungen.json"),
+                             zip_source_buffer(archiv, einstellungen.constData(),
+                                               zip_uint64_t(einstellungen.size()), 0)) &&
+                       hinzu(QStringLiteral("LIESMICH.txt"),
+                             zip_source_buffer(archiv, liesmichText.constData(),
+                                               zip_uint64_t(liesmichText.size()), 0));
+    if (!texte || zip_close(archiv) < 0) {
+        const QString fehler = zipFehler(archiv);
+        zip_discard(archiv);
+        return fehler;
+    }
+    return std::nullopt;
+}
+
+// Makes the written package durable and puts it in place of an earlier one.
+std::optional<QString> setzeEin(const QString& vorlaeufig, const QString& ziel) {
+    const QByteArray von = QFile::encodeName(vorlaeufig);
+    const int fd = ::open(von.constData(), O_RDONLY | O_CLOEXEC);
+    const bool gesichert = fd >= 0 && ::fsync(fd) == 0;
+    const QString grund = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    if (!gesichert || ::rename(von.constData(), QFile::encodeName(ziel).constData()) != 0) {
+        const QString text = gesichert ? QString::fromLocal8Bit(std::strerror(errno)) : grund;
+        ::unlink(von.constData());
+        return QStringLiteral("Die Sicherung ließ sich nicht ablegen (%1).").arg(text);
+    }
+    const int ordner = ::open(QFile::encodeName(QFileInfo(ziel).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordner >= 0) {
+        ::fsync(ordner);
+        ::close(ordner);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -145,37 +247,35 @@ QString liesmich(const QDateTime& zeitpunkt, qint64 dateien, qint64 groesse) {
     return zeilen.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-Sicherungsergebnis baueSicherung(const QString& datenordner, const QVariantMap& einstellungen) {
+Sicherungsergebnis schreibeSicherung(const QString& ordner, const QString& datenordner,
+                                     const QVariantMap& einstellungen) {
     Sicherungsergebnis ergebnis;
     ergebnis.zeitpunkt = plattform::uhr().jetzt();
+    const auto scheitern = [&ergebnis](const QString& grund) {
+        return Sicherungsergebnis{{}, 0, 0, ergebnis.zeitpunkt, grund};
+    };
 
-    std::list<Datei> dateien;
+    QList<Datei> dateien;
     if (QFileInfo(datenordner).isDir()) {
-        if (auto fehler = sammle(datenordner, datenordner, dateien)) {
-            ergebnis.fehler = fehler;
-            return ergebnis;
-        }
+        if (auto fehler = sammle(datenordner, datenordner, dateien)) return scheitern(*fehler);
     }
-    zippaket::Eintraege eintraege;
-    for (Datei& d : dateien) {
+    if (auto fehler = unzuruecksichern(dateien)) return scheitern(*fehler);
+    for (const Datei& d : dateien) {
         ergebnis.dateien += 1;
-        ergebnis.groesse += d.inhalt.size();
-        eintraege.emplace_back(QStringLiteral("daten/") + d.relativ, std::move(d.inhalt));
+        ergebnis.groesse += d.groesse;
     }
-    eintraege.emplace_back(QStringLiteral("einstellungen.json"), einstellungsDatei(einstellungen));
-    eintraege.emplace_back(
-        QStringLiteral("LIESMICH.txt"),
-        liesmich(ergebnis.zeitpunkt, ergebnis.dateien, ergebnis.groesse).toUtf8());
-    if (auto fehler = packe(eintraege, ergebnis.zip)) {
-        ergebnis = Sicherungsergebnis{{}, 0, 0, ergebnis.zeitpunkt, fehler};
-    }
-    return ergebnis;
-}
+    const QByteArray einstellungsText = einstellungsDatei(einstellungen);
+    const QByteArray liesmichText =
+        liesmich(ergebnis.zeitpunkt, ergebnis.dateien, ergebnis.groesse).toUtf8();
 
-std::optional<QString> schreibeSicherung(const QString& ordner,
-                                         const Sicherungsergebnis& ergebnis) {
-    if (!ergebnis.ok()) return ergebnis.fehler;
-    return speicher::schreibeAtomar(QDir(ordner).filePath(ergebnis.dateiname()), ergebnis.zip);
+    const QString ziel = QDir(ordner).filePath(ergebnis.dateiname());
+    const QString vorlaeufig = ziel + QStringLiteral(".tmp");
+    if (auto fehler = packe(vorlaeufig, dateien, einstellungsText, liesmichText)) {
+        return scheitern(*fehler);
+    }
+    if (auto fehler = setzeEin(vorlaeufig, ziel)) return scheitern(*fehler);
+    ergebnis.datei = ziel;
+    return ergebnis;
 }
 
 }  // namespace sicherung

@@ -1,9 +1,9 @@
 // The backup package: one ZIP holding every file of the data folder under
 // "daten/", the settings without secrets as "einstellungen.json" and a German
-// read-me "LIESMICH.txt". Built whole in memory.
+// read-me "LIESMICH.txt". The files stream from the data folder into the package
+// on disk; the data folder is never held in memory.
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
@@ -11,10 +11,10 @@
 
 namespace sicherung {
 
-// The result of building a backup. On failure `fehler` holds the German reason
-// and nothing else is meaningful; no partial package is ever handed out.
+// The result of writing a backup. On failure `fehler` holds the German reason
+// and nothing else is meaningful; no partial package is ever left behind.
 struct Sicherungsergebnis {
-    QByteArray zip;
+    QString datei;        // the package written, ordner/dateiname()
     qint64 dateien = 0;   // data files packed under "daten/"
     qint64 groesse = 0;   // their total size before packing, in bytes
     QDateTime zeitpunkt;  // local time of building
@@ -25,16 +25,20 @@ struct Sicherungsergebnis {
     QString dateiname() const;
 };
 
-// Packs the data folder (a missing folder gives no data entries) and the settings.
-// Settings values may be texts, booleans, numbers or lists of texts; they keep
-// their JSON type. Files ending in ".tmp" (left by an interrupted write) and
-// anything that is not a regular file (links, devices) stay out.
-Sicherungsergebnis baueSicherung(const QString& datenordner, const QVariantMap& einstellungen);
-
-// Writes the package as `ordner`/dateiname(). It goes to a temporary name first
-// and is renamed into place, so a failed write never destroys an earlier backup
-// of the same name. Answers the German reason of a failure, none on success.
-std::optional<QString> schreibeSicherung(const QString& ordner, const Sicherungsergebnis& ergebnis);
+// Packs the data folder (a missing folder gives no data entries) and the settings
+// into `ordner`/dateiname(). Settings values may be texts, booleans, numbers or
+// lists of texts; they keep their JSON type. Files ending in ".tmp" (left by an
+// interrupted write) and anything that is not a regular file (links, devices)
+// stay out.
+//
+// A data folder that a restore would refuse (too large unpacked, too many files,
+// a file name no restore may write) is refused before anything is written: a
+// backup that cannot be brought back is no backup.
+//
+// The package goes to a temporary name first, is flushed to disk and renamed
+// into place, so a failed write never destroys an earlier backup of the same name.
+Sicherungsergebnis schreibeSicherung(const QString& ordner, const QString& datenordner,
+                                     const QVariantMap& einstellungen);
 
 // The read-me text; its line "Erstellt am DD.MM.YYYY" is read back by the restore.
 QString liesmich(const QDateTime& zeitpunkt, qint64 dateien, qint64 groesse);

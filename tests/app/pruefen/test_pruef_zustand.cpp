@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -5,6 +7,7 @@
 #include "domain/beleg/schriften.h"
 #include "domain/erechnung/generator_ubl.h"
 #include "generator_faelle.h"
+#include "hilfe/pipewache.h"
 #include "plattform/uhr.h"
 #include "pruefbeispiele.h"
 #include "testhilfe.h"
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void dateienInReihenfolgeMitFortschritt();
     void zuGrosseDateiWirdNichtGelesen();
     void unlesbareDateiIstEinFehler();
+    void pipeIstEinFehler();
     void uebergebenerPfad_data();
     void uebergebenerPfad();
     // The samples written at build time
@@ -338,6 +342,18 @@ void TestPruefZustand::unlesbareDateiIstEinFehler() {
     QVERIFY(p.fehler);
     QVERIFY(p.fehler->contains(QStringLiteral("fehlt.xml")));
     QVERIFY(p.ergebnisse.isEmpty());
+}
+
+void TestPruefZustand::pipeIstEinFehler() {
+    // A named pipe picked among the files: refused at once, not waited on.
+    const QString pfad = ordner_.filePath(QStringLiteral("rechnung.xml"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0);
+    const auto p = testhilfe::liesOhneWarten(pfad, [pfad] { return pruef_ui::pruefeDatei(pfad); });
+    QFile::remove(pfad);
+    QVERIFY2(p.has_value(), "das Lesen wartete auf einen Schreiber");
+    QVERIFY(!p->ergebnis);
+    QCOMPARE(p->fehler, QStringLiteral("„rechnung.xml\" konnte nicht gelesen werden (keine "
+                                       "gewöhnliche Datei)."));
 }
 
 void TestPruefZustand::uebergebenerPfad_data() {

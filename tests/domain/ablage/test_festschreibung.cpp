@@ -80,6 +80,51 @@ private Q_SLOTS:
         QCOMPARE(r.positionen().size(), 2);
     }
 
+    // A NUL pasted into a name cannot go into XML. It is dropped where the draft
+    // becomes a document, so the XML, the record and every list say the same name.
+    void steuerzeichenGehenBeimAusstellen_data() {
+        QTest::addColumn<QString>("feld");
+        QTest::addColumn<QString>("eingabe");
+        QTest::addColumn<QString>("bleibt");
+        const QString nul = QStringLiteral("Müller") + QChar(0) + QStringLiteral(" KG");
+        QTest::newRow("NUL im Käufernamen") << "kaeufer" << nul << QStringLiteral("Müller KG");
+        QTest::newRow("Steuerzeichen in der Straße des Verkäufers")
+            << "verkaeufer" << QStringLiteral("Haupt\x01str. 1\x1F")
+            << QStringLiteral("Hauptstr. 1");
+        QTest::newRow("einzelnes Surrogat in der Leistung")
+            << "position" << QStringLiteral("Bera") + QChar(0xD800) + QStringLiteral("tung")
+            << QStringLiteral("Beratung");
+        QTest::newRow("Umbruch und Tab bleiben")
+            << "position" << QStringLiteral("Zeile 1\nZeile\t2")
+            << QStringLiteral("Zeile 1\nZeile\t2");
+    }
+    void steuerzeichenGehenBeimAusstellen() {
+        QFETCH(QString, feld);
+        QFETCH(QString, eingabe);
+        QFETCH(QString, bleibt);
+        Rechnung r = entwurf();
+        if (feld == QLatin1String("kaeufer")) {
+            r.kaeufer.name = eingabe;
+        } else if (feld == QLatin1String("verkaeufer")) {
+            r.verkaeufer.strasse = eingabe;
+        } else {
+            QList<modell::Position> zeilen = r.positionen();
+            zeilen[0].bez = eingabe;
+            r.setzePositionen(zeilen);
+        }
+        Nummernkreis kreis = kreisMitKunde(0);
+        const QByteArray xml = r.ausstellen(kreis);
+        const QString bei = feld == QLatin1String("kaeufer")      ? r.kaeufer.name
+                            : feld == QLatin1String("verkaeufer") ? r.verkaeufer.strasse
+                                                                  : r.positionen().first().bez;
+        QCOMPARE(bei, bleibt);
+        QString imXml = bleibt;
+        imXml.replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
+        imXml.replace(QLatin1Char('\t'), QStringLiteral("&#9;"));
+        QVERIFY2(QString::fromUtf8(xml).contains(bleibt) || QString::fromUtf8(xml).contains(imXml),
+                 xml.constData());
+    }
+
     void statusNachDemAusstellenHaengtAmTyp_data() {
         QTest::addColumn<QString>("typ");
         QTest::addColumn<Status>("status");

@@ -121,6 +121,38 @@ private Q_SLOTS:
         if (name != QLatin1String("ohne_namen.csv")) QVERIFY(b.zuordnung.isEmpty());
     }
 
+    // A header of many thousand cells without a name column: the refusal names the
+    // first few, each cut short, and counts the rest, instead of every cell.
+    void breiteKopfzeileOhneNamenWirdKurzAbgelehnt() {
+        QStringList kopf;
+        for (int i = 0; i < 50000; ++i) kopf << QStringLiteral("Spalte%1").arg(i);
+        kopf[3] = QString(200, QLatin1Char('L'));
+        const QByteArray csv = kopf.join(QLatin1Char(';')).toUtf8() + "\nx;y\n";
+        const Importbefund b = kundenimport::liesKunden(csv);
+        QVERIFY(!b.gueltig());
+        QCOMPARE(b.fehler.value_or(QString()),
+                 QStringLiteral("In der Kopfzeile ist keine Spalte für den Namen erkennbar. "
+                                "Gefunden: Spalte0, Spalte1, Spalte2, ") +
+                     QString(40, QLatin1Char('L')) + QChar(0x2026) +
+                     QStringLiteral(", Spalte4, Spalte5, Spalte6, Spalte7, Spalte8, Spalte9 und "
+                                    "49990 weitere"));
+    }
+
+    void aufzaehlung_data() {
+        QTest::addColumn<QStringList>("texte");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leer") << QStringList() << QString();
+        QTest::newRow("drei") << QStringList{"a", "b", "c"} << QStringLiteral("a, b, c");
+        QStringList elf;
+        for (int i = 0; i < 11; ++i) elf << QString::number(i);
+        QTest::newRow("elf") << elf << QStringLiteral("0, 1, 2, 3, 4, 5, 6, 7, 8, 9 und 1 weitere");
+    }
+    void aufzaehlung() {
+        QFETCH(QStringList, texte);
+        QFETCH(QString, text);
+        QCOMPARE(kundenimport::aufzaehlung(texte), text);
+    }
+
     // ---- CSV rules on small inputs --------------------------------------------------
 
     void trennzeichen_data() {

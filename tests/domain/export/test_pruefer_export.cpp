@@ -70,7 +70,8 @@ void pruefeManifest(const QByteArray& zip, int erwarteteZeilen) {
     }
     QCOMPARE(genannt.size(), erwarteteZeilen);
     QVERIFY(!genannt.contains(QStringLiteral("MANIFEST.txt")));
-    QVERIFY(!genannt.contains(QStringLiteral("LIESMICH.txt")));
+    // The read-me is vouched for like every other file, as the last line.
+    QCOMPARE(genannt.last(), QStringLiteral("LIESMICH.txt"));
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ void TestPrueferExport::zeitraumUndReihenfolge() {
             QStringLiteral("originale/RE-2026-9.xml"), QStringLiteral("originale/RE-2026-99.xml"),
             QStringLiteral("index.csv"), QStringLiteral("Verfahrensdokumentation.md"),
             QStringLiteral("MANIFEST.txt"), QStringLiteral("LIESMICH.txt")}));
-    pruefeManifest(e.zip, 6);
+    pruefeManifest(e.zip, 7);
 }
 
 void TestPrueferExport::indexByteFuerByte() {
@@ -180,7 +181,7 @@ void TestPrueferExport::indexByteFuerByte() {
     QCOMPARE(dateien.value(QStringLiteral("index.csv")), erwartet);
     QCOMPARE(dateien.value(QStringLiteral("sichtbelege/RE-2026-0001.pdf")),
              QByteArray("%PDF-1.7 klein"));
-    pruefeManifest(e.zip, 6);
+    pruefeManifest(e.zip, 7);
 }
 
 void TestPrueferExport::formelnImIndexBleibenText() {
@@ -254,7 +255,7 @@ void TestPrueferExport::pruefsummenEinesEchtenArchivs() {
     const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
     QVERIFY(liesmich.endsWith(QStringLiteral("nicht mit der exportierten Datei ueberein:\n* ") +
                               belege[1].nummer + QLatin1Char('\n')));
-    pruefeManifest(e.zip, 6);
+    pruefeManifest(e.zip, 7);
 }
 
 void TestPrueferExport::leeresPaket() {
@@ -270,7 +271,7 @@ void TestPrueferExport::leeresPaket() {
     QCOMPARE(dateien.value(QStringLiteral("index.csv")).count("\r\n"), 1);
     QVERIFY(QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")))
                 .contains(QStringLiteral("\nBelege      : 0\n")));
-    pruefeManifest(e.zip, 2);
+    pruefeManifest(e.zip, 3);
 }
 
 void TestPrueferExport::verfahrensdokumentationWortgetreu() {
@@ -385,17 +386,18 @@ void TestPrueferExport::manifestWortgetreu() {
     const auto e = pruefer_export::erzeugePrueferExport({b}, QStringLiteral("F"), QDate(2026, 1, 1),
                                                         QDate(2026, 12, 31));
     const auto d = alsMap(e.zip);
-    const QString erwartet = QStringLiteral(
-                                 "SHA-256-Pruefwerte aller Dateien dieses Exports\n"
-                                 "Erstellt: 03.02.2027 09:05\n"
-                                 "Pruefung z. B. mit:  shasum -a 256 -c MANIFEST.txt\n") +
-                             QString(72, QLatin1Char('-')) + QLatin1Char('\n') + sha("<Invoice/>") +
-                             QStringLiteral("  originale/RE-2026-0001.xml\n") + sha("%PDF") +
-                             QStringLiteral("  sichtbelege/RE-2026-0001.pdf\n") +
-                             sha(d.value(QStringLiteral("index.csv"))) +
-                             QStringLiteral("  index.csv\n") +
-                             sha(d.value(QStringLiteral("Verfahrensdokumentation.md"))) +
-                             QStringLiteral("  Verfahrensdokumentation.md\n");
+    const QString erwartet =
+        QStringLiteral(
+            "SHA-256-Pruefwerte aller Dateien dieses Exports\n"
+            "Erstellt: 03.02.2027 09:05\n"
+            "Pruefung z. B. mit:  shasum -a 256 -c MANIFEST.txt\n") +
+        QString(72, QLatin1Char('-')) + QLatin1Char('\n') + sha("<Invoice/>") +
+        QStringLiteral("  originale/RE-2026-0001.xml\n") + sha("%PDF") +
+        QStringLiteral("  sichtbelege/RE-2026-0001.pdf\n") +
+        sha(d.value(QStringLiteral("index.csv"))) + QStringLiteral("  index.csv\n") +
+        sha(d.value(QStringLiteral("Verfahrensdokumentation.md"))) +
+        QStringLiteral("  Verfahrensdokumentation.md\n") +
+        sha(d.value(QStringLiteral("LIESMICH.txt"))) + QStringLiteral("  LIESMICH.txt\n");
     QCOMPARE(QString::fromUtf8(d.value(QStringLiteral("MANIFEST.txt"))), erwartet);
     QVERIFY(d.value(QStringLiteral("index.csv")).startsWith("\xEF\xBB\xBF"));
 }
@@ -420,7 +422,7 @@ void TestPrueferExport::nummernVerlassenIhrenOrdnerNie() {
     const QString index = QString::fromUtf8(alsMap(e.zip).value(QStringLiteral("index.csv")));
     QVERIFY(index.contains(QStringLiteral("\r\nRE_2026;2026-01-03;")));
     QVERIFY(index.contains(QStringLiteral(";originale/RE_2026_2.xml;")));
-    pruefeManifest(e.zip, 6);
+    pruefeManifest(e.zip, 7);
 }
 
 KONTIVO_TEST_MAIN(TestPrueferExport)

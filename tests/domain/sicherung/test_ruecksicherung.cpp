@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,6 +67,15 @@ const QString fremdText = QStringLiteral(
     "Das ist keine Kontivo-Sicherung — es fehlen der Ordner daten/ und die LIESMICH.txt.");
 const QString kaputtText = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv.");
 const QString keineSicherungText = QStringLiteral("Das ist keine Kontivo-Sicherung.");
+
+// A real backup of `quelle`, written where the data folders' neighbours are not
+// looked at; answers its path.
+QString sicherungsdatei(const QString& quelle, QTemporaryDir& ablage,
+                        const QVariantMap& einstellungen = {}) {
+    const auto s = sicherung::schreibeSicherung(ablage.path(), quelle, einstellungen);
+    if (!s.ok()) qFatal("Sicherung gescheitert: %s", qPrintable(*s.fehler));
+    return s.datei;
+}
 
 // What every backup holds besides its data, followed by `daten`.
 QList<Eintrag> mitRahmen(const QList<Eintrag>& daten) {
@@ -285,14 +296,56 @@ private Q_SLOTS:
         QCOMPARE(daneben(), QStringList{QStringLiteral("Kontivo")});
     }
 
+    // A file picked for restore is looked at where it lies: what is no ZIP is
+    // refused after its first bytes, a pipe without waiting for a writer.
+    void dateiDieKeinPaketIst_data() {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("2 GB ohne ZIP-Kennung") << QStringLiteral("gross") << kaputtText;
+        QTest::newRow("leer") << QStringLiteral("leer") << kaputtText;
+        QTest::newRow("benannte Pipe")
+            << QStringLiteral("pipe")
+            << QStringLiteral("Die Datei ließ sich nicht lesen (keine gewöhnliche Datei).");
+        QTest::newRow("fehlt") << QStringLiteral("fehlt")
+                               << QStringLiteral(
+                                      "Die Datei ließ sich nicht lesen (nicht gefunden).");
+    }
+    void dateiDieKeinPaketIst() {
+        QFETCH(QString, art);
+        QFETCH(QString, meldung);
+        QTemporaryDir ablage;
+        const QString datei = ablage.filePath(QStringLiteral("paket.zip"));
+        if (art == QStringLiteral("gross")) {
+            // Sparse: two gigabytes of size at no cost of disk or time.
+            schreibe(datei, "Kein ZIP, nur Text am Anfang.");
+            QVERIFY(QFile::resize(datei, qint64(2) * 1024 * 1024 * 1024));
+        } else if (art == QStringLiteral("leer")) {
+            schreibe(datei, {});
+        } else if (art == QStringLiteral("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(datei).constData(), 0600), 0);
+        }
+        fuelleDatenordner(daten(), 1);
+        const auto vorher = bestand(daten());
+
+        const Sicherungsbefund b = ruecksicherung::pruefeSicherungsdatei(datei, daten());
+        QVERIFY(!b.ok);
+        QCOMPARE(b.art, Ablehnung::keinZipArchiv);
+        QCOMPARE(b.meldung, meldung);
+        const auto r = ruecksicherung::spieleSicherungsdateiEin(datei, daten(), true);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.art, Ablehnung::keinZipArchiv);
+        QCOMPARE(r.meldung, meldung);
+        QCOMPARE(bestand(daten()), vorher);
+    }
+
     void befundEinerEchtenSicherung() {
         QTemporaryDir quelle;
         fuelleDatenordner(quelle.path(), 2);
-        const auto sicherung = sicherung::baueSicherung(quelle.path(), {});
-        QVERIFY(sicherung.ok());
+        QTemporaryDir ablage;
+        const QByteArray sicherung = testhilfe::lies(sicherungsdatei(quelle.path(), ablage));
         fuelleDatenordner(daten(), 12);
 
-        const Sicherungsbefund b = ruecksicherung::pruefeSicherung(sicherung.zip, daten());
+        const Sicherungsbefund b = ruecksicherung::pruefeSicherung(sicherung, daten());
         QVERIFY(b.ok);
         QCOMPARE(b.meldung, std::nullopt);
         QCOMPARE(b.dateien, 6);
@@ -335,14 +388,20 @@ private Q_SLOTS:
         QTemporaryDir quelle;
         fuelleDatenordner(quelle.path(), 2);
         schreibe(quelle.filePath(QStringLiteral("eingang/E-0001.pdf")), QByteArray(300000, '\x7f'));
-        const auto sicherung =
-            sicherung::baueSicherung(quelle.path(), {{QStringLiteral("profil_klein"), true}});
+        // Read from disk entry by entry, as the restore flow does.
+        QTemporaryDir ablage;
+        const QString sicherung =
+            sicherungsdatei(quelle.path(), ablage, {{QStringLiteral("profil_klein"), true}});
         fuelleDatenordner(daten(), 12);
         schreibe(daten() + QStringLiteral("/nur-hier.txt"), "verschwindet");
         const auto vorher = bestand(daten());
+        const Sicherungsbefund b = ruecksicherung::pruefeSicherungsdatei(sicherung, daten());
+        QVERIFY(b.ok);
+        QCOMPARE(b.dateien, 7);
+        QCOMPARE(b.lokaleRechnungen, 12);
 
         // Existing data needs the confirmation; without it nothing changes.
-        auto r = ruecksicherung::spieleSicherungEin(sicherung.zip, daten(), false);
+        auto r = ruecksicherung::spieleSicherungsdateiEin(sicherung, daten(), false);
         QVERIFY(!r.ok);
         QCOMPARE(r.art, Ablehnung::bestaetigungFehlt);
         QCOMPARE(
@@ -351,7 +410,7 @@ private Q_SLOTS:
                            "vollständig — bitte ausdrücklich bestätigen."));
         QCOMPARE(bestand(daten()), vorher);
 
-        r = ruecksicherung::spieleSicherungEin(sicherung.zip, daten(), true);
+        r = ruecksicherung::spieleSicherungsdateiEin(sicherung, daten(), true);
         QVERIFY2(r.ok, qPrintable(r.meldung));
         QCOMPARE(r.meldung,
                  QStringLiteral(
@@ -441,9 +500,10 @@ private Q_SLOTS:
         QVERIFY(QFile::link(echt, daten()));
         QTemporaryDir quelle;
         fuelleDatenordner(quelle.path(), 1);
-        const auto sicherung = sicherung::baueSicherung(quelle.path(), {});
+        QTemporaryDir ablage;
+        const QByteArray sicherung = testhilfe::lies(sicherungsdatei(quelle.path(), ablage));
 
-        const auto r = ruecksicherung::spieleSicherungEin(sicherung.zip, daten(), true);
+        const auto r = ruecksicherung::spieleSicherungEin(sicherung, daten(), true);
         QVERIFY2(r.ok, qPrintable(r.meldung));
         QVERIFY(QFileInfo(daten()).isSymLink());
         QCOMPARE(bestand(echt), bestand(quelle.path()));

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "domain/sicherung/ruecksicherung.h"
 #include "domain/sicherung/sicherung.h"
 #include "plattform/uhr.h"
 #include "testhilfe.h"
@@ -96,14 +97,19 @@ private Q_SLOTS:
             {QStringLiteral("profil_klein"), true},
             {QStringLiteral("liste"), QStringList{QStringLiteral("a"), QStringLiteral("b")}},
             {QStringLiteral("zahl"), 3}};
-        const auto ergebnis = sicherung::baueSicherung(daten, einstellungen);
+        const QString ziel = dir.filePath(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(ziel));
+        const auto ergebnis = sicherung::schreibeSicherung(ziel, daten, einstellungen);
         QVERIFY2(ergebnis.ok(), qPrintable(ergebnis.fehler.value_or(QString())));
         QCOMPARE(ergebnis.dateien, 6);
         QCOMPARE(ergebnis.groesse, 1572864);
         QCOMPARE(ergebnis.zeitpunkt, QDateTime(QDate(2025, 3, 7), QTime(9, 5, 30)));
         QCOMPARE(ergebnis.dateiname(), QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"));
+        QCOMPARE(ergebnis.datei, ziel + QStringLiteral("/Kontivo-Sicherung_2025-03-07.zip"));
+        QCOMPARE(QDir(ziel).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Kontivo-Sicherung_2025-03-07.zip")});
 
-        const auto eintraege = zipbau::lies(ergebnis.zip);
+        const auto eintraege = zipbau::lies(testhilfe::lies(ergebnis.datei));
         QVERIFY(eintraege.has_value());
         std::map<QString, QByteArray> entpackt;
         for (qsizetype i = 0; i < eintraege->size() - 2; ++i) {
@@ -133,11 +139,11 @@ private Q_SLOTS:
 
     void ohneDatenordnerNurEinstellungenUndLiesmich() {
         QTemporaryDir dir;
-        const auto ergebnis =
-            sicherung::baueSicherung(dir.filePath(QStringLiteral("gibt-es-nicht")), {});
+        const auto ergebnis = sicherung::schreibeSicherung(
+            dir.path(), dir.filePath(QStringLiteral("gibt-es-nicht")), {});
         QVERIFY(ergebnis.ok());
         QCOMPARE(ergebnis.dateien, 0);
-        const auto eintraege = zipbau::lies(ergebnis.zip);
+        const auto eintraege = zipbau::lies(testhilfe::lies(ergebnis.datei));
         QVERIFY(eintraege.has_value());
         QCOMPARE(eintraege->size(), 2);
         QCOMPARE(eintraege->at(0).first, QStringLiteral("einstellungen.json"));
@@ -164,25 +170,84 @@ private Q_SLOTS:
 
     void schreibenErsetztDieSicherungDesTagesUndBewahrtSieBeimFehlschlag() {
         QTemporaryDir dir;
-        sicherung::Sicherungsergebnis erste;
-        erste.zip = "erste";
-        erste.zeitpunkt = QDateTime(QDate(2025, 3, 7), QTime(8, 0));
+        const QString daten = dir.filePath(QStringLiteral("daten"));
+        schreibe(daten + QStringLiteral("/stamm/kunden.json"), "[]");
         const QString ziel = dir.filePath(QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"));
-        QCOMPARE(sicherung::schreibeSicherung(dir.path(), erste), std::nullopt);
-        QCOMPARE(testhilfe::lies(ziel), QByteArray("erste"));
+        schreibe(ziel, "erste");
 
-        auto zweite = sicherung::baueSicherung(dir.filePath(QStringLiteral("leer")), {});
-        QCOMPARE(sicherung::schreibeSicherung(dir.path(), zweite), std::nullopt);
-        QCOMPARE(testhilfe::lies(ziel), zweite.zip);
+        const auto zweite = sicherung::schreibeSicherung(dir.path(), daten, {});
+        QVERIFY2(zweite.ok(), qPrintable(zweite.fehler.value_or(QString())));
+        const QByteArray zweiteBytes = testhilfe::lies(ziel);
+        QVERIFY(zipbau::lies(zweiteBytes).has_value());
         QVERIFY(!QFile::exists(ziel + QStringLiteral(".tmp")));
 
         // The temporary name is blocked: the write fails and the earlier backup stays.
         QVERIFY(QDir().mkpath(ziel + QStringLiteral(".tmp/x")));
-        auto dritte = zweite;
-        dritte.zip = "dritte";
-        const auto fehler = sicherung::schreibeSicherung(dir.path(), dritte);
-        QVERIFY(fehler.has_value());
-        QCOMPARE(testhilfe::lies(ziel), zweite.zip);
+        schreibe(daten + QStringLiteral("/stamm/kunden.json"), "[1]");
+        const auto dritte = sicherung::schreibeSicherung(dir.path(), daten, {});
+        QVERIFY(dritte.fehler.has_value());
+        QVERIFY(dritte.datei.isEmpty());
+        QCOMPARE(testhilfe::lies(ziel), zweiteBytes);
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList({QStringLiteral("Kontivo-Sicherung*")}, QDir::AllEntries | QDir::Hidden),
+            (QStringList{QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"),
+                         QStringLiteral("Kontivo-Sicherung_2025-03-07.zip.tmp")}));
+    }
+
+    // What a restore would refuse is not written as a backup: a backup that cannot
+    // be brought back is no backup. Nothing is left in the target folder.
+    void wasDieRuecksicherungAblehntWirdNichtGeschrieben_data() {
+        QTest::addColumn<QString>("datei");
+        QTest::addColumn<qint64>("groesse");
+        QTest::addColumn<QString>("meldung");
+        // A sparse file: its size counts, but it takes no room on the disk.
+        QTest::newRow("über 4 GiB")
+            << QStringLiteral("eingang/riesig.pdf") << qint64(4) * 1024 * 1024 * 1024 + 1
+            << QStringLiteral("zu groß für eine Sicherung (4096 MB");
+        QTest::newRow("Doppelpunkt im Namen")
+            << QStringLiteral("eingang/a:b.pdf") << qint64(10)
+            << QStringLiteral("ließen sich nicht zurückspielen: eingang/a:b.pdf");
+        QTest::newRow("Backslash im Namen")
+            << QStringLiteral("eingang/a\\b.pdf") << qint64(10)
+            << QStringLiteral("ließen sich nicht zurückspielen: eingang/a\\b.pdf");
+    }
+    void wasDieRuecksicherungAblehntWirdNichtGeschrieben() {
+        QFETCH(QString, datei);
+        QFETCH(qint64, groesse);
+        QFETCH(QString, meldung);
+        QTemporaryDir dir;
+        const QString daten = dir.filePath(QStringLiteral("daten"));
+        schreibe(daten + QStringLiteral("/stamm/kunden.json"), "[]");
+        const QString pfad = daten + QLatin1Char('/') + datei;
+        schreibe(pfad, {});
+        QVERIFY(QFile::resize(pfad, groesse));
+        const QString ziel = dir.filePath(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(ziel));
+
+        const auto ergebnis = sicherung::schreibeSicherung(ziel, daten, {});
+        QVERIFY(!ergebnis.ok());
+        QVERIFY2(ergebnis.fehler->contains(meldung), qPrintable(*ergebnis.fehler));
+        QCOMPARE(QDir(ziel).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void zuVieleDateienWerdenNichtGesichert() {
+        QTemporaryDir dir;
+        const QString daten = dir.filePath(QStringLiteral("daten"));
+        // Empty files, one more than a restore takes with the two texts beside them.
+        for (qint64 i = 0; i < ruecksicherung::hoechstzahlEintraege - 1; ++i) {
+            const QString ordner = daten + QStringLiteral("/eingang/%1").arg(i / 1000);
+            if (i % 1000 == 0) QVERIFY(QDir().mkpath(ordner));
+            QFile f(ordner + QStringLiteral("/%1").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const auto ergebnis = sicherung::schreibeSicherung(dir.path(), daten, {});
+        QVERIFY(!ergebnis.ok());
+        QVERIFY2(ergebnis.fehler->contains(QStringLiteral("zu viele Dateien für eine Sicherung "
+                                                          "(100001, zurückspielen lassen sich "
+                                                          "höchstens 100000)")),
+                 qPrintable(*ergebnis.fehler));
     }
 };
 

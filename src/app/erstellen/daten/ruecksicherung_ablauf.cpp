@@ -1,5 +1,6 @@
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/gemeinsam/rueckfrage.h"
@@ -20,29 +20,6 @@ namespace {
 
 constexpr int kurzmeldungStandard = 4000;
 constexpr int kurzmeldungLang = 6000;
-
-// Runs slow work (reading and unpacking a ZIP) off the UI thread and waits for it
-// in a local event loop, so the window keeps painting. The caller checks that its
-// page still exists afterwards. With `ohneEingaben` clicks and keys wait until the
-// work is done.
-template <class Funktion>
-auto imHintergrund(Funktion funktion, bool ohneEingaben = false) -> decltype(funktion()) {
-    using Ergebnis = decltype(funktion());
-    QFutureWatcher<Ergebnis> beobachter;
-    QEventLoop schleife;
-    QObject::connect(&beobachter, &QFutureWatcher<Ergebnis>::finished, &schleife,
-                     &QEventLoop::quit);
-    beobachter.setFuture(QtConcurrent::run(std::move(funktion)));
-    // The watcher reports a future that is already finished by a queued event,
-    // so the loop always gets its quit.
-    schleife.exec(ohneEingaben ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
-    return beobachter.result();
-}
-
-struct Gelesen {
-    QByteArray paket;
-    ruecksicherung::Sicherungsbefund befund;
-};
 
 }  // namespace
 
@@ -108,33 +85,30 @@ bool sicherungEinlesenFluss(QWidget* seite, const Kurzmeldungsgeber& kurzmeldung
     const QString datei = gewaehlt.first();
     const QString datenordner = dienste.ordner->datenordner();
 
-    const Gelesen gelesen = imHintergrund([datei, datenordner] {
-        Gelesen g;
-        QFile f(datei);
-        if (f.open(QIODevice::ReadOnly)) g.paket = f.readAll();
-        if (!g.paket.isEmpty()) g.befund = ruecksicherung::pruefeSicherung(g.paket, datenordner);
-        return g;
-    });
-    if (!seiteDa || gelesen.paket.isEmpty()) return false;
-    if (!gelesen.befund.ok) {
-        if (kurzmeldung) kurzmeldung(gelesen.befund.zusammenfassung(), kurzmeldungStandard);
+    // The package is looked at where it lies, never read whole: a large file of
+    // another kind is refused after its first bytes.
+    const ruecksicherung::Sicherungsbefund befund = abwarten(
+        [datei, datenordner] { return ruecksicherung::pruefeSicherungsdatei(datei, datenordner); });
+    if (!seiteDa) return false;
+    if (!befund.ok) {
+        if (kurzmeldung) kurzmeldung(befund.zusammenfassung(), kurzmeldungStandard);
         return false;
     }
 
     // On the heap: should the page go while the dialog is open, it takes the
     // dialog with it, and the pointer tells.
-    QPointer<SicherungEinlesenDialog> dialog = new SicherungEinlesenDialog(gelesen.befund, seite);
+    QPointer<SicherungEinlesenDialog> dialog = new SicherungEinlesenDialog(befund, seite);
     const int antwort = dialog->exec();
     if (dialog) delete dialog;
     if (antwort != QDialog::Accepted || !seiteDa) return false;
 
-    const bool bestaetigt = gelesen.befund.vorhandeneDaten;
+    const bool bestaetigt = befund.vorhandeneDaten;
     // While the files are replaced no page may act on what the user does: a
     // draft saved or an invoice issued now would write into a folder that is
     // being swapped.
-    const auto ergebnis = imHintergrund(
-        [paket = gelesen.paket, datenordner, bestaetigt] {
-            return ruecksicherung::spieleSicherungEin(paket, datenordner, bestaetigt);
+    const auto ergebnis = abwarten(
+        [datei, datenordner, bestaetigt] {
+            return ruecksicherung::spieleSicherungsdateiEin(datei, datenordner, bestaetigt);
         },
         true);
     // The data folder has been replaced whether or not the page is still there;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "domain/grundlagen/lesezugang.h"
+
 namespace erstellen_ui {
 
 namespace {
@@ -81,7 +83,7 @@ ImportVorschau importVorschau(const kundenimport::Importbefund& befund) {
     }
     if (!befund.unbekannt.isEmpty()) {
         v.unbekannt = QStringLiteral("Nicht zugeordnet und daher nicht übernommen: ") +
-                      befund.unbekannt.join(QStringLiteral(", ")) + QLatin1Char('.');
+                      kundenimport::aufzaehlung(befund.unbekannt) + QLatin1Char('.');
     }
     if (!befund.hinweise.isEmpty()) {
         QStringList h =
@@ -124,8 +126,9 @@ Dateilesung liesKundendatei(const QString& pfad) {
     const QString name = QFileInfo(pfad).fileName();
     const QString unlesbar =
         QStringLiteral("Die Datei „%1\" konnte nicht gelesen werden.").arg(name);
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly)) return {std::nullopt, unlesbar};
+    // Only a regular file: a pipe picked in the dialog would wait for a writer for ever.
+    QFile datei;
+    if (!speicher::oeffneZumLesen(pfad, datei).ok()) return {std::nullopt, unlesbar};
     if (datei.size() > hoechsteImportgroesse) return {std::nullopt, zuGrossText(datei.size())};
     // At most one byte past the limit: a file that grew since it was picked is
     // still refused without reading all of it.

@@ -92,9 +92,9 @@ private:
     QString paketMitZweiRechnungen() {
         const QString quelle = wurzel_.filePath(QStringLiteral("quelle"));
         fuelle(quelle, 2);
-        const auto s = sicherung::baueSicherung(quelle, {});
+        const auto s = sicherung::schreibeSicherung(wurzel_.path(), quelle, {});
         const QString datei = wurzel_.filePath(QStringLiteral("paket.zip"));
-        schreibe(datei, s.zip);
+        if (!s.ok() || !QFile::rename(s.datei, datei)) qFatal("Sicherung gescheitert");
         return datei;
     }
 

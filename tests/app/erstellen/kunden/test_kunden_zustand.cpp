@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 
 #include "app/erstellen/kunden/kunden_zustand.h"
+#include "hilfe/pipewache.h"
 #include "testhilfe.h"
 
 using erstellen_ui::KundenModell;
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void dateiLesen();
     void zuGrossNenntDieGroesse_data();
     void zuGrossNenntDieGroesse();
+    void pipeWirdNichtGelesen();
 
     void modellBehaeltZeilenBeiAenderung();
 };
@@ -264,6 +268,19 @@ void TestKundenZustand::zuGrossNenntDieGroesse() {
 }
 
 // ---- The list model --------------------------------------------------------------
+
+void TestKundenZustand::pipeWirdNichtGelesen() {
+    // A named pipe picked in the dialog: refused at once, not waited on.
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath(QStringLiteral("kunden.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0);
+    const auto l =
+        testhilfe::liesOhneWarten(pfad, [pfad] { return erstellen_ui::liesKundendatei(pfad); });
+    QVERIFY2(l.has_value(), "das Lesen wartete auf einen Schreiber");
+    QCOMPARE(l->fehler.value_or(QString()),
+             QStringLiteral("Die Datei „kunden.csv\" konnte nicht gelesen werden."));
+    QVERIFY(!l->befund);
+}
 
 void TestKundenZustand::modellBehaeltZeilenBeiAenderung() {
     KundenModell m;

@@ -525,8 +525,9 @@ private Q_SLOTS:
         // A real backup of another folder holding one invoice.
         QTemporaryDir quelle;
         schreibe(quelle.filePath(QStringLiteral("ausgang/rechnungen/RE-1.xml")), "<Invoice/>");
-        const QString paket = welt_->tempordner() + QStringLiteral("/paket.zip");
-        schreibe(paket, sicherung::baueSicherung(quelle.path(), {}).zip);
+        const QString paket =
+            sicherung::schreibeSicherung(welt_->tempordner(), quelle.path(), {}).datei;
+        QVERIFY(!paket.isEmpty());
 
         stelleAus();
         legeAngebotAn();

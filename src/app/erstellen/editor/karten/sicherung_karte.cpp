@@ -251,38 +251,33 @@ void sichern(ErstellenSeite& seite) {
         gemeinsam::Kurzmeldung::zeige(da, QStringLiteral("Sicherung fehlgeschlagen: ") + grund);
     };
 
-    // The files are read here on the UI thread, where the stores write: no page
-    // can put a half-changed store into the package.
-    const sicherung::Sicherungsergebnis paket =
-        sicherung::baueSicherung(dienste.ordner->datenordner(), einstellungenFuerSicherung());
+    // The files stream from the data folder into the package in a worker, never
+    // whole in memory. Meanwhile clicks and keys wait (the window keeps painting),
+    // so no page changes a store under the package: it holds the data folder as it
+    // was at one moment.
+    const QString datenordner = dienste.ordner->datenordner();
+    const QVariantMap einstellungen = einstellungenFuerSicherung();
+    const sicherung::Sicherungsergebnis paket = abwarten(
+        [ordner, datenordner, einstellungen] {
+            return sicherung::schreibeSicherung(ordner, datenordner, einstellungen);
+        },
+        true);
     if (!paket.ok()) {
         scheitern(*paket.fehler);
         return;
     }
-    const QString meldung = QStringLiteral("%1 Dateien gesichert (%2 MB) — %3")
-                                .arg(paket.dateien)
-                                .arg(sicherung::mb(paket.groesse), paket.dateiname());
-    const QDateTime zeitpunkt = paket.zeitpunkt;
-    // Writing may take long on a synced or slow folder. The result is handled
-    // even when the page has gone meanwhile: a written backup is remembered.
-    gemeinsam::imHintergrund(
-        QCoreApplication::instance(),
-        [ordner, paket] { return sicherung::schreibeSicherung(ordner, paket); },
-        [da, ordner, zeitpunkt, meldung, scheitern](const std::optional<QString>& fehler) {
-            if (fehler) {
-                scheitern(*fehler);
-                return;
-            }
-            if (const std::optional<QString> nichtGemerkt = merkeSicherung(ordner, zeitpunkt)) {
-                scheitern(*nichtGemerkt);
-                return;
-            }
-            if (!da) return;
-            da->zustand().sicherungOrdner = ordner;
-            da->zustand().sicherungZuletzt = zeitpunkt;
-            da->setzeBeschaeftigt(false);
-            gemeinsam::Kurzmeldung::zeige(da, meldung);
-        });
+    // A written backup is remembered even when the page has gone meanwhile.
+    if (const std::optional<QString> nichtGemerkt = merkeSicherung(ordner, paket.zeitpunkt)) {
+        scheitern(*nichtGemerkt);
+        return;
+    }
+    if (!da) return;
+    da->zustand().sicherungOrdner = ordner;
+    da->zustand().sicherungZuletzt = paket.zeitpunkt;
+    da->setzeBeschaeftigt(false);
+    gemeinsam::Kurzmeldung::zeige(da, QStringLiteral("%1 Dateien gesichert (%2 MB) — %3")
+                                          .arg(paket.dateien)
+                                          .arg(sicherung::mb(paket.groesse), paket.dateiname()));
 }
 
 void sicherungEinlesen(ErstellenSeite& seite) {

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <map>
 
@@ -199,13 +200,16 @@ void TestSicherungKarte::sichernUndZurueckholen() {
                      QStringLiteral("Neukunde GmbH"));
     SicherungKarte* k = karte(s);
     welt_->dialoge->ordner.push_back(ziel_.path());
+    // While the backup is written, every action of the editor waits; the look is
+    // taken from inside the wait, before the written package is reported.
+    QList<bool> waehrenddessen;
+    QTimer::singleShot(0, s, [&] {
+        waehrenddessen = {s->zustand().beschaeftigt, k->sichernKnopf()->isEnabled(),
+                          k->einlesenKnopf()->isEnabled(), s->vorschauKnopf()->isEnabled(),
+                          s->hauptknopf()->isEnabled()};
+    });
     k->sichernKnopf()->click();
-    // While the backup is written, every action of the editor waits.
-    QVERIFY(s->zustand().beschaeftigt);
-    QVERIFY(!k->sichernKnopf()->isEnabled());
-    QVERIFY(!k->einlesenKnopf()->isEnabled());
-    QVERIFY(!s->vorschauKnopf()->isEnabled());
-    QVERIFY(!s->hauptknopf()->isEnabled());
+    QCOMPARE(waehrenddessen, (QList<bool>{true, false, false, false, false}));
     QTRY_VERIFY(!s->zustand().beschaeftigt);
 
     QCOMPARE(eintraege(ziel_.path()), QStringList{paketname});
