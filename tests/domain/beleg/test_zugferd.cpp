@@ -229,6 +229,25 @@ Rechnung mitZeilen(int anzahl) {
     return r;
 }
 
+// The invoice of 500 lines and its visual PDF of 17 pages (with the logo, in the
+// default design): the slowest documents of this program, so they are built once
+// and read by every case that needs them. A case that checks that the same
+// invoice gives the same bytes builds it once more and compares with this one.
+struct VieleZeilen {
+    Rechnung rechnung;
+    QByteArray logo;
+    zugferd::PdfErgebnis sicht;
+};
+
+const VieleZeilen& fuenfhundertZeilen() {
+    static const VieleZeilen v = [] {
+        VieleZeilen z{mitZeilen(500), logoPng(), {}};
+        z.sicht = zugferd::baueSichtPdf(z.rechnung, z.logo);
+        return z;
+    }();
+    return v;
+}
+
 // The row of line `i` (from 1) as pdftotext reads it.
 QString zeilentext(const Rechnung& r, int i) {
     const modell::Position& p = r.positionen()[i - 1];
@@ -950,14 +969,21 @@ void ZugferdTest::jedeZeileGenauEinmal() {
     QFETCH(int, layout);
     QFETCH(bool, mitLogo);
     QFETCH(int, seiten);
-    const Rechnung r = mitZeilen(anzahl);
+    // The long invoice comes built in the default design; its table is the same
+    // in every layout, which the shorter rows vary.
+    const bool lang = anzahl == 500;
+    QVERIFY(!lang || (mitLogo && layout == int(belegdesign::Beleglayout::konservativ)));
+    const Rechnung r = lang ? fuenfhundertZeilen().rechnung : mitZeilen(anzahl);
     const auto logo = mitLogo ? std::optional(logoPng()) : std::nullopt;
     const belegdesign::Belegdesign d = design(belegdesign::Beleglayout(layout));
     const zugferd::PdfErgebnis e = zugferd::baueSichtPdf(r, logo, std::nullopt, d);
     QVERIFY2(e.ok(), qPrintable(e.fehler));
     behalte(QStringLiteral("zeilen-") + QString::fromUtf8(QTest::currentDataTag()), e.pdf);
-    // The same invoice gives the same bytes.
-    QCOMPARE(zugferd::baueSichtPdf(r, logo, std::nullopt, d).pdf, e.pdf);
+    // The same invoice gives the same bytes (for the long one: the shared build,
+    // made without an explicit design, which means the default one).
+    QCOMPARE(
+        lang ? fuenfhundertZeilen().sicht.pdf : zugferd::baueSichtPdf(r, logo, std::nullopt, d).pdf,
+        e.pdf);
     QTemporaryDir ordner;
     const QString pfad = speichere(ordner, "rechnung.pdf", e.pdf);
     const Ausgabe pruefung = lauf("qpdf", {"--check", pfad});
@@ -1031,8 +1057,10 @@ void ZugferdTest::hybridMitVielenSeiten_data() {
 
 void ZugferdTest::hybridMitVielenSeiten() {
     QFETCH(int, anzahl);
-    const Rechnung r = mitZeilen(anzahl);
-    const zugferd::PdfErgebnis sicht = zugferd::baueSichtPdf(r, std::optional(logoPng()));
+    const bool lang = anzahl == 500;
+    const Rechnung r = lang ? fuenfhundertZeilen().rechnung : mitZeilen(anzahl);
+    const zugferd::PdfErgebnis sicht =
+        lang ? fuenfhundertZeilen().sicht : zugferd::baueSichtPdf(r, std::optional(logoPng()));
     QVERIFY(sicht.ok());
     const QByteArray xml = generator_cii::erzeugeCii(r);
     const zugferd::PdfErgebnis h = zugferd::baueZugferd(sicht.pdf, xml);
