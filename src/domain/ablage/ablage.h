@@ -38,9 +38,12 @@ namespace ablage {
 // A blueprint object; the empty object stands for "no blueprint".
 using Bauplan = speicher::Json;
 
-// The blueprint of an invoice. Leaves out what belongs to one issued document
-// only: type, number, status, SHA-256, corrected invoice, the bilingual flag, the
-// service period and the buyer's short code.
+// The blueprint of an invoice: everything its documents print, the service
+// period and the bilingual flag included. Leaves out what the archive's record
+// keeps (type, number, SHA-256, corrected invoice), the status, and the buyer's
+// short code, which only ever fed the number. The keys added for the period
+// ("leistungVon", "leistungBis") and "zweisprachig" are written only when set,
+// so an invoice without them gives the same blueprint as before they existed.
 Bauplan bauplanVon(const modell::Rechnung& rechnung);
 
 // Dates that replace the blueprint's own when a rebuilt invoice is for another
@@ -51,9 +54,12 @@ struct BauplanDaten {
     std::optional<QDate> leistungBis;
 };
 
-// A draft of type "380" from a blueprint: no number, no SHA-256, no reference,
-// not bilingual. Throws speicher::Lesefehler when a required key is missing or
-// any key holds a value of the wrong JSON type; unknown keys are ignored.
+// A draft of type "380" from a blueprint: no number, no SHA-256, no reference.
+// A period given in `daten` replaces the blueprint's time of supply; else the
+// blueprint's period, and only without one its "leistungsdatum" (a blueprint
+// written before periods were kept has none, and reads as it always did).
+// Throws speicher::Lesefehler when a required key is missing or any key holds a
+// value of the wrong JSON type; unknown keys are ignored.
 modell::Rechnung rechnungAusBauplanDaten(const Bauplan& bauplan, const BauplanDaten& daten = {});
 
 // A party as blueprint object and back (without the short code).
@@ -117,9 +123,9 @@ struct AbgelegteRechnung {
 };
 
 // The issued invoice of a record: the blueprint read with its own dates, then the
-// record's number, SHA-256, type and reference, status `ausgestellt`. It is never
-// bilingual, has no service period and its buyer no short code. Throws
-// speicher::Lesefehler, also for a record without a blueprint. Reads the
+// record's number, SHA-256, type and reference, status `ausgestellt`. It prints
+// what the invoice printed when it was issued; only its buyer has no short code.
+// Throws speicher::Lesefehler, also for a record without a blueprint. Reads the
 // blueprint's file, and is safe on a worker thread: a written line never changes.
 modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag);
 

@@ -111,12 +111,18 @@ Bauplan bauplanVon(const modell::Rechnung& r) {
     setzeWennDa(b, "kaeuferReferenz", r.kaeuferReferenz);
     b["kleinunternehmer"] = r.kleinunternehmer;
     b["waehrung"] = j(r.waehrung);
-    // The service period is not kept; its place is taken by the issue date.
+    // Readers that know no period take this date; with a period it is the issue
+    // date, as every blueprint written before periods were kept had it.
     b["leistungsdatum"] = j(textform::datumIso(r.leistungsdatum.value_or(r.datum)));
+    // The time of supply is part of what the invoice states, so every copy made
+    // later must print the same period as the archived XML.
+    if (r.leistungVon) b["leistungVon"] = j(textform::datumIso(*r.leistungVon));
+    if (r.leistungBis) b["leistungBis"] = j(textform::datumIso(*r.leistungBis));
     b["zahlungszielTage"] = r.zahlungszielTage;
     setzeWennDa(b, "iban", r.iban);
     if (r.steuerfall != modell::Steuerfall::inland) b["steuerfall"] = j(modell::name(r.steuerfall));
     if (r.sprache != QLatin1String("de")) b["sprache"] = j(r.sprache);
+    if (r.zweisprachig) b["zweisprachig"] = true;
     if (r.skontoTage) b["skontoTage"] = *r.skontoTage;
     if (r.skontoProzentBp) b["skontoProzentBp"] = *r.skontoProzentBp;
     if (!r.anzahlungen.isEmpty()) {
@@ -141,9 +147,14 @@ modell::Rechnung rechnungAusBauplanDaten(const Bauplan& b, const BauplanDaten& d
 
     const QDate datum = daten.datum ? *daten.datum : speicher::pflichtDatum(b, "datum");
     modell::Rechnung r(verkaeufer, kaeufer, std::move(positionen), datum);
+    const std::optional<QDate> leistungVon = speicher::optDatum(b, "leistungVon");
+    const std::optional<QDate> leistungBis = speicher::optDatum(b, "leistungBis");
     if (daten.leistungVon) {
         r.leistungVon = daten.leistungVon;
         r.leistungBis = daten.leistungBis;
+    } else if (leistungVon || leistungBis) {
+        r.leistungVon = leistungVon;
+        r.leistungBis = leistungBis;
     } else {
         r.leistungsdatum = speicher::pflichtDatum(b, "leistungsdatum");
     }
@@ -157,6 +168,7 @@ modell::Rechnung rechnungAusBauplanDaten(const Bauplan& b, const BauplanDaten& d
     r.zahlungszielTage = optInt(b, "zahlungszielTage").value_or(14);
     r.iban = speicher::optText(b, "iban");
     r.sprache = speicher::optText(b, "sprache").value_or(QStringLiteral("de"));
+    r.zweisprachig = speicher::optWahr(b, "zweisprachig").value_or(false);
     r.skontoTage = optInt(b, "skontoTage");
     r.skontoProzentBp = optInt(b, "skontoProzentBp");
     if (const Json* liste = speicher::optListe(b, "anzahlungen")) {

@@ -44,15 +44,19 @@ void pruefeNummer(const QString& nummer) {
     }
 }
 
-// The issue date and delivery date go into the archive's record and blueprint as
-// YYYY-MM-DD; a date that cannot be written that way would leave an index that no
-// longer opens, so such a draft is refused before a number is drawn.
+// The issue date, delivery date and period go into the archive's record and
+// blueprint as YYYY-MM-DD; a date that cannot be written that way would leave an
+// index that no longer opens, so such a draft is refused before a number is drawn.
 void pruefeDaten(const Rechnung& r) {
     if (!speicher::datumSpeicherbar(r.datum)) {
         throw FestschreibungsFehler(QStringLiteral("Das Rechnungsdatum fehlt oder ist ungültig."));
     }
     if (r.leistungsdatum && !speicher::datumSpeicherbar(*r.leistungsdatum)) {
         throw FestschreibungsFehler(QStringLiteral("Das Leistungsdatum ist ungültig."));
+    }
+    if ((r.leistungVon && !speicher::datumSpeicherbar(*r.leistungVon)) ||
+        (r.leistungBis && !speicher::datumSpeicherbar(*r.leistungBis))) {
+        throw FestschreibungsFehler(QStringLiteral("Der Leistungszeitraum ist ungültig."));
     }
 }
 
@@ -144,6 +148,7 @@ Rechnung Rechnung::stornieren(Nummernkreis& kreis, const QDate& stornodatum) {
     storno.iban = iban;
     storno.steuerfall = steuerfall;
     storno.sprache = sprache;
+    storno.zweisprachig = zweisprachig;
     storno.leistungVon = leistungVon;
     storno.leistungBis = leistungBis;
     storno.leistungsdatum = leistungsdatum ? leistungsdatum : std::optional<QDate>(datum);

@@ -41,6 +41,8 @@ constexpr Eintrag tabelle[] = {
     {u"kopf.angebotsnr", {u"Angebotsnummer", u"Quotation no.", u"N° de devis", u"N. preventivo", u"N.º de presupuesto", u"Offertenummer", u"Nr oferty"}},
     {u"kopf.gutschriftnr", {u"Gutschriftnummer", u"Credit note no.", u"N° d'avoir", u"N. nota di credito", u"N.º de abono", u"Creditnotanummer", u"Nr noty kredytowej"}},
     {u"kopf.faellig", {u"Fällig am", u"Due date", u"Échéance", u"Scadenza", u"Vencimiento", u"Vervaldatum", u"Termin płatności"}},
+    {u"kopf.leistungsdatum", {u"Leistungsdatum", u"Delivery date", u"Date de livraison", u"Data di consegna", u"Fecha de entrega", u"Leverdatum", u"Data dostawy"}},
+    {u"kopf.leistungszeitraum", {u"Leistungszeitraum", u"Service period", u"Période de prestation", u"Periodo di prestazione", u"Periodo de prestación", u"Prestatieperiode", u"Okres świadczenia"}},
     {u"kopf.ustId", {u"USt-IdNr.", u"VAT ID", u"N° TVA", u"P. IVA", u"NIF-IVA", u"Btw-nr.", u"NIP"}},
     {u"kopf.steuernr", {u"Steuernummer", u"Tax number", u"N° fiscal", u"Codice fiscale", u"N.º fiscal", u"Belastingnummer", u"Numer podatkowy"}},
     {u"fuss.kontakt", {u"Kontakt", u"Contact", u"Contact", u"Contatti", u"Contacto", u"Contact", u"Kontakt"}},

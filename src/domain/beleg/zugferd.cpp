@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "domain/beleg/belegtexte.h"
 #include "domain/beleg/schriften.h"
@@ -336,6 +337,8 @@ private:
               art_ == Art::entwurf ? t(QStringLiteral("kopf.datumOffenKurz"))
                                    : textform::datumDeutsch(r_.datum),
               ziffern(8, true));
+        if (const std::optional<std::pair<QString, QString>> leistung = leistungszeile())
+            zeile(leistung->first, leistung->second, ziffern(8, true));
         if (art_ == Art::ausgestellt)
             zeile(t(QStringLiteral("kopf.faellig")), textform::datumDeutsch(r_.faelligAm()),
                   ziffern(8, true));
@@ -345,6 +348,25 @@ private:
         if (r_.leitwegId) zeile(QStringLiteral("Leitweg-ID"), *r_.leitwegId, fett(8));
         if (r_.referenzAuf) zeile(t(QStringLiteral("kopf.korrekturZu")), *r_.referenzAuf, fett(8));
         return spalte;
+    }
+
+    // The time of supply, which an invoice must state: its service period, else its
+    // delivery date, which on an issued invoice without one is the issue date, as
+    // its XML says. A draft or an offer shows only a time that was chosen for it.
+    std::optional<std::pair<QString, QString>> leistungszeile() const {
+        if (r_.leistungVon || r_.leistungBis) {
+            const QString von =
+                r_.leistungVon ? textform::datumDeutsch(*r_.leistungVon) : QString();
+            const QString bis =
+                r_.leistungBis ? textform::datumDeutsch(*r_.leistungBis) : QString();
+            return std::pair(t(QStringLiteral("kopf.leistungszeitraum")),
+                             (von + QStringLiteral(" – ") + bis).trimmed());
+        }
+        const bool gewaehlt =
+            r_.leistungsdatum && (art_ == Art::entwurf || *r_.leistungsdatum != r_.datum);
+        if (art_ != Art::ausgestellt && !gewaehlt) return std::nullopt;
+        return std::pair(t(QStringLiteral("kopf.leistungsdatum")),
+                         textform::datumDeutsch(r_.leistungsdatum.value_or(r_.datum)));
     }
 
     // ---- Body -------------------------------------------------------------------------

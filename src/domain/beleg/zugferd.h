@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+#include "domain/ablage/ablage.h"
 #include "domain/beleg/belegdesign.h"
 #include "domain/bestaende/angebote.h"
 #include "domain/pdf/dokument.h"
@@ -59,6 +60,33 @@ QString einheitName(const QString& code);
 // the visual PDF in the form baueSichtPdf writes (uncompressed catalog at the
 // start of a line, classic trailer). No I/O.
 PdfErgebnis baueZugferd(const QByteArray& sichtPdf, const QByteArray& ciiXml);
+
+// The hybrid e-invoice of an invoice: its visual PDF with its CII XML embedded.
+PdfErgebnis baueHybridPdf(const modell::Rechnung& rechnung, const std::optional<QByteArray>& logo,
+                          const std::optional<belegdesign::Belegdesign>& design = std::nullopt);
+
+// ---- Copies of archived invoices ---------------------------------------------------
+
+// What a copy of an archived invoice is: the letter alone (the DATEV and auditor
+// packages, which carry the archived XML beside it) or the hybrid e-invoice
+// (saved, mailed, shared).
+enum class Nachdruckform { sicht, hybrid };
+
+// An archived invoice made again: the invoice rebuilt from its record, and its PDF.
+// `rechnung` is none when the record's blueprint could not be read; then `pdf`
+// carries that reason.
+struct Nachdruck {
+    std::optional<modell::Rechnung> rechnung;
+    PdfErgebnis pdf;
+    bool ok() const { return rechnung.has_value() && pdf.ok(); }
+};
+
+// Every copy of an archived invoice made after issuing goes through here, so all
+// of them print and embed the same: the invoice rebuilt with
+// ablage::rechnungAusBauplan, drawn in the default design. Synchronous; safe to
+// call from several threads at once.
+Nachdruck nachdruck(const ablage::AbgelegteRechnung& eintrag, const std::optional<QByteArray>& logo,
+                    Nachdruckform form);
 
 // True when the PDF text carries an output intent, the sign that the fonts and
 // the colour profile were embedded and the file may be declared PDF/A-3.

@@ -1315,8 +1315,16 @@ void TestAblage::bauplanHinUndZurueck() {
     const ablage::Bauplan plan = ablage::bauplanVon(r);
     QCOMPARE(QByteArray::fromStdString(plan.at("steuerfall").get<std::string>()),
              QByteArray("euRc"));
-    QVERIFY(!plan.contains("typ") && !plan.contains("nummer") && !plan.contains("zweisprachig"));
-    QVERIFY(!plan.contains("leistungVon") && !plan.at("kaeufer").contains("kuerzel"));
+    QVERIFY(!plan.contains("typ") && !plan.contains("nummer") && !plan.contains("referenzAuf"));
+    QVERIFY(!plan.at("kaeufer").contains("kuerzel"));
+    // What the documents print is kept: the period after the date older readers
+    // take, the bilingual flag after the language.
+    const QByteArray kompakt = speicher::kompakt(plan);
+    QVERIFY2(kompakt.contains(R"("leistungsdatum":"2025-06-30","leistungVon":"2025-06-01",)"
+                              R"("leistungBis":"2025-06-30","zahlungszielTage":30)"),
+             kompakt.constData());
+    QVERIFY2(kompakt.contains(R"("sprache":"en","zweisprachig":true,"skontoTage":7)"),
+             kompakt.constData());
 
     const Rechnung z = ablage::rechnungAusBauplanDaten(plan);
     modell::Partei kaeuferOhneKuerzel = r.kaeufer;
@@ -1338,12 +1346,30 @@ void TestAblage::bauplanHinUndZurueck() {
     QCOMPARE(z.anzahlungen, r.anzahlungen);
     QCOMPARE(z.ustGruppen(), r.ustGruppen());
     QCOMPARE(z.zahlbetragCent(), r.zahlbetragCent());
-    // The period is not kept: the issue date takes the place of the delivery date.
-    QCOMPARE(z.leistungsdatum, std::optional<QDate>(QDate(2025, 6, 30)));
-    QVERIFY(!z.leistungVon && !z.leistungBis);
-    QVERIFY(!z.zweisprachig);
+    QVERIFY(!z.leistungsdatum);
+    QCOMPARE(z.leistungVon, r.leistungVon);
+    QCOMPARE(z.leistungBis, r.leistungBis);
+    QVERIFY(z.zweisprachig);
     QCOMPARE(z.typ, QStringLiteral("380"));
     QVERIFY(!z.nummer && !z.referenzAuf);
+
+    // A blueprint stored before periods and the bilingual flag were kept reads
+    // as it always did: the issue date as delivery date, not bilingual.
+    Json alt = plan;
+    alt.erase("leistungVon");
+    alt.erase("leistungBis");
+    alt.erase("zweisprachig");
+    const Rechnung vonFrueher = ablage::rechnungAusBauplanDaten(alt);
+    QCOMPARE(vonFrueher.leistungsdatum, std::optional<QDate>(QDate(2025, 6, 30)));
+    QVERIFY(!vonFrueher.leistungVon && !vonFrueher.leistungBis);
+    QVERIFY(!vonFrueher.zweisprachig);
+
+    // A period with only one end stays so.
+    Json nurAnfang = plan;
+    nurAnfang.erase("leistungBis");
+    const Rechnung offen = ablage::rechnungAusBauplanDaten(nurAnfang);
+    QCOMPARE(offen.leistungVon, r.leistungVon);
+    QVERIFY(!offen.leistungBis && !offen.leistungsdatum);
 
     const Rechnung mitZeitraum =
         ablage::rechnungAusBauplanDaten(plan, {.datum = QDate(2025, 8, 1),
@@ -1387,6 +1413,11 @@ void TestAblage::bauplanLesen_data() {
     QTest::newRow("anzahlung ohne brutto")
         << "/anzahlungen" << QByteArray(R"([{"nummer":"A","netto":1,"ust":0}])") << false;
     QTest::newRow("unbekannter Schlüssel") << "/farbe" << QByteArray(R"("grün")") << true;
+    QTest::newRow("leistungVon ungültig") << "/leistungVon" << QByteArray(R"("1.2.2025")") << false;
+    QTest::newRow("leistungBis als Zahl") << "/leistungBis" << QByteArray("20250228") << false;
+    QTest::newRow("leistungBis allein") << "/leistungBis" << QByteArray(R"("2025-02-28")") << true;
+    QTest::newRow("zweisprachig als Text") << "/zweisprachig" << QByteArray(R"("ja")") << false;
+    QTest::newRow("zweisprachig") << "/zweisprachig" << QByteArray("true") << true;
 }
 
 void TestAblage::bauplanLesen() {
@@ -1410,6 +1441,12 @@ void TestAblage::bauplanLesen() {
     if (zeiger == QLatin1String("/kaeufer/strasse")) QCOMPARE(r.kaeufer.strasse, QString());
     if (zeiger == QLatin1String("/zahlungszielTage")) QCOMPARE(r.zahlungszielTage, 14);
     if (zeiger == QLatin1String("/steuerfall")) QCOMPARE(r.steuerfall, modell::Steuerfall::inland);
+    if (zeiger == QLatin1String("/leistungBis")) {
+        QCOMPARE(r.leistungBis, std::optional<QDate>(QDate(2025, 2, 28)));
+        QVERIFY(!r.leistungVon && !r.leistungsdatum);
+    }
+    if (zeiger == QLatin1String("/zweisprachig")) QVERIFY(r.zweisprachig);
+    if (zeiger == QLatin1String("/farbe")) QVERIFY(!r.zweisprachig && !r.leistungVon);
 }
 
 void TestAblage::leererBauplanIstNichtLesbar() {
@@ -1421,17 +1458,27 @@ void TestAblage::leererBauplanIstNichtLesbar() {
 
 void TestAblage::wiederaufbauAusDemArchiv_data() {
     QTest::addColumn<QString>("typ");
-    QTest::newRow("Rechnung") << "380";
-    QTest::newRow("Anzahlung") << "386";
-    QTest::newRow("Storno") << "384";
+    QTest::addColumn<bool>("zeitraum");
+    QTest::newRow("Rechnung") << "380" << false;
+    QTest::newRow("Anzahlung") << "386" << false;
+    QTest::newRow("Storno") << "384" << false;
+    QTest::newRow("Rechnung mit Zeitraum") << "380" << true;
+    QTest::newRow("Storno mit Zeitraum") << "384" << true;
 }
 
 void TestAblage::wiederaufbauAusDemArchiv() {
     QFETCH(QString, typ);
+    QFETCH(bool, zeitraum);
     QTemporaryDir dir;
     auto ablage = oeffne(dir.path());
     Rechnung r =
         entwurf(QDate(2025, 3, 14), typ == QLatin1String("384") ? QStringLiteral("380") : typ);
+    if (zeitraum) {
+        r.leistungVon = QDate(2025, 2, 14);
+        r.leistungBis = QDate(2025, 3, 13);
+        r.sprache = QStringLiteral("en");
+        r.zweisprachig = true;
+    }
     QVERIFY(ablage->ausstellenUndAblegen(r).ok());
     if (typ == QLatin1String("384")) {
         QVERIFY(ablage->storniereUndAblege(ablage->rechnungen().first()).ok());
@@ -1447,8 +1494,11 @@ void TestAblage::wiederaufbauAusDemArchiv() {
     QCOMPARE(neu.referenzAuf, satz.referenzAuf);
     QCOMPARE(neu.status, modell::Status::ausgestellt);
     if (typ == QLatin1String("384")) QCOMPARE(neu.referenzAuf, QStringLiteral("RE-2025-0001"));
-    // Without period, bilingual text or short code the rebuilt invoice writes
-    // the archived document byte for byte.
+    QCOMPARE(neu.leistungVon, r.leistungVon);
+    QCOMPARE(neu.leistungBis, r.leistungBis);
+    QCOMPARE(neu.zweisprachig, r.zweisprachig);
+    // The rebuilt invoice writes the archived document byte for byte, its time of
+    // supply included.
     QCOMPARE(generator_ubl::erzeugeUbl(neu), archiviert);
 }
 

@@ -211,28 +211,37 @@ private Q_SLOTS:
     void datumOhneSpeicherformAendertNichts_data() {
         QTest::addColumn<QDate>("datum");
         QTest::addColumn<QDate>("leistungsdatum");  // invalid: none
+        QTest::addColumn<QDate>("leistungBis");     // invalid: none
         QTest::addColumn<QString>("meldung");
         const QString rechnungsdatum =
             QStringLiteral("Das Rechnungsdatum fehlt oder ist ungültig.");
-        QTest::newRow("ohne Datum") << QDate() << QDate() << rechnungsdatum;
-        QTest::newRow("Jahr 10000") << QDate(10000, 1, 2) << QDate() << rechnungsdatum;
-        QTest::newRow("Jahr vor 1") << QDate(-5, 1, 2) << QDate() << rechnungsdatum;
+        QTest::newRow("ohne Datum") << QDate() << QDate() << QDate() << rechnungsdatum;
+        QTest::newRow("Jahr 10000") << QDate(10000, 1, 2) << QDate() << QDate() << rechnungsdatum;
+        QTest::newRow("Jahr vor 1") << QDate(-5, 1, 2) << QDate() << QDate() << rechnungsdatum;
         QTest::newRow("Leistung im Jahr 12025")
-            << QDate(2025, 3, 14) << QDate(12025, 3, 14)
+            << QDate(2025, 3, 14) << QDate(12025, 3, 14) << QDate()
             << QStringLiteral("Das Leistungsdatum ist ungültig.");
         QTest::newRow("Jahr 9999")
-            << QDate(9999, 12, 31) << QDate(1, 1, 1) << QStringLiteral("(kein Fehler)");
+            << QDate(9999, 12, 31) << QDate(1, 1, 1) << QDate() << QStringLiteral("(kein Fehler)");
+        QTest::newRow("Zeitraum bis ins Jahr 10000")
+            << QDate(2025, 3, 14) << QDate() << QDate(10000, 1, 1)
+            << QStringLiteral("Der Leistungszeitraum ist ungültig.");
     }
 
     void datumOhneSpeicherformAendertNichts() {
-        // The archive stores both dates as YYYY-MM-DD and reads them back strictly;
+        // The archive stores the dates as YYYY-MM-DD and reads them back strictly;
         // a date without that form would leave an index that no longer opens.
         QFETCH(QDate, datum);
         QFETCH(QDate, leistungsdatum);
+        QFETCH(QDate, leistungBis);
         QFETCH(QString, meldung);
         Nummernkreis kreis;
         Rechnung r = entwurf(datum);
         if (leistungsdatum.isValid()) r.leistungsdatum = leistungsdatum;
+        if (leistungBis.isValid()) {
+            r.leistungVon = datum;
+            r.leistungBis = leistungBis;
+        }
         QCOMPARE(fehlerVon([&] { r.ausstellen(kreis); }), meldung);
         if (meldung == QStringLiteral("(kein Fehler)")) {
             QCOMPARE(r.nummer, QStringLiteral("RE-9999-0001"));

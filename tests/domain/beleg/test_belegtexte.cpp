@@ -9,8 +9,8 @@ class TestBelegtexte : public QObject {
 private Q_SLOTS:
     void jederSchluesselInJederSprache() {
         const QStringList schluessel = belegtexte::alleSchluessel();
-        QCOMPARE(schluessel.size(), 37);
-        QCOMPARE(QSet<QString>(schluessel.begin(), schluessel.end()).size(), 37);
+        QCOMPARE(schluessel.size(), 39);
+        QCOMPARE(QSet<QString>(schluessel.begin(), schluessel.end()).size(), 39);
         for (const QString& s : schluessel) {
             for (Belegsprache sprache : belegtexte::alleSprachen()) {
                 const QString t = belegtexte::belegtext(s, sprache);

@@ -118,6 +118,20 @@ std::optional<QString> wertNeben(const QList<Textlauf>& laeufe, const QString& l
     return ergebnis;
 }
 
+// The value right of `label`, all its lines joined by a blank (a value too wide
+// for its cell wraps onto the lines below the label's).
+QString ganzerWertNeben(const QList<Textlauf>& laeufe, const QString& label) {
+    const Textlauf* l = finde(laeufe, label);
+    if (!l) return {};
+    QStringList teile;
+    for (const Textlauf& k : laeufe) {
+        if (!k.gedreht && k.x > l->x + l->breite && k.x < l->x + 240 &&
+            k.grundlinie > l->grundlinie - 3 && k.grundlinie < l->grundlinie + 1.25 * k.groesse)
+            teile.append(k.text);
+    }
+    return teile.join(QLatin1Char(' '));
+}
+
 // Rough box of a run: from the ascender to the descender.
 struct Box {
     double links, oben, rechts, unten;
@@ -295,6 +309,9 @@ private Q_SLOTS:
 
     void infozeilen_data();
     void infozeilen();
+
+    void leistungszeit_data();
+    void leistungszeit();
 
     void zahlungszeile_data();
     void zahlungszeile();
@@ -483,6 +500,60 @@ void ZugferdTest::infozeilen() {
             QCOMPARE(wertNeben(laeufe, label), std::optional(wert));
         }
     }
+}
+
+void ZugferdTest::leistungszeit_data() {
+    QTest::addColumn<Rechnung>("rechnung");
+    QTest::addColumn<bool>("alsAngebot");
+    QTest::addColumn<QString>("label");  // empty: neither row
+    QTest::addColumn<QString>("wert");
+    Rechnung ohneDatum = faelle::inland();
+    ohneDatum.leistungsdatum.reset();
+    Rechnung nurAnfang = faelle::leistungszeitraum();
+    nurAnfang.leistungBis.reset();
+    Rechnung entwurfMitDatum = entwurf();
+    Rechnung entwurfOhneDatum = entwurf();
+    entwurfOhneDatum.leistungsdatum.reset();
+    Rechnung angebotAmSelbenTag = faelle::inland();
+    angebotAmSelbenTag.leistungsdatum = angebotAmSelbenTag.datum;
+    const QString tag = QStringLiteral("Leistungsdatum");
+    const QString zeitraum = QStringLiteral("Leistungszeitraum");
+    QTest::newRow("Leistungsdatum") << faelle::inland() << false << tag << "10.03.2025";
+    QTest::newRow("ohne Leistungsdatum das Rechnungsdatum")
+        << ohneDatum << false << tag << "14.03.2025";
+    QTest::newRow("Zeitraum") << faelle::leistungszeitraum() << false << zeitraum
+                              << "01.02.2025 – 28.02.2025";
+    QTest::newRow("Zeitraum nur mit Anfang") << nurAnfang << false << zeitraum << "01.02.2025 –";
+    QTest::newRow("Storno mit Zeitraum und Datum") << [] {
+        Rechnung r = faelle::stornoDerSchlussrechnung();
+        r.leistungVon = QDate(2025, 2, 1);
+        r.leistungBis = QDate(2025, 2, 28);
+        return r;
+    }() << false << zeitraum << "01.02.2025 – 28.02.2025";
+    QTest::newRow("Entwurf mit Leistungsdatum") << entwurfMitDatum << false << tag << "10.03.2025";
+    QTest::newRow("Entwurf ohne") << entwurfOhneDatum << false << QString() << QString();
+    QTest::newRow("Angebot mit Zeitraum")
+        << faelle::leistungszeitraum() << true << zeitraum << "01.02.2025 – 28.02.2025";
+    QTest::newRow("Angebot am selben Tag") << angebotAmSelbenTag << true << QString() << QString();
+    QTest::newRow("englisch") << inSprache(faelle::leistungszeitraum(), "en", false) << false
+                              << "Service period"
+                              << "01.02.2025 – 28.02.2025";
+}
+
+void ZugferdTest::leistungszeit() {
+    QFETCH(Rechnung, rechnung);
+    QFETCH(bool, alsAngebot);
+    QFETCH(QString, label);
+    QFETCH(QString, wert);
+    const auto laeufe = zugferd::textlaeufe(rechnung, std::nullopt,
+                                            alsAngebot ? std::optional(angebot) : std::nullopt);
+    for (const QString& andere :
+         {QStringLiteral("Leistungsdatum"), QStringLiteral("Leistungszeitraum"),
+          QStringLiteral("Service period")}) {
+        if (andere != label) QVERIFY2(!finde(laeufe, andere), qPrintable(andere));
+    }
+    if (label.isEmpty()) return;
+    QCOMPARE(ganzerWertNeben(laeufe, label), wert);
 }
 
 void ZugferdTest::zahlungszeile_data() {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "app/erstellen/daten/speicherregister.h"
-#include "domain/erechnung/generator_cii.h"
 #include "domain/erechnung/pruefkern.h"
 #include "plattform/uhr.h"
 
@@ -189,9 +188,7 @@ Ausstellergebnis stelleAus(const EditorZustand& z, modell::Rechnung entwurf) {
 zugferd::PdfErgebnis hybridPdf(const modell::Rechnung& rechnung,
                                const std::optional<QByteArray>& logo,
                                const belegdesign::Belegdesign& design) {
-    const zugferd::PdfErgebnis sicht = zugferd::baueSichtPdf(rechnung, logo, std::nullopt, design);
-    if (!sicht.ok()) return sicht;
-    return zugferd::baueZugferd(sicht.pdf, generator_cii::erzeugeCii(rechnung));
+    return zugferd::baueHybridPdf(rechnung, logo, design);
 }
 
 }  // namespace erstellen_ui

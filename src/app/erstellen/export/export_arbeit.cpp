@@ -51,20 +51,17 @@ QList<Vorbereitet> bereiteVor(const QList<ablage::AbgelegteRechnung>& eintraege,
 Vorbereitet neuGebaut(const ablage::AbgelegteRechnung& eintrag,
                       const std::optional<QByteArray>& logo) {
     Vorbereitet v;
-    try {
-        v.rechnung = ablage::rechnungAusBauplan(eintrag);
-    } catch (const std::exception& e) {
+    const zugferd::Nachdruck n = zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::sicht);
+    v.rechnung = n.rechnung;
+    if (!n.rechnung) {
         v.fehler = QStringLiteral("Rechnung %1 lässt sich nicht wiederherstellen (%2).")
-                       .arg(eintrag.nummer, QString::fromUtf8(e.what()));
-        return v;
-    }
-    const zugferd::PdfErgebnis pdf = zugferd::baueSichtPdf(*v.rechnung, logo);
-    if (!pdf.ok()) {
+                       .arg(eintrag.nummer, n.pdf.fehler);
+    } else if (!n.pdf.ok()) {
         v.fehler = QStringLiteral("Das PDF der Rechnung %1 ließ sich nicht erstellen (%2).")
-                       .arg(eintrag.nummer, pdf.fehler);
-        return v;
+                       .arg(eintrag.nummer, n.pdf.fehler);
+    } else {
+        v.pdf = n.pdf.pdf;
     }
-    v.pdf = pdf.pdf;
     return v;
 }
 

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include "app/erstellen/editor/entwurf_zustand.h"
-#include "domain/erechnung/generator_cii.h"
 #include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
@@ -290,16 +289,7 @@ Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const 
 
 zugferd::PdfErgebnis hybridPdfVon(const ablage::AbgelegteRechnung& eintrag,
                                   const std::optional<QByteArray>& logo) {
-    try {
-        const modell::Rechnung rechnung = ablage::rechnungAusBauplan(eintrag);
-        const zugferd::PdfErgebnis sicht = zugferd::baueSichtPdf(rechnung, logo);
-        if (!sicht.ok()) return sicht;
-        return zugferd::baueZugferd(sicht.pdf, generator_cii::erzeugeCii(rechnung));
-    } catch (const speicher::Lesefehler& f) {
-        return {{}, f.text()};
-    } catch (const std::exception& f) {
-        return {{}, QString::fromUtf8(f.what())};
-    }
+    return zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::hybrid).pdf;
 }
 
 zugferd::PdfErgebnis angebotsPdfVon(const angebote::Angebot& angebot,

@@ -215,8 +215,8 @@ std::optional<QString> umwandlungsHindernis(const QString& nummer, const modell:
 
 // ---- PDFs and files (safe on a worker thread) -----------------------------------------
 
-// The hybrid PDF of an archived invoice: rebuilt from its blueprint, rendered in
-// the default design with the logo, with its CII XML embedded.
+// The hybrid PDF of an archived invoice as every later copy shows it
+// (zugferd::nachdruck), with the logo.
 zugferd::PdfErgebnis hybridPdfVon(const ablage::AbgelegteRechnung& eintrag,
                                   const std::optional<QByteArray>& logo);
 // The visual PDF of an offer, dated with the offer's date.
