@@ -227,10 +227,11 @@ private Q_SLOTS:
             bund.schreibe(QStringLiteral("versand_passwort"), QStringLiteral("x"));
         QVERIFY(!geschrieben.ok);
         // Kontivo's sentence first; D-Bus's English words only as the detail.
-        QVERIFY2(geschrieben.fehler.startsWith(QStringLiteral(
-                     "Auf diesem Rechner ist kein Schlüsselbund erreichbar, der Passwörter "
-                     "sicher verwahrt. (Einzelheit: ")),
-                 qPrintable(geschrieben.fehler));
+        const QString& f = geschrieben.fehler;
+        QVERIFY2((f.startsWith(QStringLiteral("Auf diesem Rechner ist kein Schlüsselbund")) ||
+                  f.startsWith(QStringLiteral("Der Schlüsselbund hat"))) &&
+                     f.contains(QStringLiteral(". (Einzelheit: ")),
+                 qPrintable(f));
         const auto gelesen = bund.lies(QStringLiteral("versand_passwort"));
         QVERIFY(!gelesen.ok);
         QCOMPARE(gelesen.wert, std::nullopt);

@@ -243,7 +243,7 @@ private Q_SLOTS:
         {
             testhilfe::Dialogfahrer fahrer;
             fahrer.drueckeImDialog(QStringLiteral("Stornieren"));
-            QVERIFY(testhilfe::drueckeImBaum(zeile(a), QStringLiteral("Stornieren")));
+            drueckeKnopf(s.rechnungsListe(), 1, QStringLiteral("Stornieren"));
             QTRY_VERIFY(fahrer.erledigt());
         }
         // The cancelled invoice offers no cancelling any more, also to the reader.
