@@ -44,6 +44,8 @@ void speichereVollesProfil() {
     p.plz = QStringLiteral("10115");
     p.ort = QStringLiteral("Berlin");
     p.ustId = QStringLiteral("DE123456789");
+    p.email = QStringLiteral("info@malerei.example");
+    p.telefon = QStringLiteral("030 123456");
     QCOMPARE(p.speichern(), std::nullopt);
 }
 
