@@ -583,8 +583,15 @@ void TestVersandUi::versandVermerktZeitImArchiv() {
     modell::Partei v;
     v.name = QStringLiteral("Bäckerei Müller");
     v.ustId = QStringLiteral("DE136695976");
+    v.plz = QStringLiteral("10115");
+    v.ort = QStringLiteral("Berlin");
+    v.email = QStringLiteral("info@baeckerei.example");
+    v.telefon = QStringLiteral("030 123456");
     modell::Partei k;
     k.name = QStringLiteral("Beispiel AG");
+    k.plz = QStringLiteral("80331");
+    k.ort = QStringLiteral("München");
+    k.email = QStringLiteral("einkauf@beispiel.example");
     modell::Position p;
     p.bez = QStringLiteral("Brot");
     p.menge = 1000;

@@ -232,7 +232,10 @@ void ErstellenSeite::zeigeFehlstelle(Wer wer, std::optional<Feld> feld) {
     // places only once the layout has run.
     if (QLayout* l = rollbereich_->widget()->layout()) l->activate();
     ziel->setFocus(Qt::OtherFocusReason);
-    rollbereich_->ensureWidgetVisible(ziel, 24, 48);
+    // The field stands in the upper third, clear of the notice at the window's
+    // bottom that says what to type there.
+    const int oben = ziel->mapTo(rollbereich_->widget(), QPoint(0, 0)).y();
+    rollbereich_->verticalScrollBar()->setValue(oben - rollbereich_->viewport()->height() / 3);
 }
 
 }  // namespace erstellen_ui

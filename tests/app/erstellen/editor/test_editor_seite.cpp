@@ -44,6 +44,8 @@ void speichereVollesProfil() {
     p.plz = QStringLiteral("10115");
     p.ort = QStringLiteral("Berlin");
     p.ustId = QStringLiteral("DE123456789");
+    p.email = QStringLiteral("info@malerei.example");
+    p.telefon = QStringLiteral("030 123456");
     QCOMPARE(p.speichern(), std::nullopt);
 }
 
@@ -365,9 +367,19 @@ void TestEditorSeite::anzahlungenEinesKunden() {
     speichereVollesProfil();
     const kunden::Kundenstamm::Oeffnung stamm = erstellen_ui::appKundenstamm();
     QVERIFY(stamm.ok());
-    QVERIFY(stamm.geoeffnet->anlegen({.name = QStringLiteral("Erster Kunde")}).ok());
-    const kunden::Kunde kunde =
-        stamm.geoeffnet->anlegen({.name = QStringLiteral("Bau GmbH")}).kunde;
+    // Customers with what issuing requires of a buyer.
+    QVERIFY(stamm.geoeffnet
+                ->anlegen({.name = QStringLiteral("Erster Kunde"),
+                           .plz = QStringLiteral("10115"),
+                           .ort = QStringLiteral("Berlin"),
+                           .email = QStringLiteral("a@erster.example")})
+                .ok());
+    const kunden::Kunde kunde = stamm.geoeffnet
+                                    ->anlegen({.name = QStringLiteral("Bau GmbH"),
+                                               .plz = QStringLiteral("50667"),
+                                               .ort = QStringLiteral("Köln"),
+                                               .email = QStringLiteral("b@bau.example")})
+                                    .kunde;
 
     // Two down payments issued to that customer, one to the other.
     {

@@ -543,6 +543,11 @@ void TestEditorZustand::anzahlungenAusDemArchiv() {
     EditorZustand z = vollesFormular();
     z.art = Rechnungsart::anzahlung;
     z.waehleKunde(beispielKunde());
+    // What issuing requires beyond the form's sample: the seller's phone and
+    // e-mail, and the e-mail the stored customer lacks, typed in its card.
+    z.vEmail = QStringLiteral("info@firma.example");
+    z.vTelefon = QStringLiteral("030 123456");
+    z.kErgEmail = QStringLiteral("einkauf@stamm.example");
     QStringList nummern;
     for (const QString& preis : {QStringLiteral("100"), QStringLiteral("300")}) {
         z.positionen().first()->preis = preis;

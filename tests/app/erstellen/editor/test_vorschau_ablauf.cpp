@@ -31,6 +31,8 @@ void speichereVollesProfil() {
     p.plz = QStringLiteral("10115");
     p.ort = QStringLiteral("Berlin");
     p.ustId = QStringLiteral("DE123456789");
+    p.email = QStringLiteral("info@malerei.example");
+    p.telefon = QStringLiteral("030 123456");
     QCOMPARE(p.speichern(), std::nullopt);
 }
 
@@ -263,8 +265,12 @@ void TestVorschauAblauf::schlussrechnungZiehtAngehakteAnzahlungenAb() {
     speichereVollesProfil();
     const kunden::Kundenstamm::Oeffnung stamm = erstellen_ui::appKundenstamm();
     QVERIFY(stamm.ok());
-    const kunden::Kunde kunde =
-        stamm.geoeffnet->anlegen({.name = QStringLiteral("Bau GmbH")}).kunde;
+    const kunden::Kunde kunde = stamm.geoeffnet
+                                    ->anlegen({.name = QStringLiteral("Bau GmbH"),
+                                               .plz = QStringLiteral("50667"),
+                                               .ort = QStringLiteral("Köln"),
+                                               .email = QStringLiteral("b@bau.example")})
+                                    .kunde;
     {
         // Two down payments issued to that customer.
         erstellen_ui::EditorZustand z;

@@ -27,10 +27,13 @@ modell::Rechnung rechnung() {
     verkaeufer.plz = QStringLiteral("10115");
     verkaeufer.ort = QStringLiteral("Berlin");
     verkaeufer.ustId = QStringLiteral("DE123456789");
+    verkaeufer.email = QStringLiteral("info@malerei.example");
+    verkaeufer.telefon = QStringLiteral("030 123456");
     modell::Partei kaeufer;
     kaeufer.name = QStringLiteral("Beispiel AG");
     kaeufer.plz = QStringLiteral("80331");
     kaeufer.ort = QStringLiteral("München");
+    kaeufer.email = QStringLiteral("einkauf@beispiel.example");
     modell::Position p;
     p.bez = QStringLiteral("Beratung");
     p.menge = 1000;
