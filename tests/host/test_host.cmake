@@ -2,3 +2,6 @@
 target_link_libraries(${test_ziel} PRIVATE kontivo_host)
 target_compile_definitions(${test_ziel} PRIVATE KONTIVO_PROGRAMM="$<TARGET_FILE:Kontivo>")
 add_dependencies(${test_ziel} Kontivo)
+# Several tests start the real program many times over (simultaneous starts, a
+# stopped holder, a killed one); under the sanitizers each start takes seconds.
+set_tests_properties(${test_ziel} PROPERTIES TIMEOUT 600)

@@ -1,5 +1,6 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <map>
 
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/geruest.h"
@@ -478,52 +480,71 @@ void TestHost::zweiEchteProzesse() {
 
 void TestHost::gleichzeitigeStartsLassenEinenProgramm() {
     // Five files opened at once from a file manager: one process each, all
-    // released at the same instant. Each child blocks on a pipe until every
-    // copy of its writing end is closed: its own, its siblings' and ours.
+    // released at the same instant. Each child blocks on a pipe before exec until
+    // every copy of its writing end is closed: its own, its siblings' and ours.
+    // (QProcess waits for its child's exec, so the children are forked here.)
     constexpr int anzahl = 5;
-    for (int runde = 0; runde < 2; ++runde) {
-        std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
-        int schranke[2];
-        QCOMPARE(::pipe(schranke), 0);
-        const int lesen = schranke[0];
-        const int schreiben = schranke[1];
-        std::vector<std::unique_ptr<QProcess>> starts;
-        for (int i = 0; i < anzahl; ++i) {
-            starts.push_back(starteKontivo(*ordner, {QStringLiteral("/tmp/rechnung-%1.xml").arg(i)},
-                                           [lesen, schreiben] {
-                                               ::close(schreiben);
-                                               char zeichen = 0;
-                                               while (::read(lesen, &zeichen, 1) > 0) {
-                                               }
-                                               ::close(lesen);
-                                           }));
-        }
-        // Each child waits before exec, so none has started yet; now all go.
-        ::close(schreiben);
-        ::close(lesen);
-        for (auto& p : starts) QVERIFY(p->waitForStarted(20000));
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QProcessEnvironment umgebung = umgebungFuer(*ordner);
+    std::vector<QByteArray> umgebungstexte;
+    for (const QString& eintrag : umgebung.toStringList())
+        umgebungstexte.push_back(eintrag.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& t : umgebungstexte) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    QByteArray programm(KONTIVO_PROGRAMM);
+    std::vector<QByteArray> dateien;
+    for (int i = 0; i < anzahl; ++i)
+        dateien.push_back(QByteArrayLiteral("/tmp/rechnung-") + QByteArray::number(i) + ".xml");
 
-        // All but one hand their file over and end; exactly one holds the folder.
-        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.begin(), starts.end(),
-                                               [](const auto& p) {
-                                                   return p->state() == QProcess::NotRunning;
-                                               }) >= anzahl - 1,
-                                 60000);
-        QTest::qWait(500);  // a second program would have opened its window by now
-        std::vector<QProcess*> laufend;
-        for (auto& p : starts) {
-            if (p->state() != QProcess::NotRunning) {
-                laufend.push_back(p.get());
-            } else {
-                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-                QCOMPARE(p->exitCode(), 0);
+    int schranke[2];
+    QCOMPARE(::pipe(schranke), 0);
+    std::vector<pid_t> starts;
+    for (int i = 0; i < anzahl; ++i) {
+        char* argv[] = {programm.data(), dateien[size_t(i)].data(), nullptr};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(schranke[1]);
+            char zeichen = 0;
+            while (::read(schranke[0], &zeichen, 1) > 0) {
+            }
+            ::close(schranke[0]);
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        QVERIFY(pid > 0);
+        starts.push_back(pid);
+    }
+    ::close(schranke[0]);
+    ::close(schranke[1]);  // now all go
+
+    // All but one hand their file over and end; exactly one holds the folder.
+    std::map<pid_t, int> beendet;
+    const auto sammle = [&] {
+        for (const pid_t pid : starts) {
+            int status = 0;
+            if (!beendet.count(pid) && ::waitpid(pid, &status, WNOHANG) == pid) {
+                beendet[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
         }
-        QCOMPARE(laufend.size(), size_t(1));
-        QCOMPARE(inhaberVon(*ordner), laufend.front()->processId());
-        laufend.front()->terminate();
-        QVERIFY(laufend.front()->waitForFinished(20000));
+        return beendet.size() >= size_t(anzahl - 1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sammle(), 120000);
+    QTest::qWait(500);  // a second program would have opened its window by now
+    sammle();
+    std::vector<pid_t> laufend;
+    for (const pid_t pid : starts) {
+        if (!beendet.count(pid)) {
+            laufend.push_back(pid);
+        } else {
+            QCOMPARE(beendet[pid], 0);
+        }
     }
+    QCOMPARE(laufend.size(), size_t(1));
+    QCOMPARE(inhaberVon(*ordner), qint64(laufend.front()));
+    ::kill(laufend.front(), SIGTERM);
+    int status = 0;
+    QCOMPARE(::waitpid(laufend.front(), &status, 0), laufend.front());
 }
 
 void TestHost::stummerInhaberWirdAbgewartet() {

@@ -159,7 +159,7 @@ private Q_SLOTS:
         }
         QFile f(datei);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("\x00\x01\x02\xff\xfe kaputt \x80\x81", 16));
+        f.write("[General\nprofil_name=t:Halb\n[kaputt\n");  // a section never closed
         f.close();
         SystemEinstellungen e;
         QCOMPARE(e.fehler(), QStringLiteral("Die Einstellungsdatei ist beschädigt."));

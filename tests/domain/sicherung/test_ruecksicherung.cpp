@@ -358,7 +358,7 @@ private Q_SLOTS:
 
         // An empty installation: no data folder at all.
         QDir(daten()).removeRecursively();
-        const Sicherungsbefund leer = ruecksicherung::pruefeSicherung(sicherung.zip, daten());
+        const Sicherungsbefund leer = ruecksicherung::pruefeSicherung(sicherung, daten());
         QCOMPARE(leer.vorhandeneDaten, false);
         QCOMPARE(leer.lokaleRechnungen, 0);
     }
