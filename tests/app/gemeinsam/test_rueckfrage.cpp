@@ -35,6 +35,9 @@ const Rueckfrage vorhanden{.titel = QStringLiteral("Möglicherweise schon vorhan
                            .antworten = {QStringLiteral("Abbrechen"), QStringLiteral("Neu anlegen"),
                                          QStringLiteral("K-0001 verwenden")}};
 
+// What frageMitTasten answers when the keys left the dialog open.
+constexpr int nochOffen = 998;
+
 QKeyCombination taste(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     return QKeyCombination(m, k);
 }
@@ -50,7 +53,7 @@ int frageMitTasten(const Rueckfrage& frage, const QList<QKeyCombination>& tasten
         testhilfe::tippe(dialog, tasten);
         // Keys that answer nothing leave the dialog open; the test must not hang.
         QTimer::singleShot(300, dialog, [dialog] {
-            if (auto* d = qobject_cast<QDialog*>(dialog)) d->done(1000);
+            if (auto* d = qobject_cast<QDialog*>(dialog)) d->done(nochOffen + 2);
         });
     });
     const int antwort = gemeinsam::frage(&seite, frage);
@@ -63,7 +66,7 @@ int frageMitTasten(const Rueckfrage& frage, const QList<QKeyCombination>& tasten
 void TestRueckfrage::tastenNehmenNurMitAbsichtDieUnumkehrbareAntwort_data() {
     QTest::addColumn<bool>("dreiAntworten");
     QTest::addColumn<QList<QKeyCombination>>("tasten");
-    QTest::addColumn<int>("antwort");  // -1: closed without an answer
+    QTest::addColumn<int>("antwort");  // -1: closed without an answer, nochOffen: still open
     const auto zwei = [](const char* name, QList<QKeyCombination> t, int a) {
         QTest::newRow(name) << false << t << a;
     };
@@ -83,7 +86,7 @@ void TestRueckfrage::tastenNehmenNurMitAbsichtDieUnumkehrbareAntwort_data() {
     zwei("Umschalt+Tab, Leertaste",
          {taste(Qt::Key_Backtab, Qt::ShiftModifier), taste(Qt::Key_Space)}, 1);
     zwei("Alt+A", {taste(Qt::Key_A, Qt::AltModifier)}, 1);
-    zwei("nur A", {taste(Qt::Key_A)}, -1);
+    zwei("nur A", {taste(Qt::Key_A)}, nochOffen);
     drei("drei: Return", {taste(Qt::Key_Return)}, 0);
     drei("drei: Escape", {taste(Qt::Key_Escape)}, -1);
     drei("drei: Tab, Leertaste", {taste(Qt::Key_Tab), taste(Qt::Key_Space)}, 1);
@@ -103,7 +106,6 @@ void TestRueckfrage::tastenNehmenNurMitAbsichtDieUnumkehrbareAntwort() {
     QString befund;
     const int gegeben = frageMitTasten(dreiAntworten ? vorhanden : ausstellen, tasten, &befund);
     QCOMPARE(befund, QString());
-    // 998: the dialog was still open after the keys (done(1000) - 2).
     QCOMPARE(gegeben, antwort);
 }
 

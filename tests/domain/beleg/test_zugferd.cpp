@@ -301,6 +301,8 @@ void pruefeSeitenbild(const QList<Wort>& ws) {
 class ZugferdTest : public QObject {
     Q_OBJECT
 
+    void pruefeJedeZeileGenauEinmal(int anzahl, int layout, bool mitLogo, int seiten);
+
 private Q_SLOTS:
     // ---- Layout as text runs -------------------------------------------------------
 
@@ -346,6 +348,7 @@ private Q_SLOTS:
 
     void jedeZeileGenauEinmal_data();
     void jedeZeileGenauEinmal();
+    void jedeZeileGenauEinmalAufSiebzehnSeiten();
 
     void hybridMitVielenSeiten_data();
     void hybridMitVielenSeiten();
@@ -1032,7 +1035,6 @@ void ZugferdTest::jedeZeileGenauEinmal_data() {
     QTest::newRow("37 Zeilen") << 37 << int(Beleglayout::konservativ) << false << 2;
     QTest::newRow("37 Zeilen signal mit Logo") << 37 << int(Beleglayout::signal) << true << 2;
     QTest::newRow("37 Zeilen technisch") << 37 << int(Beleglayout::technisch) << false << 2;
-    QTest::newRow("500 Zeilen") << 500 << int(Beleglayout::konservativ) << true << 17;
 }
 
 void ZugferdTest::jedeZeileGenauEinmal() {
@@ -1040,6 +1042,16 @@ void ZugferdTest::jedeZeileGenauEinmal() {
     QFETCH(int, layout);
     QFETCH(bool, mitLogo);
     QFETCH(int, seiten);
+    pruefeJedeZeileGenauEinmal(anzahl, layout, mitLogo, seiten);
+}
+
+// The long document on its own: under the sanitizers on a busy machine it takes
+// a good part of the time one test function may run.
+void ZugferdTest::jedeZeileGenauEinmalAufSiebzehnSeiten() {
+    pruefeJedeZeileGenauEinmal(500, int(belegdesign::Beleglayout::konservativ), true, 17);
+}
+
+void ZugferdTest::pruefeJedeZeileGenauEinmal(int anzahl, int layout, bool mitLogo, int seiten) {
     // The long invoice comes built in the default design; its table is the same
     // in every layout, which the shorter rows vary.
     const bool lang = anzahl == 500;

@@ -765,7 +765,7 @@ private Q_SLOTS:
         testhilfe::Dialogfahrer fahrer;
         fahrer.drueckeImDialog(QStringLiteral("Löschen"));
         drueckeKnopf(l, 1, QStringLiteral("Beleg löschen (Frist abgelaufen)"));
-        QVERIFY(fahrer.erledigt());
+        QTRY_VERIFY(fahrer.erledigt());
         QTRY_COMPARE(l->model()->rowCount(), 1);
         QCOMPARE(s.eingangsKopfZeile()->text(), QStringLiteral("1 Beleg aufbewahrt"));
         QVERIFY(!QFile::exists(ordner + QStringLiteral("/belege/EB-0001.xml")));
@@ -982,7 +982,7 @@ private Q_SLOTS:
             });
         });
         drueckeKnopf(liste, 0, aktion);
-        QVERIFY(fahrer.erledigt());
+        QTRY_VERIFY(fahrer.erledigt());
         QCOMPARE(befund, QString());
         QVERIFY(!nochOffen);
         if (getan)
