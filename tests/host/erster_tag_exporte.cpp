@@ -117,7 +117,7 @@ bool waehleImMenue(QToolButton* knopf, const QString& eintrag) {
     uhr.start();
     QTest::mouseClick(knopf, Qt::LeftButton);
     // The menu pops up without blocking; wait for the choice.
-    QTest::qWaitFor([&] { return gewaehlt || seit.elapsed() > 6000; }, 7000);
+    (void)QTest::qWaitFor([&] { return gewaehlt || seit.elapsed() > 6000; }, 7000);
     uhr.stop();
     return gewaehlt;
 }
