@@ -405,7 +405,7 @@ void pruefePruefer(const QString& zip, const QList<ablage::AbgelegteRechnung>& i
         QVERIFY2(dateien.contains(QString::fromLatin1(name)), name);
 
     // The checksums of the manifest match the unpacked files, and it lists every
-    // file but itself and the read-me.
+    // file but itself.
     QMap<QString, QString> manifest;
     static const QRegularExpression manifestzeile(QStringLiteral("^([0-9a-f]{64})  (.+)$"));
     for (const QString& z :
@@ -416,7 +416,6 @@ void pruefePruefer(const QString& zip, const QList<ablage::AbgelegteRechnung>& i
     }
     QStringList erwartet = dateien;
     erwartet.removeAll(QStringLiteral("MANIFEST.txt"));
-    erwartet.removeAll(QStringLiteral("LIESMICH.txt"));
     QCOMPARE(manifest.keys(), erwartet);
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
         QVERIFY2(sha(testhilfe::lies(ziel.filePath(it.key()))) == it.value(), qPrintable(it.key()));

@@ -568,12 +568,15 @@ void TestAblage::stornoEinerAlterRechnungOhnePflichtangaben() {
         Rechnung r = entwurf();
         QVERIFY(ablage->ausstellenUndAblegen(r).ok());
     }
-    const QString index = dir.filePath(QStringLiteral("index.json"));
-    Json wurzel = Json::parse(testhilfe::lies(index).toStdString());
-    Json& plan = wurzel["rechnungen"][0]["bauplan"];
+    // The only blueprint is the first line of the archive's file of blueprints;
+    // it is written again without the two fields.
+    const QString plaene = dir.filePath(QStringLiteral("bauplaene.jsonl"));
+    const QByteArray zeilen = testhilfe::lies(plaene);
+    QCOMPARE(zeilen.count('\n'), 1);
+    Json plan = Json::parse(zeilen.trimmed().toStdString());
     plan["kaeufer"].erase("email");
     plan["verkaeufer"].erase("telefon");
-    schreibe(index, QByteArray::fromStdString(wurzel.dump()));
+    schreibe(plaene, QByteArray::fromStdString(plan.dump()) + '\n');
 
     auto ablage = oeffne(dir.path());
     QVERIFY(ablage);
@@ -662,7 +665,9 @@ void TestAblage::verlorenerIndexKostetKeineNummer() {
             QVERIFY(ablage->ausstellenUndAblegen(r).ok());
         }
     }
+    // Index and journal both gone: only the XML files are left.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("index.json"))));
+    QFile::remove(dir.filePath(QStringLiteral("index.journal")));
     auto ablage = oeffne(dir.path());
     QVERIFY(ablage->rechnungen().isEmpty());
     Rechnung r = entwurf();
@@ -686,8 +691,12 @@ void TestAblage::uebriggebliebenesTmpWirdIgnoriertUndErsetzt() {
     QCOMPARE(ablage->nummernkreis().stand().value(2025), 1);
     QCOMPARE(testhilfe::lies(ablage->index()), vorher);
     QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 4, 2)));
-    QVERIFY(!QFile::exists(ablage->index() + QStringLiteral(".tmp")));
     QVERIFY(indexUndJournal(*ablage).contains(R"("bezahltAm":"2025-04-02")"));
+    // Read again, the leftover still counts for nothing.
+    auto wieder = oeffne(dir.path());
+    QCOMPARE(wieder->rechnungen().size(), 1);
+    QCOMPARE(wieder->rechnungen().first().bezahltAm, std::optional<QDate>(QDate(2025, 4, 2)));
+    QCOMPARE(wieder->nummernkreis().stand().value(2025), 1);
 }
 
 void TestAblage::anzahlungenWerdenVerrechnetUndBeimStornoWiederFrei() {

@@ -312,7 +312,8 @@ private Q_SLOTS:
         QCOMPARE(s.leistungsdatum, std::optional<QDate>(QDate(2025, 3, 14)));
         QVERIFY(!s.skontoTage);
         QVERIFY(!s.skontoProzentBp);
-        QVERIFY(!s.zweisprachig);
+        // A cancellation reads in the languages of what it cancels.
+        QCOMPARE(s.zweisprachig, r.zweisprachig);
 
         QCOMPARE(fehlerVon([&] { r.stornieren(kreis, QDate(2025, 5, 3)); }),
                  QStringLiteral("Nur ausgestellte Rechnungen können storniert werden."));

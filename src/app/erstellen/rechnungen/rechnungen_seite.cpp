@@ -544,7 +544,10 @@ void RechnungenSeite::sicherungEinlesen() {
 
 // ---- Issued invoices ----------------------------------------------------------------------
 
-void RechnungenSeite::stornieren(const QString& nummer) {
+void RechnungenSeite::stornieren(const QString& gewaehlt) {
+    // A copy: the number may belong to a record of the archive, and cancelling
+    // adds a record, which can move every record in memory.
+    const QString nummer = gewaehlt;
     auto& laeuft = ausgangsModell_->stornoLaeuft;
     if (laeuft.contains(nummer)) return;
     laeuft.insert(nummer);

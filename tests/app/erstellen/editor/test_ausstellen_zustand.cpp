@@ -383,7 +383,10 @@ void TestAusstellenZustand::dauerrechnungLegtVorlageAnUndStelltErstePeriodeAus()
     QCOMPARE(e.ausgestellt->nummer, neu.nummer);
     QCOMPARE(e.ausgestellt->sha256, neu.sha256);
     QVERIFY(ablage::bauplanVon(*e.ausgestellt) == ablage::bauplanVon(neu));
-    QVERIFY(!e.ausgestellt->leistungVon);
+    // The period it was issued for stays with every later copy.
+    QVERIFY(e.ausgestellt->leistungVon);
+    QCOMPARE(e.ausgestellt->leistungVon, neu.leistungVon);
+    QCOMPARE(e.ausgestellt->leistungBis, neu.leistungBis);
     QCOMPARE(e.ergebnis->name, QStringLiteral("dauer.xml"));
     QCOMPARE(e.ergebnis->rechnung->nummer, archiv.first().nummer);
 }
