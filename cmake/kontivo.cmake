@@ -30,7 +30,7 @@ endfunction()
 # folders, definitions and options but none of its precompiled headers, so a
 # header that leans on what its includer happened to include first fails. One
 # translation unit per header, written at configure time; each includes its
-# header twice, which also catches a missing include guard. The objects are
+# header twice, which also catches a missing include guard. The checks are
 # not part of the normal build: the test "koepfe_eigenstaendig" builds them.
 function(kontivo_koepfe_einzeln bibliothek)
   get_target_property(quellen ${bibliothek} SOURCES)
@@ -57,6 +57,9 @@ function(kontivo_koepfe_einzeln bibliothek)
   target_include_directories(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},COMPILE_DEFINITIONS>)
   target_compile_options(${ziel} PRIVATE $<TARGET_PROPERTY:${bibliothek},COMPILE_OPTIONS>)
+  # Whether a header compiles is decided before code generation; without it
+  # the check costs a fraction (no object is written, the dependency file is).
+  target_compile_options(${ziel} PRIVATE -fsyntax-only)
   # The libraries it links bring their include folders and definitions; a
   # linking-only entry such as a whole-archive wrapper adds nothing to compile.
   get_target_property(verweise ${bibliothek} LINK_LIBRARIES)

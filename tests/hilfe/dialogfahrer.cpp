@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace testhilfe {
 
@@ -32,6 +34,12 @@ bool druecke(QWidget* dialog, const QString& textOderName) {
 }
 
 void tippe(QWidget* dialog, const QList<QKeyCombination>& tasten) {
+    // Mnemonics (Alt+letter) are shortcuts of the active window; on a busy
+    // machine the dialog may not be activated yet when the first key comes.
+    if (dialog) {
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog, 2000)) QApplication::setActiveWindow(dialog);
+    }
     for (const QKeyCombination taste : tasten) {
         if (!dialog) return;
         QWidget* ziel = dialog->focusWidget() ? dialog->focusWidget() : dialog;
@@ -81,7 +89,19 @@ void Dialogfahrer::wennDialog(std::function<void(QWidget*)> tun, int wartezeitMs
         uhr_->stop();
         titel_ = dialog->windowTitle();
         erledigt_ = true;
+        QPointer<QWidget> offen(dialog);
         tun(dialog);
+        // A dialog the answer did not close would block the test until its
+        // time limit: close it after a minute (long work behind a dialog
+        // under the sanitizers stays well inside that), and say so.
+        QTimer::singleShot(60000, uhr_, [this, offen] {
+            if (!offen || !offen->isVisible()) return;
+            fehler_ = QStringLiteral("Dialog „%1\" blieb offen").arg(offen->windowTitle());
+            if (auto* d = qobject_cast<QDialog*>(offen.data()))
+                d->reject();
+            else
+                offen->close();
+        });
     });
     uhr_->start(10);
 }
