@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/gemeinsam/farben.h"
 
@@ -57,9 +58,13 @@ QDialog* baueRueckfrage(QWidget* eltern, const Rueckfrage& frage) {
     fett.setWeight(QFont::Bold);
     kopf->setFont(fett);
     kopf->setWordWrap(true);
+    kopf->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    kopf->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* text = new QLabel(frage.text, dialog);
     text->setObjectName(QStringLiteral("frage"));
     text->setWordWrap(true);
+    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* reihe = new QHBoxLayout;
@@ -82,10 +87,15 @@ QDialog* baueRueckfrage(QWidget* eltern, const Rueckfrage& frage) {
     spalte->setSpacing(12);
     spalte->addWidget(kopf);
     spalte->addWidget(text);
-    spalte->addSpacing(4);
+    // Height left over when the text wraps to fewer lines than the first
+    // estimate goes below the text, not between title and text.
+    spalte->addStretch(1);
     spalte->addLayout(reihe);
     dialog->setMinimumWidth(420);
     dialog->setMaximumWidth(560);
+    // As tall as the wrapped text needs at the width it opens with.
+    const int breite = std::clamp(dialog->sizeHint().width(), 420, 560);
+    if (spalte->hasHeightForWidth()) dialog->resize(breite, spalte->totalHeightForWidth(breite));
     return dialog;
 }
 
