@@ -240,6 +240,11 @@ void TestAusstellenAblauf::vorhandenerKundeWirdImFormularErgaenzt() {
     const auto* notiz = s->findChild<QLabel*>(QStringLiteral("kundeErgaenzenNotiz"));
     QVERIFY(notiz && notiz->isVisible());
     QVERIFY2(notiz->text().contains(QStringLiteral("KD-0001")), qPrintable(notiz->text()));
+    // Every line of the note has room (it was once cut to its first line).
+    QVERIFY2(notiz->height() >= notiz->heightForWidth(notiz->width()),
+             qPrintable(QStringLiteral("%1 px statt %2 px")
+                            .arg(notiz->height())
+                            .arg(notiz->heightForWidth(notiz->width()))));
 
     QTest::keyClicks(ort, QStringLiteral("Hamburg"));
     QTest::keyClicks(email, QStringLiteral("neu@beispiel.de"));

@@ -147,20 +147,22 @@ void KundeKarte::aktualisieren() {
         auswahl_->setCurrentIndex(stelle);
     }
 
+    const QList<Feld> fehlt = z_.kundeFehlt();
+    // The note's text first: set while its box is already shown, its second
+    // line was not given room.
+    if (z_.kunde && !fehlt.isEmpty())
+        ergNotiz_->setText(QStringLiteral("Für die E-Rechnung fehlt das bei %1 im "
+                                          "Kundenstamm. Beim Ausstellen wird es dort "
+                                          "gespeichert; sonst ändert sich am Kunden nichts.")
+                               .arg(z_.kunde->kundennummer));
     zeige(getippt_, !z_.kunde);
     zeige(gewaehlt_, z_.kunde.has_value());
-    const QList<Feld> fehlt = z_.kundeFehlt();
     zeige(ergaenzung_, !fehlt.isEmpty());
     zeige(ergPlz_, fehlt.contains(Feld::plz));
     zeige(ergOrt_, fehlt.contains(Feld::ort));
     zeige(ergEmail_, fehlt.contains(Feld::email));
     if (z_.kunde) {
         gewaehlt_->setText(z_.kundenZeile());
-        if (!fehlt.isEmpty())
-            ergNotiz_->setText(QStringLiteral("Für die E-Rechnung fehlt das bei %1 im "
-                                              "Kundenstamm. Beim Ausstellen wird es dort "
-                                              "gespeichert; sonst ändert sich am Kunden nichts.")
-                                   .arg(z_.kunde->kundennummer));
     } else {
         ustIdBefund_->setze(steuernummern::pruefeKundenUstId(z_.kUstId));
     }
