@@ -170,6 +170,7 @@ void BM_FetchFlut40mal60MiB(benchmark::State& state) {
         return;
     }
     double vorher = 0, spitze = 0;
+    qsizetype gesendet = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QProcess peer;
@@ -194,12 +195,16 @@ void BM_FetchFlut40mal60MiB(benchmark::State& state) {
         state.PauseTiming();
         spitze = spitzeMiB();
         benchmark::DoNotOptimize(e.fehler);
+        // The peer ends once the line is gone; it names each literal it got out whole.
+        peer.waitForFinished(30000);
+        gesendet = peer.readAllStandardOutput().count("gesendet ");
         peer.kill();
         peer.waitForFinished();
         state.ResumeTiming();
     }
     state.counters["vorher_MiB"] = vorher;
     state.counters["spitze_MiB"] = spitze;
+    state.counters["literale_gesendet"] = static_cast<double>(gesendet);
 }
 BENCHMARK(BM_FetchFlut40mal60MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
