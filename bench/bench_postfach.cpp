@@ -1,5 +1,7 @@
 // The mailbox fetch against the test dovecot: the newest 31 messages of 60 MB
-// each, and how much memory the fetch takes at its peak. Needs the IMAP peer:
+// each, and how much memory the fetch takes at its peak; and against the hostile
+// peer, one FETCH response of forty literals of 60 MiB, which must end in moments
+// without the fetch holding more than one of them. Needs the IMAP peer's PKI:
 //   tests/werkzeuge/dovecot-peer.sh build/bin/bench_postfach
 // (it takes a minute or two and 2 GB of disk, so it is no part of the test run).
 #include <benchmark/benchmark.h>
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSslConfiguration>
 
 #include "domain/post/postfach.h"
@@ -159,5 +163,49 @@ void BM_Abruf31mal60MB(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kNachrichten * kNachrichtBytes);
 }
 BENCHMARK(BM_Abruf31mal60MB)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_FetchFlut40mal60MiB(benchmark::State& state) {
+    if (peerOrdner().isEmpty() || !vorbereiten()) {
+        state.SkipWithError("läuft nur unter tests/werkzeuge/dovecot-peer.sh");
+        return;
+    }
+    double vorher = 0, spitze = 0;
+    qsizetype gesendet = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(KONTIVO_TESTWERKZEUGE "/feind_peer.py"),
+                    QStringLiteral("imap-literale"),
+                    QFileInfo(qEnvironmentVariable("KONTIVO_TEST_CA")).absolutePath(),
+                    QStringLiteral("40"), QString::number(60 * 1024)});
+        if (!peer.waitForStarted() || !peer.waitForReadyRead(10000)) {
+            state.SkipWithError("feind_peer.py startet nicht");
+            return;
+        }
+        postfach::Postfachzugang zugang;
+        zugang.server = QStringLiteral("localhost");
+        zugang.port = peer.readLine().trimmed().toInt();
+        zugang.benutzer = QStringLiteral("messung");
+        vorher = jetztMiB();
+        spitzeZuruecksetzen();
+        state.ResumeTiming();
+        const postfach::Abrufergebnis e = postfach::holeBelege(zugang, QStringLiteral("geheim"));
+        state.PauseTiming();
+        spitze = spitzeMiB();
+        benchmark::DoNotOptimize(e.fehler);
+        // The peer ends once the line is gone; it names each literal it got out whole.
+        peer.waitForFinished(30000);
+        gesendet = peer.readAllStandardOutput().count("gesendet ");
+        peer.kill();
+        peer.waitForFinished();
+        state.ResumeTiming();
+    }
+    state.counters["vorher_MiB"] = vorher;
+    state.counters["spitze_MiB"] = spitze;
+    state.counters["literale_gesendet"] = static_cast<double>(gesendet);
+}
+BENCHMARK(BM_FetchFlut40mal60MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

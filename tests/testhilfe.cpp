@@ -75,10 +75,17 @@ FeindPeer::~FeindPeer() {
     delete prozess_;
 }
 
+QByteArrayList FeindPeer::ausgabe() {
+    if (!ausgabe_) {
+        prozess_->waitForFinished(10000);
+        ausgabe_ = prozess_->readAllStandardOutput().split('\n');
+    }
+    return *ausgabe_;
+}
+
 QByteArrayList FeindPeer::gehoert() {
-    prozess_->waitForFinished(10000);
     QByteArrayList zeilen;
-    for (const QByteArray& z : prozess_->readAllStandardOutput().split('\n')) {
+    for (const QByteArray& z : ausgabe()) {
         if (z.startsWith("gehoert ")) zeilen << z.mid(8);
     }
     return zeilen;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 namespace testhilfe {
 
@@ -47,9 +48,13 @@ public:
     // The command lines it received, once it has ended (waits up to 10 s for that).
     QByteArrayList gehoert();
 
+    // Every line it printed after its port, once it has ended (waits as gehoert()).
+    QByteArrayList ausgabe();
+
 private:
     QProcess* prozess_;
     int port_ = 0;
+    std::optional<QByteArrayList> ausgabe_;
 };
 
 // How far the resident memory of the process rose above its level at the start

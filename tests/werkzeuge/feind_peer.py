@@ -20,7 +20,8 @@ IMAP (LOGIN, SELECT and LOGOUT answered OK unless said otherwise):
                           message 1 once more with another invoice, then OK
     imap-literale N KIB   SELECT announces 1 message; FETCH answers it with one
                           response of N literals: BODY[] (an invoice "ANGEFORDERT"),
-                          then N-1 items BODY[1].. of KIB KiB each
+                          then N-1 items BODY[1].. of KIB KiB each; prints
+                          "gesendet <i>" once literal i has gone out whole
     imap-fetch-flut       SELECT announces 1 message; FETCH is answered by untagged
                           "* 1 FETCH (FLAGS (\\Seen))" lines without end
     imap-geschwaetz       LOGIN is answered by untagged "* OK" lines without end
@@ -180,9 +181,11 @@ def imap_literale(k, anzahl, kib):
     rumpf = nachricht("ANGEFORDERT")
     fuellung = b"x" * (kib * 1024)
     k.sende(b"* 1 FETCH (BODY[] {%d}\r\n" % len(rumpf) + rumpf)
+    zeige("gesendet 0")
     for i in range(1, anzahl):
         k.sende(b" BODY[%d] {%d}\r\n" % (i, len(fuellung)))
         k.sende(fuellung)
+        zeige(f"gesendet {i}")
     k.sende(b")\r\n" + tag + b" OK erledigt\r\n")
     imap_ende(k)
 

@@ -201,7 +201,14 @@ Fehler Verbindung::leseBytes(qint64 anzahl, QByteArray& bytes) {
     if (puffer_.size() < anzahl) puffer_.reserve(std::min<qint64>(anzahl, qint64(64) << 20));
     while (puffer_.size() < anzahl) {
         if (Fehler f = warteAufDaten()) return f;
-        puffer_ += socket_->read(anzahl - puffer_.size());
+        // Straight into the buffer, no more than is there: QIODevice::read(qint64)
+        // would allocate the whole rest of a large literal for every piece.
+        const qsizetype alt = puffer_.size();
+        const qint64 jetzt = std::min<qint64>(anzahl - alt, socket_->bytesAvailable());
+        puffer_.resize(alt + jetzt);
+        const qint64 gelesen = socket_->read(puffer_.data() + alt, jetzt);
+        puffer_.resize(alt + std::max<qint64>(gelesen, 0));
+        if (gelesen < 0) return socketFehler();
     }
     // A literal of many megabytes is handed over without a second copy.
     if (puffer_.size() == anzahl) {
@@ -221,6 +228,13 @@ void Verbindung::schliesse() {
             socket_->waitForDisconnected(std::min(1000, limits_.antwortMs));
         }
     }
+    socket_->abort();
+    socket_.reset();
+    puffer_.clear();
+}
+
+void Verbindung::brichAb() {
+    if (!socket_) return;
     socket_->abort();
     socket_.reset();
     puffer_.clear();

@@ -122,6 +122,10 @@ public:
     // Closes the connection; harmless when it is not open.
     void schliesse();
 
+    // Drops the connection at once, without the goodbye schliesse() waits for: for
+    // a peer still sending what nobody will read. Harmless when it is not open.
+    void brichAb();
+
 private:
     Fehler warteAufDaten();
     Fehler socketFehler() const;

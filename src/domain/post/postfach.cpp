@@ -58,11 +58,12 @@ struct Klartextregel {
 };
 
 // Tested in this order; the first match gives the message.
-const std::array<Klartextregel, 10> klartextregeln{{
+const std::array<Klartextregel, 11> klartextregeln{{
     {"authenticationfailed", nullptr, &textAnmeldung},
     {"login", "fail", &textAnmeldung},
     {"invalid credentials", nullptr, &textAnmeldung},
     {"too many lines", nullptr, &textZuViel},
+    {"too much data", nullptr, &textZuViel},
     {"socket", nullptr, &textErreichbar},
     {"failed host lookup", nullptr, &textErreichbar},
     {"timed out", nullptr, &textErreichbar},

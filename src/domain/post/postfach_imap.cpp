@@ -104,7 +104,8 @@ struct Antwort {
     QByteArray wort;     // EXISTS, FETCH, FLAGS, ... (upper case)
     QList<Token> daten;  // tokens after the keyword of a data response
     // The literals of one response together may hold no more than one literal may:
-    // past that, the rest are read past and the response counts as too large.
+    // past that, the rest are read past and the response counts as too large (far
+    // past it, the fetch ends unread; see liesDaten).
     qint64 literalBytes = 0;  // announced sizes of all its literals
     bool ueberGrenze = false;
 
@@ -134,6 +135,14 @@ constexpr qint64 kAnfangBytes = 64 * 1024;
 // few hundred bytes; lines that continue over literals without end must not grow
 // a list of tokens until memory runs out.
 constexpr qint64 kMaxAntworttext = 1 << 20;
+// One literal of a response is read past whatever its size: one huge mail must not
+// block every later fetch. Further literals may take the response this far past its
+// limit (an item the server adds on its own); beyond that the server is sending
+// without end, and nothing more of it is read.
+constexpr qint64 kSpielraum = 1 << 20;
+// The failure of a response far over its limit; the fetch's table of messages knows
+// its words.
+const char* const kWeitUeberGrenze = "too much data (a response far over its limit)";
 
 class Sitzung {
 public:
@@ -228,7 +237,15 @@ public:
         return f;
     }
 
-    void schliesse() { netz_.schliesse(); }
+    // A stream left in the middle of a response is dropped at once: a goodbye
+    // would wait while the server goes on sending what nobody reads.
+    void schliesse() {
+        if (heil_) {
+            netz_.schliesse();
+        } else {
+            netz_.brichAb();
+        }
+    }
 
     // The stream is left in the middle of a response: nothing more is worth saying.
     void gibAuf() { heil_ = false; }
@@ -258,10 +275,12 @@ private:
     // The data of a response may continue over literals: "... {n}" CRLF, n bytes,
     // then the rest of the response on the next line. `grenze` bounds what all its
     // literals keep together, so forty literals just under the limit of one cannot
-    // make us hold forty times as much.
+    // make us hold forty times as much; and once further literals take the response
+    // far past it, they are not even read.
     netz::Fehler liesDaten(QByteArray stueck, Antwort& a, qint64 grenze) {
         qint64 behalten = 0;
         qint64 text = 0;
+        int literale = 0;
         bool anfangGenommen = false;  // only the first literal read past keeps its start
         for (;;) {
             text += stueck.size();
@@ -277,6 +296,10 @@ private:
             }
             if (laenge < 0) return std::nullopt;
             a.literalBytes += laenge;
+            if (literale++ > 0 && a.literalBytes > grenze + kSpielraum) {
+                heil_ = false;
+                return QString::fromLatin1(kWeitUeberGrenze);
+            }
             if (laenge > grenze - behalten) {
                 a.ueberGrenze = true;
                 QByteArray erste;

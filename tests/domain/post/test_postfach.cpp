@@ -573,6 +573,8 @@ void TestPostfach::klartexte_data() {
     QTest::newRow("Namensauflösung") << "failed host lookup" << textErreichbar;
     QTest::newRow("timed out") << "timed out" << textErreichbar;
     QTest::newRow("zu viele Zeilen") << "timed out (too many lines)" << textZuViel;
+    QTest::newRow("zu viele Daten")
+        << "too much data (a response far over its limit)" << textZuViel;
     QTest::newRow("timeout") << "NO [UNAVAILABLE] Timeout" << textErreichbar;
     QTest::newRow("Mailbox") << "NO Mailbox doesn't exist: Belege" << textOrdner;
     QTest::newRow("SELECT") << "NO select refused" << textOrdner;
@@ -1315,27 +1317,32 @@ void TestPostfach::fetchNimmtNurErbeteneNachrichten() {
     if (!testhilfe::mitSanitizer()) QVERIFY2(anstieg < 64, qPrintable(QString::number(anstieg)));
 }
 
-// One FETCH response of many literals, each under the limit of a message: together
-// they are over it, so the message is read past and named like one too large,
-// and the literals after the limit are not kept.
+// One FETCH response of many literals, each under the limit of a message: once
+// together they are far over it, the fetch reads no further, drops the line and
+// says the server sent far too much, and nothing of the response is kept.
 void TestPostfach::vieleLiteraleEinerAntwortZaehlenZusammen() {
+    constexpr int literale = 40;
     testhilfe::FeindPeer peer(QStringLiteral("imap-literale"),
-                              {QStringLiteral("40"), QStringLiteral("512")});
+                              {QString::number(literale), QStringLiteral("1024")});
     QVERIFY(peer.port() > 0);
     postfach::Abrufgrenzen grenzen;
     grenzen.maxNachrichtBytes = 1024 * 1024;
     Abrufergebnis e;
     const qint64 anstieg = testhilfe::speicherAnstiegMiB(
         [&] { e = postfach::holeBelege(feindZugang(peer), "x", 30, {}, grenzen); });
-    QCOMPARE(e.fehler, std::nullopt);
-    QCOMPARE(e.angesehen, 1);
+    QCOMPARE(e.fehler, std::optional<QString>(textZuViel));
+    QCOMPARE(e.angesehen, 0);
     QCOMPARE(e.funde.size(), 0);
-    QCOMPARE(e.uebersprungen.size(), 1);
-    QCOMPARE(e.uebersprungen[0].nummer, 1);
-    QVERIFY2(e.uebersprungen[0].bytes > 39 * 512 * 1024,
-             qPrintable(QString::number(e.uebersprungen[0].bytes)));
-    QCOMPARE(e.uebersprungen[0].betreff, QStringLiteral("Rechnung ANGEFORDERT"));
-    // 20 MiB went by; under the sanitizer freed memory stays resident a while.
+    QCOMPARE(e.uebersprungen.size(), 0);
+    // The line went while the peer was still sending: its last literal never got
+    // out whole. The client read three literals of 1 MiB; the socket buffers of both
+    // ends hold at most about ten more.
+    qsizetype gesendet = 0;
+    for (const QByteArray& zeile : peer.ausgabe()) {
+        if (zeile.startsWith("gesendet ")) ++gesendet;
+    }
+    QVERIFY2(gesendet > 0 && gesendet < literale - 10, qPrintable(QString::number(gesendet)));
+    // Under the sanitizer freed memory stays resident a while.
     if (!testhilfe::mitSanitizer()) QVERIFY2(anstieg < 12, qPrintable(QString::number(anstieg)));
 }
 
