@@ -8,6 +8,7 @@
 
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/geruest/geruest.h"
 #include "app/start.h"
 #include "plattform/dienste.h"
@@ -70,21 +71,14 @@ QIcon programmsymbol() {
         maler.setBrush(farben::farbe(farben::akzent));
         maler.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
         QPainterPath blatt;
-        blatt.moveTo(19, 12);
-        blatt.lineTo(38, 12);
-        blatt.lineTo(47, 21);
-        blatt.lineTo(47, 52);
-        blatt.lineTo(19, 52);
-        blatt.closeSubpath();
+        gemeinsam::zug(blatt, {{19, 12}, {38, 12}, {47, 21}, {47, 52}, {19, 52}}, true);
         maler.setBrush(Qt::white);
         maler.drawPath(blatt);
         maler.setPen(
             QPen(farben::farbe(farben::akzent), 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         maler.setBrush(Qt::NoBrush);
         QPainterPath haken;
-        haken.moveTo(25, 33);
-        haken.lineTo(31, 39);
-        haken.lineTo(41, 28);
+        gemeinsam::zug(haken, {{25, 33}, {31, 39}, {41, 28}});
         maler.drawPath(haken);
         symbol.addPixmap(bild);
     }

@@ -19,106 +19,52 @@ QPainterPath pfad(Linie symbol) {
     QPainterPath p;
     switch (symbol) {
         case Linie::sichern:  // an arrow down into a tray
-            p.moveTo(10, 3);
-            p.lineTo(10, 13);
-            p.moveTo(6, 9);
-            p.lineTo(10, 13);
-            p.lineTo(14, 9);
-            p.moveTo(3, 13);
-            p.lineTo(3, 17);
-            p.lineTo(17, 17);
-            p.lineTo(17, 13);
+            zug(p, {{10, 3}, {10, 13}});
+            zug(p, {{6, 9}, {10, 13}, {14, 9}});
+            zug(p, {{3, 13}, {3, 17}, {17, 17}, {17, 13}});
             break;
         case Linie::mail:  // an envelope
             p.addRoundedRect(QRectF(2.5, 4.5, 15, 11), 1.5, 1.5);
-            p.moveTo(3, 5.5);
-            p.lineTo(10, 11);
-            p.lineTo(17, 5.5);
+            zug(p, {{3, 5.5}, {10, 11}, {17, 5.5}});
             break;
         case Linie::teilen:  // an arrow up out of a box
-            p.moveTo(10, 13);
-            p.lineTo(10, 2.5);
-            p.moveTo(6.5, 6);
-            p.lineTo(10, 2.5);
-            p.lineTo(13.5, 6);
-            p.moveTo(7, 8.5);
-            p.lineTo(4, 8.5);
-            p.lineTo(4, 17.5);
-            p.lineTo(16, 17.5);
-            p.lineTo(16, 8.5);
-            p.lineTo(13, 8.5);
+            zug(p, {{10, 13}, {10, 2.5}});
+            zug(p, {{6.5, 6}, {10, 2.5}, {13.5, 6}});
+            zug(p, {{7, 8.5}, {4, 8.5}, {4, 17.5}, {16, 17.5}, {16, 8.5}, {13, 8.5}});
             break;
         case Linie::stornieren:  // a crossed-out circle
             p.addEllipse(QPointF(10, 10), 7, 7);
-            p.moveTo(5, 15);
-            p.lineTo(15, 5);
+            zug(p, {{5, 15}, {15, 5}});
             break;
         case Linie::umwandeln:  // a sheet with a tick
-            p.moveTo(5, 2.5);
-            p.lineTo(12, 2.5);
-            p.lineTo(15.5, 6);
-            p.lineTo(15.5, 17.5);
-            p.lineTo(5, 17.5);
-            p.closeSubpath();
-            p.moveTo(7.5, 11);
-            p.lineTo(9.5, 13.5);
-            p.lineTo(13.5, 8.5);
+            zug(p, {{5, 2.5}, {12, 2.5}, {15.5, 6}, {15.5, 17.5}, {5, 17.5}}, true);
+            zug(p, {{7.5, 11}, {9.5, 13.5}, {13.5, 8.5}});
             break;
         case Linie::ablehnen:  // a cross in a circle
             p.addEllipse(QPointF(10, 10), 7, 7);
-            p.moveTo(7, 7);
-            p.lineTo(13, 13);
-            p.moveTo(13, 7);
-            p.lineTo(7, 13);
+            zug(p, {{7, 7}, {13, 13}});
+            zug(p, {{13, 7}, {7, 13}});
             break;
         case Linie::loeschen:  // a bin
-            p.moveTo(3.5, 5);
-            p.lineTo(16.5, 5);
-            p.moveTo(8, 5);
-            p.lineTo(8, 3);
-            p.lineTo(12, 3);
-            p.lineTo(12, 5);
-            p.moveTo(5, 5);
-            p.lineTo(6, 17);
-            p.lineTo(14, 17);
-            p.lineTo(15, 5);
-            p.moveTo(8.5, 8);
-            p.lineTo(8.5, 14);
-            p.moveTo(11.5, 8);
-            p.lineTo(11.5, 14);
+            zug(p, {{3.5, 5}, {16.5, 5}});
+            zug(p, {{8, 5}, {8, 3}, {12, 3}, {12, 5}});
+            zug(p, {{5, 5}, {6, 17}, {14, 17}, {15, 5}});
+            zug(p, {{8.5, 8}, {8.5, 14}});
+            zug(p, {{11.5, 8}, {11.5, 14}});
             break;
         case Linie::postfach:  // an inbox tray
-            p.moveTo(2.5, 11);
-            p.lineTo(5, 4);
-            p.lineTo(15, 4);
-            p.lineTo(17.5, 11);
-            p.lineTo(17.5, 16.5);
-            p.lineTo(2.5, 16.5);
-            p.closeSubpath();
-            p.moveTo(2.5, 11);
-            p.lineTo(7, 11);
-            p.lineTo(8, 13);
-            p.lineTo(12, 13);
-            p.lineTo(13, 11);
-            p.lineTo(17.5, 11);
+            zug(p, {{2.5, 11}, {5, 4}, {15, 4}, {17.5, 11}, {17.5, 16.5}, {2.5, 16.5}}, true);
+            zug(p, {{2.5, 11}, {7, 11}, {8, 13}, {12, 13}, {13, 11}, {17.5, 11}});
             break;
         case Linie::aufbewahren:  // an archive box
             p.addRoundedRect(QRectF(2.5, 3.5, 15, 4), 1, 1);
-            p.moveTo(4, 7.5);
-            p.lineTo(4, 16.5);
-            p.lineTo(16, 16.5);
-            p.lineTo(16, 7.5);
-            p.moveTo(8, 10.5);
-            p.lineTo(12, 10.5);
+            zug(p, {{4, 7.5}, {4, 16.5}, {16, 16.5}, {16, 7.5}});
+            zug(p, {{8, 10.5}, {12, 10.5}});
             break;
         case Linie::hochladen:  // an arrow up onto a line
-            p.moveTo(10, 14);
-            p.lineTo(10, 3);
-            p.moveTo(6, 7);
-            p.lineTo(10, 3);
-            p.lineTo(14, 7);
-            p.moveTo(3.5, 17);
-            p.lineTo(16.5, 17);
+            zug(p, {{10, 14}, {10, 3}});
+            zug(p, {{6, 7}, {10, 3}, {14, 7}});
+            zug(p, {{3.5, 17}, {16.5, 17}});
             break;
         case Linie::verbinden:  // two chain links
             p.addRoundedRect(QRectF(2, 7.5, 9, 5), 2.5, 2.5);
@@ -134,23 +80,12 @@ QPainterPath pfad(Linie symbol) {
             break;
         }
         case Linie::bearbeiten:  // a pencil
-            p.moveTo(4, 16);
-            p.lineTo(4.8, 12.6);
-            p.lineTo(13.5, 3.9);
-            p.lineTo(16.1, 6.5);
-            p.lineTo(7.4, 15.2);
-            p.closeSubpath();
-            p.moveTo(11.8, 5.6);
-            p.lineTo(14.4, 8.2);
+            zug(p, {{4, 16}, {4.8, 12.6}, {13.5, 3.9}, {16.1, 6.5}, {7.4, 15.2}}, true);
+            zug(p, {{11.8, 5.6}, {14.4, 8.2}});
             break;
         case Linie::senden:  // a paper plane
-            p.moveTo(2.5, 9.5);
-            p.lineTo(17.5, 3);
-            p.lineTo(12, 17);
-            p.lineTo(9, 11);
-            p.closeSubpath();
-            p.moveTo(9, 11);
-            p.lineTo(17.5, 3);
+            zug(p, {{2.5, 9.5}, {17.5, 3}, {12, 17}, {9, 11}}, true);
+            zug(p, {{9, 11}, {17.5, 3}});
             break;
     }
     return p;
@@ -168,6 +103,18 @@ QPixmap zeichne(Linie symbol, QRgb farbe) {
 }
 
 }  // namespace
+
+void zug(QPainterPath& pfad, std::initializer_list<QPointF> punkte, bool schliessen) {
+    bool erster = true;
+    for (const QPointF& punkt : punkte) {
+        if (erster)
+            pfad.moveTo(punkt);
+        else
+            pfad.lineTo(punkt);
+        erster = false;
+    }
+    if (schliessen) pfad.closeSubpath();
+}
 
 QIcon liniensymbol(Linie symbol, QRgb farbe) {
     // Lists paint the same few drawings in every row, so each is made once.

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointF>
 #include <QRgb>
+#include <initializer_list>
+
+class QPainterPath;
 
 namespace gemeinsam {
 
@@ -29,5 +33,10 @@ enum class Linie {
 
 // The icon in that colour, with a grey form for the disabled state.
 QIcon liniensymbol(Linie symbol, QRgb farbe);
+
+// Adds straight strokes through `punkte` to `pfad`, apart from what it holds;
+// back to the first point when `schliessen`. Every drawing of the program's
+// icons (these, the tab bar's, the program's own) is made of such strokes.
+void zug(QPainterPath& pfad, std::initializer_list<QPointF> punkte, bool schliessen = false);
 
 }  // namespace gemeinsam

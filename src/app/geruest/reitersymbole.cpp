@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/liniensymbole.h"
 #include "app/geruest/reiterleiste.h"
 
 namespace geruest {
@@ -18,9 +19,7 @@ constexpr qreal schaerfe = 3.0;  // drawn at three times the size for high-densi
 
 QPainterPath pruefzeichen() {
     QPainterPath p;
-    p.moveTo(7.5, 12.5);
-    p.lineTo(10.7, 15.6);
-    p.lineTo(16.8, 9.0);
+    gemeinsam::zug(p, {{7.5, 12.5}, {10.7, 15.6}, {16.8, 9.0}});
     return p;
 }
 
@@ -44,24 +43,13 @@ QPainterPath abzeichen() {
 
 QPainterPath blatt() {
     QPainterPath p;
-    p.moveTo(5, 3);
-    p.lineTo(14, 3);
-    p.lineTo(19, 8);
-    p.lineTo(19, 21);
-    p.lineTo(5, 21);
-    p.closeSubpath();
+    gemeinsam::zug(p, {{5, 3}, {14, 3}, {19, 8}, {19, 21}, {5, 21}}, true);
     return p;
 }
 
 QPainterPath ordner() {
     QPainterPath p;
-    p.moveTo(2.5, 6);
-    p.lineTo(9, 6);
-    p.lineTo(11, 8);
-    p.lineTo(21.5, 8);
-    p.lineTo(21.5, 19);
-    p.lineTo(2.5, 19);
-    p.closeSubpath();
+    gemeinsam::zug(p, {{2.5, 6}, {9, 6}, {11, 8}, {21.5, 8}, {21.5, 19}, {2.5, 19}}, true);
     return p;
 }
 
@@ -106,8 +94,7 @@ void zeichne(QPainter& maler, int index, bool gefuellt, const QColor& farbe) {
             // two people: the one behind, then the one in front
             maler.drawEllipse(QRectF(13, 4.5, 6, 6));
             QPainterPath hinten;
-            hinten.moveTo(14.5, 19.5);
-            hinten.lineTo(22, 19.5);
+            gemeinsam::zug(hinten, {{14.5, 19.5}, {22, 19.5}});
             hinten.cubicTo(22, 15, 20, 12.8, 16, 12.8);
             maler.drawPath(hinten);
             maler.drawEllipse(QRectF(4.5, 5, 7, 7));
