@@ -469,7 +469,9 @@ void RechnungenSeite::gleicheAb(int ansicht, const QDateTime& jetzt) {
         default:
             eingangsModell_->jetzt = jetzt;
             offen = lies(eingangsModell_, appEingangsablage(), neu, wartenGrund_[eingang]);
-            if (offen) {
+            // The header weighs every document's retention period, so it is
+            // counted only where it is seen: showing the segment counts it anew.
+            if (offen && ansicht == ansicht_) {
                 const auto& ablage = *eingangsModell_->speicher();
                 eingangsKopf_->setText(erstellen_ui::eingangsKopf(
                     ablage.belege().size(), ablage.fristAbgelaufen(jetzt).size()));
