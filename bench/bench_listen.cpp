@@ -62,7 +62,10 @@ struct Aufbau {
     void male(messen::Lueckenmesser* messer = nullptr) {
         if constexpr (requires { seite->laedt(); }) {
             while (seite->laedt()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                // Sleeps until an event comes, as the program's event loop does
+                // (with a time limit, processEvents would spin and take the
+                // worker's processor).
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 if (messer) messer->tick();
             }
         }

@@ -76,7 +76,10 @@ using messen::Lueckenmesser;
 template <class Seite>
 void warte(const Seite& seite, Lueckenmesser* messer = nullptr) {
     while (laedt(seite)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until an event comes, as the program's event loop does
+        // (with a time limit, processEvents would spin and take the
+        // worker's processor).
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (messer) messer->tick();
     }
 }
