@@ -1,7 +1,8 @@
 // The long lists of the open-items and customers pages: how long the page takes
 // from nothing to its first picture, how long a rebuild on a tab change takes,
 // and the cost of one action (marking an invoice paid, setting a short code),
-// with 5 000 open items and with 10 000 customers.
+// with 5 000 open items and with 10 000 customers. The opening benchmarks report
+// the longest time the event loop stood still meanwhile.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
@@ -15,6 +16,7 @@
 #include "app/erstellen/offen/offen_seite.h"
 #include "app/geruest/reitermelder.h"
 #include "datenerzeuger.h"
+#include "lueckenmesser.h"
 #include "plattform/dienste.h"
 #include "plattform/uhr.h"
 
@@ -57,10 +59,15 @@ struct Aufbau {
     }
     // The first picture with the list in, as the user sees it: a page that opens
     // its store in the background shows its waiting face until then.
-    void male() {
+    void male(messen::Lueckenmesser* messer = nullptr) {
         if constexpr (requires { seite->laedt(); }) {
-            while (seite->laedt())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (seite->laedt()) {
+                // Sleeps until an event comes, as the program's event loop does
+                // (with a time limit, processEvents would spin and take the
+                // worker's processor).
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                if (messer) messer->tick();
+            }
         }
         benchmark::DoNotOptimize(fenster.grab());
     }
@@ -73,12 +80,17 @@ void seiteOeffnen(benchmark::State& state, bool kalt) {
     // Warm: the stores are open already, as after a visit of another page.
     erstellen_ui::appAblage();
     erstellen_ui::appKundenstamm();
+    messen::Lueckenmesser messer;
     for (auto _ : state) {
         // Cold: the store is read from its file as on the tab's first visit after start.
         if (kalt) erstellen_ui::verwirfZwischenspeicher();
+        messer.beginne();
         Aufbau<Seite> a;
-        a.male();
+        messer.tick();
+        a.male(&messer);
+        messer.tick();
     }
+    state.counters["laengsteLuecke_ms"] = messer.laengsteMs();
 }
 
 void offenePostenOeffnenKalt(benchmark::State& s) {

@@ -423,8 +423,8 @@ void RechnungenSeite::bestandNeuLesen() {
 }
 
 void RechnungenSeite::neuLesen() {
-    // Every segment reads its stores again when it is next shown, not only the
-    // one on screen: the others may have changed as well.
+    // Every segment reads its stores again, not only the one on screen: the
+    // others may have changed as well.
     for (bool& neu : neuLesen_) neu = true;
     aktualisieren();
 }
@@ -447,6 +447,40 @@ static bool lies(Modell* modell, const Oeffnung& oeffnung, bool neu, QLabel* gru
     return true;
 }
 
+// The store a segment's list shows.
+static unsigned bestandDer(int ansicht) {
+    return ansicht == RechnungenSeite::angebote  ? angeboteBestand
+           : ansicht == RechnungenSeite::eingang ? eingangBestand
+                                                 : ablageBestand;
+}
+
+void RechnungenSeite::gleicheAb(int ansicht, const QDateTime& jetzt) {
+    const bool neu = neuLesen_[ansicht];
+    neuLesen_[ansicht] = false;
+    bool offen = false;
+    switch (ansicht) {
+        case ausgang:
+            offen = lies(ausgangsModell_, appAblage(), neu, wartenGrund_[ausgang]);
+            break;
+        case angebote:
+            angebotsModell_->jetzt = jetzt;
+            offen = lies(angebotsModell_, appAngebote(), neu, wartenGrund_[angebote]);
+            break;
+        default:
+            eingangsModell_->jetzt = jetzt;
+            offen = lies(eingangsModell_, appEingangsablage(), neu, wartenGrund_[eingang]);
+            // The header weighs every document's retention period, so it is
+            // counted only where it is seen: showing the segment counts it anew.
+            if (offen && ansicht == ansicht_) {
+                const auto& ablage = *eingangsModell_->speicher();
+                eingangsKopf_->setText(erstellen_ui::eingangsKopf(
+                    ablage.belege().size(), ablage.fristAbgelaufen(jetzt).size()));
+            }
+            break;
+    }
+    zeige(ansicht, offen, listen_[ansicht]->model()->rowCount() == 0);
+}
+
 void RechnungenSeite::aktualisieren() {
     static const QString titel[3] = {QStringLiteral("Meine Rechnungen"),
                                      QStringLiteral("Meine Angebote"),
@@ -458,11 +492,18 @@ void RechnungenSeite::aktualisieren() {
     }
     segmentStapel_->setCurrentIndex(ansicht_);
 
+    // A segment off screen whose store is open follows it now as well: a list
+    // rebuilt only when shown kept the rows of its last showing meanwhile (one
+    // invoice short after an issue, none at all after a restore). Rebuilding a
+    // list holds no widget per row and reads no document, so this costs little.
+    const QDateTime jetzt = plattform::uhr().jetzt();
+    for (int i = ausgang; i <= eingang; ++i)
+        if (i != ansicht_ && bestaendeDa(bestandDer(i))) gleicheAb(i, jetzt);
+
     // The stores of the segment are read on a worker thread the first time; the
     // page shows its waiting face meanwhile and comes back here when they are in.
-    unsigned noetig = ablageBestand;
-    if (ansicht_ == angebote) noetig |= angeboteBestand;
-    if (ansicht_ == eingang) noetig |= eingangBestand;
+    // The archive is needed on every segment: the export menu depends on it.
+    const unsigned noetig = ablageBestand | bestandDer(ansicht_);
     if (!bestaendeDa(noetig)) {
         wartenGrund_[ansicht_]->clear();
         zeige(ansicht_, false, false);
@@ -476,14 +517,9 @@ void RechnungenSeite::aktualisieren() {
         }
         return;
     }
-    const bool neu = neuLesen_[ansicht_];
-    neuLesen_[ansicht_] = false;
+    gleicheAb(ansicht_, jetzt);
 
-    // The archive is read for every segment: the export menu depends on it.
     const auto archiv = appAblage();
-    const bool archivOffen = ansicht_ == ausgang
-                                 ? lies(ausgangsModell_, archiv, neu, wartenGrund_[ausgang])
-                                 : archiv.ok();
     const bool rechnungenDa = archiv.ok() && !archiv.geoeffnet->rechnungen().isEmpty();
 
     sicherung_->setEnabled(!beschaeftigt_);
@@ -497,31 +533,6 @@ void RechnungenSeite::aktualisieren() {
     // The progress text needs the room; restoring is not possible meanwhile anyway.
     sicherung_->setVisible(!fortschritt_);
     export_->setEnabled(rechnungenDa);
-
-    const QDateTime jetzt = plattform::uhr().jetzt();
-    switch (ansicht_) {
-        case ausgang:
-            zeige(ausgang, archivOffen, ausgangsModell_->rowCount() == 0);
-            break;
-        case angebote: {
-            angebotsModell_->jetzt = jetzt;
-            const bool offen = lies(angebotsModell_, appAngebote(), neu, wartenGrund_[angebote]);
-            zeige(angebote, offen, angebotsModell_->rowCount() == 0);
-            break;
-        }
-        default: {
-            eingangsModell_->jetzt = jetzt;
-            const bool offen =
-                lies(eingangsModell_, appEingangsablage(), neu, wartenGrund_[eingang]);
-            if (offen) {
-                const auto& ablage = *eingangsModell_->speicher();
-                eingangsKopf_->setText(erstellen_ui::eingangsKopf(
-                    ablage.belege().size(), ablage.fristAbgelaufen(jetzt).size()));
-            }
-            zeige(eingang, offen, eingangsModell_->rowCount() == 0);
-            break;
-        }
-    }
 }
 
 void RechnungenSeite::zeige(int ansicht, bool offen, bool leer) {

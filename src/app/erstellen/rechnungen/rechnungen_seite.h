@@ -102,6 +102,9 @@ private:
     QWidget* baueLeer(int ansicht);
     void baueExportMenue();
     void zeige(int ansicht, bool offen, bool leer);
+    // Brings the segment's list in line with its store, which must be open (or
+    // have failed to open).
+    void gleicheAb(int ansicht, const QDateTime& jetzt);
     void neuLesen();
     void meldung(const QString& text);
 
@@ -109,7 +112,8 @@ private:
     bool beschaeftigt_ = false;
     bool laedt_ = false;
     int ansicht_ = ausgang;
-    // Per segment: read its stores anew when it is next shown.
+    // Per segment: rebuild its list at the next refresh even when its row count
+    // still matches the store (a state changed, not the number of entries).
     bool neuLesen_[3] = {true, true, true};
 
     QLabel* titel_;

@@ -783,10 +783,13 @@ private Q_SLOTS:
     // way the store changed and the user came to the segment.
     void segmenteZeigenDenBestand_data() {
         QTest::addColumn<QString>("weg");
+        QTest::newRow("Ausstellen, Reiterwechsel") << QStringLiteral("ausstellen");
+        QTest::newRow("Angebot, Reiterwechsel") << QStringLiteral("angebot");
         QTest::newRow("Ablegen, Reiterwechsel") << QStringLiteral("ablegen");
         QTest::newRow("Ablegen, nur Segmentwechsel") << QStringLiteral("ablegenOhneReiter");
         QTest::newRow("Umwandeln") << QStringLiteral("umwandeln");
         QTest::newRow("Stornieren") << QStringLiteral("stornieren");
+        QTest::newRow("Rücksicherung") << QStringLiteral("ruecksicherung");
     }
     void segmenteZeigenDenBestand() {
         QFETCH(QString, weg);
