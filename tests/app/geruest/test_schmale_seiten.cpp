@@ -60,9 +60,9 @@ modell::Partei langerKunde() {
 }
 
 // The data folder of a user with long names everywhere: the firm profile, issued
-// invoices (one paid, others open and overdue), an offer, a received invoice, a
-// customer, an article and a draft.
-void fuelleMitLangenDaten() {
+// invoices (none on the first day), an offer, a received invoice, a customer, an
+// article and a draft.
+void fuelleMitLangenDaten(bool mitRechnungen) {
     firmenprofil::Verkaeuferprofil profil;
     profil.name = langerVerkaeufer;
     profil.strasse = langeStrasse;
@@ -78,7 +78,7 @@ void fuelleMitLangenDaten() {
     const modell::Position zeile{langerArtikel, 12500, QStringLiteral("HUR"),
                                  987654,        1900,  QStringLiteral("S")};
     ablage::Ablage& archiv = offen(erstellen_ui::appAblage());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; mitRechnungen && i < 3; ++i) {
         modell::Rechnung r = beispiel::entwurf({zeile}, QDate(2026, 1, 5 + i), langerKunde());
         r.verkaeufer = profil.alsPartei();
         if (const auto a = archiv.ausstellenUndAblegen(r); !a.ok())
@@ -174,10 +174,7 @@ private:
     std::unique_ptr<testhilfe::Testumgebung> welt_;
 };
 
-void TestSchmaleSeiten::init() {
-    welt_ = std::make_unique<testhilfe::Testumgebung>();
-    fuelleMitLangenDaten();
-}
+void TestSchmaleSeiten::init() { welt_ = std::make_unique<testhilfe::Testumgebung>(); }
 
 void TestSchmaleSeiten::cleanup() {
     welt_.reset();
@@ -189,26 +186,31 @@ void TestSchmaleSeiten::seiteOhneUeberbreite_data() {
     QTest::addColumn<int>("reiter");
     QTest::addColumn<int>("ansicht");  // the invoices page's segment
     QTest::addColumn<bool>("ausgefuellt");
+    QTest::addColumn<bool>("mitRechnungen");
     struct Seite {
         const char* name;
         int reiter;
         int ansicht;
         bool ausgefuellt;
+        bool mitRechnungen;
     };
     const Seite seiten[] = {
-        {"Prüfen", 0, -1, false},
-        {"Erstellen", 1, -1, false},
-        {"Erstellen ausgefüllt", 1, -1, true},
-        {"Rechnungen Ausgang", 2, 0, false},
-        {"Rechnungen Angebote", 2, 1, false},
-        {"Rechnungen Eingang", 2, 2, false},
-        {"Offen", 3, -1, false},
-        {"Kunden", 4, -1, false},
+        {"Prüfen", 0, -1, false, true},
+        // The first day: the numbering card still open for editing.
+        {"Erstellen erster Tag", 1, -1, false, false},
+        // After the first invoice: the firm data folded into one line.
+        {"Erstellen", 1, -1, false, true},
+        {"Erstellen ausgefüllt", 1, -1, true, true},
+        {"Rechnungen Ausgang", 2, 0, false, true},
+        {"Rechnungen Angebote", 2, 1, false, true},
+        {"Rechnungen Eingang", 2, 2, false, true},
+        {"Offen", 3, -1, false, true},
+        {"Kunden", 4, -1, false, true},
     };
     for (const int breite : {360, 400}) {
         for (const Seite& s : seiten) {
             QTest::addRow("%s %d", s.name, breite)
-                << breite << s.reiter << s.ansicht << s.ausgefuellt;
+                << breite << s.reiter << s.ansicht << s.ausgefuellt << s.mitRechnungen;
         }
     }
 }
@@ -218,6 +220,8 @@ void TestSchmaleSeiten::seiteOhneUeberbreite() {
     QFETCH(int, reiter);
     QFETCH(int, ansicht);
     QFETCH(bool, ausgefuellt);
+    QFETCH(bool, mitRechnungen);
+    fuelleMitLangenDaten(mitRechnungen);
     geruest::Geruest g;
     g.resize(breite, 720);
     g.show();
@@ -271,6 +275,7 @@ void TestSchmaleSeiten::dialogOhneUeberbreite_data() {
 void TestSchmaleSeiten::dialogOhneUeberbreite() {
     QFETCH(int, breite);
     QFETCH(int, dialog);
+    fuelleMitLangenDaten(true);
     QWidget eltern;
     std::unique_ptr<QDialog> d(dialog == 0 ? postfach_ui::bauePostfachEinrichtung(&eltern)
                                            : uebergabe_ui::baueUebergabeEinstellungen(&eltern));
