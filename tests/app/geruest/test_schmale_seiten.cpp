@@ -248,7 +248,9 @@ void TestSchmaleSeiten::seiteOhneUeberbreite() {
         QVERIFY(kunde);
         kunde->setCurrentIndex(1);
         QVERIFY2(kunde->toolTip().endsWith(langerKaeufer), qPrintable(kunde->toolTip()));
-        kunde->setCurrentIndex(0);
+        // The typed buyer is checked with the form filled in, the chosen customer's
+        // summary otherwise.
+        if (ausgefuellt) kunde->setCurrentIndex(0);
         auto* entwurf = seite->findChild<QWidget*>(QStringLiteral("entwurf_E-0001"));
         QVERIFY(entwurf);
         const QString titel = QStringLiteral("Rechnung · ") + langerKaeufer;
