@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
@@ -235,8 +236,9 @@ std::optional<QString> Eingangsablage::loeschen(const QString& id) {
     // made, so this path stays inside belege/.
     QFile datei(pfadVon(*it));
     if (datei.exists() && !datei.remove()) {
-        return QStringLiteral("Der Beleg %1 konnte nicht gelöscht werden: %2")
-            .arg(it->id, datei.errorString());
+        return fremdfehler::mitEinzelheit(
+            QStringLiteral("Der Beleg %1 konnte nicht gelöscht werden.").arg(it->id),
+            datei.errorString());
     }
     belege_.erase(it);
     return speichereIndex();

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/lesezugang.h"
 #include "domain/grundlagen/textformen.h"
 
@@ -118,7 +119,8 @@ std::unique_ptr<Paket> Paket::ausDatei(const QString& pfad, std::optional<QStrin
     char anfang[4] = {};
     const ssize_t gelesen = ::pread(datei.handle(), anfang, sizeof anfang, 0);
     if (gelesen < 0) {
-        fehler = QStringLiteral("Die Datei ließ sich nicht lesen (%1).").arg(systemfehler());
+        fehler = fremdfehler::mitEinzelheit(QStringLiteral("Die Datei ließ sich nicht lesen."),
+                                            systemfehler());
         return nullptr;
     }
     if (!zipSignatur(anfang, gelesen)) return nullptr;
@@ -126,7 +128,8 @@ std::unique_ptr<Paket> Paket::ausDatei(const QString& pfad, std::optional<QStrin
     FILE* strom = kopie >= 0 ? ::fdopen(kopie, "rb") : nullptr;
     if (!strom) {
         if (kopie >= 0) ::close(kopie);
-        fehler = QStringLiteral("Die Datei ließ sich nicht lesen (%1).").arg(systemfehler());
+        fehler = fremdfehler::mitEinzelheit(QStringLiteral("Die Datei ließ sich nicht lesen."),
+                                            systemfehler());
         return nullptr;
     }
     zip_error_t zfehler;
@@ -189,8 +192,9 @@ std::optional<QByteArray> Paket::lies(qsizetype nr, qint64 grenze, QString& fehl
     }
     zip_file_t* datei = zip_fopen_index(archiv_, zip_uint64_t(nr), 0);
     if (!datei) {
-        fehler = QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
-                     .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
+        fehler = fremdfehler::mitEinzelheit(
+            QStringLiteral("Der Eintrag %1 ist nicht lesbar.").arg(e.name),
+            QString::fromLocal8Bit(zip_strerror(archiv_)));
         return std::nullopt;
     }
     QByteArray inhalt;
@@ -198,8 +202,9 @@ std::optional<QByteArray> Paket::lies(qsizetype nr, qint64 grenze, QString& fehl
     for (;;) {
         const zip_int64_t n = zip_fread(datei, puffer, sizeof puffer);
         if (n < 0) {
-            fehler = QStringLiteral("Der Eintrag %1 ist beschädigt (%2).")
-                         .arg(e.name, QString::fromLocal8Bit(zip_file_strerror(datei)));
+            fehler = fremdfehler::mitEinzelheit(
+                QStringLiteral("Der Eintrag %1 ist beschädigt.").arg(e.name),
+                QString::fromLocal8Bit(zip_file_strerror(datei)));
             zip_fclose(datei);
             return std::nullopt;
         }
@@ -221,8 +226,9 @@ std::optional<QString> Paket::kopiere(qsizetype nr, QFile& ziel) const {
     const Paketeintrag& e = eintraege_.at(nr);
     zip_file_t* datei = zip_fopen_index(archiv_, zip_uint64_t(nr), 0);
     if (!datei) {
-        return QStringLiteral("Der Eintrag %1 ist nicht lesbar (%2).")
-            .arg(e.name, QString::fromLocal8Bit(zip_strerror(archiv_)));
+        return fremdfehler::mitEinzelheit(
+            QStringLiteral("Der Eintrag %1 ist nicht lesbar.").arg(e.name),
+            QString::fromLocal8Bit(zip_strerror(archiv_)));
     }
     char puffer[65536];
     qint64 geschrieben = 0;
@@ -230,8 +236,9 @@ std::optional<QString> Paket::kopiere(qsizetype nr, QFile& ziel) const {
     for (;;) {
         const zip_int64_t n = zip_fread(datei, puffer, sizeof puffer);
         if (n < 0) {
-            fehler = QStringLiteral("Der Eintrag %1 ist beschädigt (%2).")
-                         .arg(e.name, QString::fromLocal8Bit(zip_file_strerror(datei)));
+            fehler = fremdfehler::mitEinzelheit(
+                QStringLiteral("Der Eintrag %1 ist beschädigt.").arg(e.name),
+                QString::fromLocal8Bit(zip_file_strerror(datei)));
             break;
         }
         if (n == 0) break;
@@ -240,8 +247,10 @@ std::optional<QString> Paket::kopiere(qsizetype nr, QFile& ziel) const {
             break;
         }
         if (ziel.write(puffer, n) != n) {
-            fehler = QStringLiteral("Die Datei %1 ließ sich nicht schreiben (%2).")
-                         .arg(e.name.mid(datenPraefix.size()), ziel.errorString());
+            fehler =
+                fremdfehler::mitEinzelheit(QStringLiteral("Die Datei %1 ließ sich nicht schreiben.")
+                                               .arg(e.name.mid(datenPraefix.size())),
+                                           ziel.errorString());
             break;
         }
         geschrieben += n;
@@ -376,13 +385,15 @@ std::optional<QString> entpackeDaten(const Paket& paket, const QString& ziel, qi
         QFile datei(pfad);
         // NewOnly: a second entry of the same name must not overwrite the first.
         if (!datei.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            return QStringLiteral("Die Datei %1 ließ sich nicht anlegen (%2).")
-                .arg(rest, datei.errorString());
+            return fremdfehler::mitEinzelheit(
+                QStringLiteral("Die Datei %1 ließ sich nicht anlegen.").arg(rest),
+                datei.errorString());
         }
         if (auto fehler = paket.kopiere(nr, datei)) return fehler;
         if (!datei.flush() || ::fsync(datei.handle()) != 0) {
-            return QStringLiteral("Die Datei %1 ließ sich nicht schreiben (%2).")
-                .arg(rest, datei.errorString());
+            return fremdfehler::mitEinzelheit(
+                QStringLiteral("Die Datei %1 ließ sich nicht schreiben.").arg(rest),
+                datei.errorString());
         }
         geschrieben += 1;
     }
@@ -397,14 +408,16 @@ std::optional<QString> tausche(const QString& neu, const QString& datenordner) {
     if (vorhanden) {
         alt = nameDaneben(datenordner, QStringLiteral("alt"));
         if (!umbenennen(datenordner, alt)) {
-            return QStringLiteral("Der bisherige Datenordner ließ sich nicht beiseitelegen (%1).")
-                .arg(systemfehler());
+            return fremdfehler::mitEinzelheit(
+                QStringLiteral("Der bisherige Datenordner ließ sich nicht beiseitelegen."),
+                systemfehler());
         }
     }
     if (!umbenennen(neu, datenordner)) {
         const QString grund = systemfehler();
         if (vorhanden) umbenennen(alt, datenordner);
-        return QStringLiteral("Der neue Datenordner ließ sich nicht einsetzen (%1).").arg(grund);
+        return fremdfehler::mitEinzelheit(
+            QStringLiteral("Der neue Datenordner ließ sich nicht einsetzen."), grund);
     }
     ordnerDauerhaft(QFileInfo(datenordner).absolutePath());
     // The old data is no longer needed; a remnant that cannot be removed is

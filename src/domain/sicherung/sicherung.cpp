@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "domain/grundlagen/fremdfehler.h"
 #include "domain/grundlagen/speicher.h"
 #include "domain/grundlagen/textformen.h"
 #include "domain/sicherung/ruecksicherung.h"
@@ -158,8 +159,8 @@ QByteArray einstellungsDatei(const QVariantMap& einstellungen) {
 }
 
 QString zipFehler(zip_t* archiv) {
-    return QStringLiteral("Das ZIP-Archiv ließ sich nicht schreiben (%1).")
-        .arg(QString::fromLocal8Bit(zip_strerror(archiv)));
+    return fremdfehler::mitEinzelheit(QStringLiteral("Das ZIP-Archiv ließ sich nicht schreiben."),
+                                      QString::fromLocal8Bit(zip_strerror(archiv)));
 }
 
 // Packs the files into a ZIP at `ziel`. libzip reads each file only while it
@@ -174,7 +175,8 @@ std::optional<QString> packe(const QString& ziel, const QList<Datei>& dateien,
         zip_error_init_with_code(&fehler, code);
         const QString text = QString::fromLocal8Bit(zip_error_strerror(&fehler));
         zip_error_fini(&fehler);
-        return QStringLiteral("Das ZIP-Archiv ließ sich nicht anlegen (%1).").arg(text);
+        return fremdfehler::mitEinzelheit(QStringLiteral("Das ZIP-Archiv ließ sich nicht anlegen."),
+                                          text);
     }
     const auto hinzu = [archiv](const QString& name, zip_source_t* quelle) {
         if (!quelle) return false;
@@ -218,7 +220,8 @@ std::optional<QString> setzeEin(const QString& vorlaeufig, const QString& ziel) 
     if (!gesichert || ::rename(von.constData(), QFile::encodeName(ziel).constData()) != 0) {
         const QString text = gesichert ? QString::fromLocal8Bit(std::strerror(errno)) : grund;
         ::unlink(von.constData());
-        return QStringLiteral("Die Sicherung ließ sich nicht ablegen (%1).").arg(text);
+        return fremdfehler::mitEinzelheit(QStringLiteral("Die Sicherung ließ sich nicht ablegen."),
+                                          text);
     }
     const int ordner = ::open(QFile::encodeName(QFileInfo(ziel).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);

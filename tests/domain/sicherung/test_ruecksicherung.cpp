@@ -460,7 +460,7 @@ private Q_SLOTS:
         kaputt.crc = 0x12345678u;
         QTest::newRow("Prüfsumme falsch")
             << zipbau::baue(mitRahmen({{"daten/a.json", "{}"}, kaputt, {"daten/c.json", "{}"}}))
-            << QStringLiteral("Der Eintrag daten/b.xml ist beschädigt");
+            << QStringLiteral("Der Eintrag daten/b.xml ist beschädigt. (Einzelheit: ");
         Eintrag bombe{"daten/bombe.pdf", QByteArray(8 * 1024 * 1024, '\0')};
         bombe.komprimiert = true;
         bombe.angeblicheGroesse = 100;
@@ -469,7 +469,7 @@ private Q_SLOTS:
             << QStringLiteral("daten/bombe.pdf");
         QTest::newRow("doppelter Name")
             << zipbau::baue(mitRahmen({{"daten/a.json", "1"}, {"daten/a.json", "2"}}))
-            << QStringLiteral("Die Datei a.json ließ sich nicht anlegen");
+            << QStringLiteral("Die Datei a.json ließ sich nicht anlegen. (Einzelheit: ");
         QTest::newRow("Datei und Ordner gleichen Namens")
             << zipbau::baue(mitRahmen({{"daten/a", "1"}, {"daten/a/b", "2"}}))
             << QStringLiteral("a/b");

@@ -186,6 +186,9 @@ private Q_SLOTS:
         schreibe(daten + QStringLiteral("/stamm/kunden.json"), "[1]");
         const auto dritte = sicherung::schreibeSicherung(dir.path(), daten, {});
         QVERIFY(dritte.fehler.has_value());
+        // Kontivo's sentence first, the library's or system's words only as the detail.
+        QVERIFY2(dritte.fehler->contains(QStringLiteral(". (Einzelheit: ")),
+                 qPrintable(*dritte.fehler));
         QVERIFY(dritte.datei.isEmpty());
         QCOMPARE(testhilfe::lies(ziel), zweiteBytes);
         QCOMPARE(

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -221,6 +222,29 @@ void Wechselreihe::richte(bool nebeneinander) {
         }
     }
     updateGeometry();
+}
+
+// ---- KuerzendeAuswahl ------------------------------------------------------------
+
+KuerzendeAuswahl::KuerzendeAuswahl(QWidget* eltern) : QComboBox(eltern) {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { setToolTip(text); });
+}
+
+void KuerzendeAuswahl::paintEvent(QPaintEvent*) {
+    QStylePainter maler(this);
+    maler.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    maler.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect feld =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, feld.width() - 4));
+    maler.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 // ---- Helpers ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // goes through setzeText and announces nothing.
 #pragma once
 
+#include <QComboBox>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -15,7 +16,6 @@
 #include "domain/rechnung/steuernummern.h"
 
 class QBoxLayout;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -98,6 +98,18 @@ private:
     QBoxLayout* reihe_;
     QList<QWidget*> kinder_;
     bool nebeneinander_ = true;
+};
+
+// A combo box of entries from the user's data (customer names): as wide as its
+// column allows, never as its longest entry, with the shown entry ending in "…"
+// when it is longer. The whole entry is its tooltip; the list shows every entry.
+class KuerzendeAuswahl : public QComboBox {
+    Q_OBJECT
+public:
+    explicit KuerzendeAuswahl(QWidget* eltern = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* ereignis) override;
 };
 
 // A field's label, ending in " *" when issuing requires the field: the marks

@@ -156,11 +156,15 @@ void TestEntwurfAblauf::zweimalSpeichernBleibtEinEntwurf() {
     QCOMPARE(e.gespeichert, QStringLiteral("17.03.2026"));
     // The card follows the store: one row, with the new day.
     QCOMPARE(s->entwuerfeKarte()->reihen().size(), 1);
-    QStringList texte;
-    for (QLabel* l : s->entwuerfeKarte()->reihen().first().zeile->findChildren<QLabel*>())
-        texte << l->text();
-    QCOMPARE(texte, QStringList({QStringLiteral("Rechnung · Beispiel AG"),
-                                 QStringLiteral("E-0001 · gespeichert 17.03.2026")}));
+    // Read once the new row has its width (its title is shortened to fit it).
+    const auto texte = [s] {
+        QStringList gelesen;
+        for (QLabel* l : s->entwuerfeKarte()->reihen().first().zeile->findChildren<QLabel*>())
+            gelesen << l->text();
+        return gelesen;
+    };
+    QTRY_COMPARE(texte(), QStringList({QStringLiteral("Rechnung · Beispiel AG"),
+                                       QStringLiteral("E-0001 · gespeichert 17.03.2026")}));
 }
 
 void TestEntwurfAblauf::geladenerEntwurfWirdAktualisiert() {

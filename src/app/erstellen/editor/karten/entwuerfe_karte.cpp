@@ -9,6 +9,7 @@
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/gemeinsam/farben.h"
+#include "app/gemeinsam/gekuerzter_text.h"
 #include "app/gemeinsam/liniensymbole.h"
 
 namespace erstellen_ui {
@@ -34,12 +35,13 @@ Listenzeile baueListenzeile(const QString& name, const QString& titel, const QSt
     reihe->setSpacing(8);
     auto* texte = new QVBoxLayout;
     texte->setSpacing(0);
-    auto* oben = new QLabel(titel, zeile);
-    oben->setTextFormat(Qt::PlainText);
-    oben->setWordWrap(true);
+    // One line, shortened: a long customer name must not widen the narrow page;
+    // the whole title is the tooltip and the accessible name.
+    auto* oben = new gemeinsam::GekuerzterText(titel, zeile);
     oben->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* darunter = new QLabel(unter, zeile);
     darunter->setTextFormat(Qt::PlainText);
+    darunter->setWordWrap(true);
     darunter->setProperty("nebentext", true);
     darunter->setStyleSheet(QStringLiteral("font-size: 11px;"));
     texte->addWidget(oben);

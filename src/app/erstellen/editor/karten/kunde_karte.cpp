@@ -17,7 +17,7 @@ using pflichtangaben::Wer;
 KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     : EditorKarte(QStringLiteral("Kunde"), zustand, eltern),
       auswahlLabel_(new QLabel(QStringLiteral("Bestandskunde"), this)),
-      auswahl_(new QComboBox(this)),
+      auswahl_(new KuerzendeAuswahl(this)),
       getippt_(new QWidget(this)),
       ustIdBefund_(new Befundzeile(this)),
       gewaehlt_(grauerText(QString(), this)),

@@ -111,6 +111,7 @@ NummernkreisKarte::NummernkreisKarte(EditorZustand& zustand, QWidget* eltern)
     auto* vorschauTitel =
         new QLabel(QStringLiteral("So sieht deine nächste Rechnungsnummer aus"), vorschauKasten_);
     vorschauTitel->setProperty("nebentext", true);
+    vorschauTitel->setWordWrap(true);
     vorschau_ = new QLabel(vorschauKasten_);
     vorschau_->setObjectName(QStringLiteral("nkVorschau"));
     vorschau_->setTextFormat(Qt::PlainText);

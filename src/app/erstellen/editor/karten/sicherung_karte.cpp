@@ -90,8 +90,9 @@ QIcon ruecksicherungsSymbol() {
     return QIcon(bild);
 }
 
-// A grey text of at most two lines; what does not fit ends in "…". The full
-// text stays as tooltip and accessible name.
+// A grey text that wraps. A folder path is held to two lines and what does not
+// fit ends in "…" (the full path stays as tooltip and accessible name); our own
+// hint is a sentence and is always shown whole, on as many lines as it needs.
 class ZweiZeilen : public QLabel {
 public:
     explicit ZweiZeilen(QWidget* eltern) : QLabel(eltern) {
@@ -100,9 +101,10 @@ public:
         setWordWrap(true);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    void setzeText(const QString& text) {
-        if (voll_ == text) return;
+    void setzeText(const QString& text, bool begrenzt) {
+        if (voll_ == text && begrenzt_ == begrenzt) return;
         voll_ = text;
+        begrenzt_ = begrenzt;
         setToolTip(text);
         setAccessibleName(text);
         kuerze();
@@ -114,9 +116,20 @@ protected:
         QLabel::resizeEvent(ereignis);
         if (ereignis->size().width() != ereignis->oldSize().width()) kuerze();
     }
+    // The style sheet's smaller font arrives only when the label is first shown;
+    // a text shortened for the font before would stay cut although it now fits.
+    void changeEvent(QEvent* ereignis) override {
+        QLabel::changeEvent(ereignis);
+        if (ereignis->type() == QEvent::FontChange || ereignis->type() == QEvent::StyleChange)
+            kuerze();
+    }
 
 private:
     void kuerze() {
+        if (!begrenzt_) {
+            if (QLabel::text() != voll_) QLabel::setText(voll_);
+            return;
+        }
         const int breite = std::max(40, contentsRect().width());
         // What fits into two lines is shown whole; the label wraps it itself.
         const QRect ganz =
@@ -147,6 +160,7 @@ private:
     }
 
     QString voll_;
+    bool begrenzt_ = true;
 };
 
 }  // namespace
@@ -227,7 +241,8 @@ void SicherungKarte::aktualisieren() {
                                           : QStringLiteral("Gesichert"));
     }
     alter_->setText(sicherungsalterText(alter));
-    static_cast<ZweiZeilen*>(ordner_)->setzeText(z_.sicherungOrdner.value_or(ordnerHinweis));
+    static_cast<ZweiZeilen*>(ordner_)->setzeText(z_.sicherungOrdner.value_or(ordnerHinweis),
+                                                 z_.sicherungOrdner.has_value());
     sichern_->setText(z_.sicherungZuletzt ? QStringLiteral("Erneut sichern")
                                           : QStringLiteral("Sichern"));
     zeige(warnhinweis_, warnt_);

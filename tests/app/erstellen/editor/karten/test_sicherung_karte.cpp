@@ -65,6 +65,8 @@ private Q_SLOTS:
     void alterZeigtZustand_data();
     void alterZeigtZustand();
     void ordnerAbgebrochenAendertNichts();
+    void ordnerHinweisUngekuerzt_data();
+    void ordnerHinweisUngekuerzt();
     void sichernUndZurueckholen();
     void zweimalAmTagEineDatei();
     void unbeschreibbarerOrdnerMeldet();
@@ -171,6 +173,35 @@ void TestSicherungKarte::alterZeigtZustand() {
     s->aktualisieren();
     QVERIFY(k->warnt());
     QVERIFY(k->warnhinweis()->isVisibleTo(s));
+}
+
+// The hint where no folder is chosen yet fits into its two lines from the
+// narrowest window on; it is shortened only where a long folder path needs it.
+void TestSicherungKarte::ordnerHinweisUngekuerzt_data() {
+    QTest::addColumn<int>("breite");
+    QTest::newRow("360") << 360;
+    QTest::newRow("400") << 400;
+    QTest::newRow("720") << 720;
+}
+
+void TestSicherungKarte::ordnerHinweisUngekuerzt() {
+    QFETCH(int, breite);
+    ErstellenSeite* s = seite();
+    fenster_->layout()->setContentsMargins(0, 0, 0, 0);
+    fenster_->resize(breite, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(fenster_.get()));
+    QTRY_COMPARE(s->width(), breite);
+    QLabel* ordner = karte(s)->ordner();
+    const QString hinweis =
+        QStringLiteral("Wähle einen Ordner — iCloud, Dropbox, Google Drive oder eine Festplatte.");
+    QTRY_COMPARE(ordner->text().simplified(), hinweis);
+    // The label is tall enough for the lines it shows.
+    const QRect noetig = ordner->fontMetrics().boundingRect(
+        QRect(0, 0, ordner->contentsRect().width(), 1 << 20), Qt::TextWordWrap, ordner->text());
+    QVERIFY2(
+        ordner->contentsRect().height() >= noetig.height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(ordner->contentsRect().height()).arg(noetig.height())));
 }
 
 void TestSicherungKarte::ordnerAbgebrochenAendertNichts() {
