@@ -42,6 +42,10 @@ void tippe(QWidget* dialog, const QList<QKeyCombination>& tasten) {
     }
     for (const QKeyCombination taste : tasten) {
         if (!dialog) return;
+        // Another window (a short notice, say) may have taken the activation
+        // meanwhile; a user's key goes to the dialog in front.
+        if (QApplication::activeWindow() != dialog->window())
+            QApplication::setActiveWindow(dialog->window());
         QWidget* ziel = dialog->focusWidget() ? dialog->focusWidget() : dialog;
         QTest::keyClick(ziel, taste.key(), taste.keyboardModifiers());
     }
