@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 SONDER = {"init", "cleanup", "initTestCase", "cleanupTestCase"}
 
@@ -30,16 +31,22 @@ def erwartete_slots(quelle):
     return slots
 
 
+def gemeldete_funktionen(programm, umgebung):
+    ausgabe = subprocess.run([programm, "-functions"], capture_output=True, text=True, env=umgebung)
+    return {z.strip().removesuffix("()") for z in ausgabe.stdout.splitlines()}
+
+
 def main():
     bin_ordner, quellen = sys.argv[1], sys.argv[2:]
     fehler = 0
     umgebung = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    for quelle in quellen:
-        name = os.path.splitext(os.path.basename(quelle))[0]
-        programm = os.path.join(bin_ordner, name)
-        ausgabe = subprocess.run([programm, "-functions"], capture_output=True, text=True, env=umgebung)
-        gemeldet = {z.strip().removesuffix("()") for z in ausgabe.stdout.splitlines()}
-        for slot in sorted(erwartete_slots(quelle) - gemeldet):
+    programme = [os.path.join(bin_ordner, os.path.splitext(os.path.basename(q))[0]) for q in quellen]
+    # Each program starts under the sanitizers for a second or so: ask them side by side.
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        gemeldet = list(pool.map(lambda p: gemeldete_funktionen(p, umgebung), programme))
+    for quelle, programm, funktionen in zip(quellen, programme, gemeldet):
+        name = os.path.basename(programm)
+        for slot in sorted(erwartete_slots(quelle) - funktionen):
             print(f"{name}: Testfunktion {slot} wird nicht ausgeführt (moc hat sie nicht gesehen)")
             fehler = 1
     return fehler
