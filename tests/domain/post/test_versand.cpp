@@ -888,7 +888,10 @@ private Q_SLOTS:
         QVERIFY(peer.port() > 0);
         Sendezugang z = zugang(QStringLiteral("starttls"), Verbindungsart::starttls);
         z.port = peer.port();
-        const Versandergebnis r = versand::pruefeVerbindung(kPasswort, z, kKurz);
+        // The peer makes its 64 MB reply before the first byte goes out, which on a
+        // busy machine can take longer than the short silence limit.
+        const Versandergebnis r = versand::pruefeVerbindung(
+            kPasswort, z, netz::Zeitlimits{.verbindenMs = 5000, .antwortMs = 30000});
         QVERIFY(!r.ok);
         QVERIFY2(r.fehler->startsWith(anfang), qPrintable(r.fehler->left(400)));
         QVERIFY2(r.fehler->size() <= versand::kNichtGeklappt.size() + netz::kMeldungZeichen,
