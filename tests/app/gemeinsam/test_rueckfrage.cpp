@@ -1,5 +1,6 @@
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void sichereAntwortHatFokusUndIstEinzigerStandard();
     void kuerzelSindEindeutig();
     void rotNurDieLetzteAntwort();
+    void soHochWieDerUmbrocheneText();
     void janeinNurMitDerLetztenAntwort();
     void geschlossenMitDerSeiteKeineAntwort();
     void eigenerDialogWieDieFrage();
@@ -167,6 +169,30 @@ void TestRueckfrage::rotNurDieLetzteAntwort() {
     QVERIFY(knoepfe.last()->styleSheet().contains(QStringLiteral("color")));
     d.reset(gemeinsam::baueRueckfrage(nullptr, ausstellen));
     QVERIFY(d->findChildren<QPushButton*>().last()->styleSheet().isEmpty());
+}
+
+// A text that wraps to several lines gets room for each, and the dialog no
+// more: it once opened taller, with a gap between title and text.
+void TestRueckfrage::soHochWieDerUmbrocheneText() {
+    Rueckfrage frage = ausstellen;
+    frage.text = QStringLiteral(
+        "Es wird eine Stornorechnung (Typ 384) mit eigener Nummer und negierten Beträgen "
+        "erstellt. Das Original bleibt unverändert erhalten — so verlangt es die GoBD.");
+    std::unique_ptr<QDialog> d(gemeinsam::baueRueckfrage(nullptr, frage));
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    const auto* kopf = d->findChild<QLabel*>(QStringLiteral("titel"));
+    const auto* text = d->findChild<QLabel*>(QStringLiteral("frage"));
+    QVERIFY(kopf && text);
+    QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+             qPrintable(QString::number(text->height())));
+    QVERIFY(text->heightForWidth(text->width()) > text->fontMetrics().height());  // wraps
+    QVERIFY2(d->height() <= d->layout()->totalHeightForWidth(d->width()) + 2,
+             qPrintable(QStringLiteral("%1 px statt %2 px")
+                            .arg(d->height())
+                            .arg(d->layout()->totalHeightForWidth(d->width()))));
+    QVERIFY2(text->y() - kopf->geometry().bottom() <= 2 * d->layout()->spacing(),
+             qPrintable(QString::number(text->y() - kopf->geometry().bottom())));
 }
 
 void TestRueckfrage::janeinNurMitDerLetztenAntwort() {
