@@ -42,7 +42,7 @@ def main():
     umgebung = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     programme = [os.path.join(bin_ordner, os.path.splitext(os.path.basename(q))[0]) for q in quellen]
     # Each program starts under the sanitizers for a second or so: ask them side by side.
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+    with ThreadPoolExecutor(max_workers=4) as pool:
         gemeldet = list(pool.map(lambda p: gemeldete_funktionen(p, umgebung), programme))
     for quelle, programm, funktionen in zip(quellen, programme, gemeldet):
         name = os.path.basename(programm)
