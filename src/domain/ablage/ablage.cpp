@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <array>
+#include <limits>
+#include <string_view>
 
 #include "domain/grundlagen/speicher_anhang.h"
 #include "domain/grundlagen/textformen.h"
@@ -115,44 +118,393 @@ void uebernimmAusBauplan(AbgelegteRechnung& r, const Json& bauplan) {
 
 }  // namespace
 
-// ---- AbgelegteRechnung -------------------------------------------------------------
+// ---- Reading records -----------------------------------------------------------------
+
+namespace {
+
+// The keys of a record. Both readers below go through them with the same rules:
+// the tree of a journal line (or an index of the first format) and the stream
+// of an index, which never holds the whole index as a tree.
+enum class Feld : unsigned {
+    nummer,
+    datum,
+    kunde,
+    netto,
+    ust,
+    brutto,
+    typ,
+    referenzAuf,
+    storniertDurch,
+    kundennummer,
+    verrechnetIn,
+    bezahltAm,
+    gesendetAm,
+    sha256,
+    datei,
+    waehrung,
+    zahlungszielTage,
+    bauplanStelle,
+    bauplan,
+    anzahl
+};
+constexpr std::array<std::string_view, std::size_t(Feld::anzahl)> kFeldnamen = {"nummer",
+                                                                                "datum",
+                                                                                "kunde",
+                                                                                "netto",
+                                                                                "ust",
+                                                                                "brutto",
+                                                                                "typ",
+                                                                                "referenzAuf",
+                                                                                "storniertDurch",
+                                                                                "kundennummer",
+                                                                                "verrechnetIn",
+                                                                                "bezahltAm",
+                                                                                "gesendetAm",
+                                                                                "sha256",
+                                                                                "datei",
+                                                                                "waehrung",
+                                                                                "zahlungszielTage",
+                                                                                "bauplanStelle",
+                                                                                "bauplan"};
+
+constexpr unsigned bit(Feld feld) { return 1u << unsigned(feld); }
+// In the order in which a missing one is reported.
+constexpr std::array kPflichtfelder = {Feld::nummer, Feld::datum,  Feld::kunde,
+                                       Feld::netto,  Feld::ust,    Feld::brutto,
+                                       Feld::typ,    Feld::sha256, Feld::datei};
+
+std::optional<Feld> feldNamens(std::string_view name) {
+    for (std::size_t i = 0; i < kFeldnamen.size(); ++i)
+        if (name == kFeldnamen[i]) return Feld(i);
+    return std::nullopt;
+}
+
+// A value as a reader met it: null, a text, a whole number, or anything else
+// (then the value itself, when the reader holds it as a tree).
+struct Feldwert {
+    enum Art { leer, text, ganz, anderes } art = leer;
+    std::string_view zeichen;
+    qint64 zahl = 0;
+    const Json* baum = nullptr;
+};
+
+Feldwert wertAus(const Json& wert) {
+    if (wert.is_null()) return {};
+    if (wert.is_string()) return {Feldwert::text, wert.get_ref<const std::string&>()};
+    if (wert.is_number_unsigned()) {
+        const auto u = wert.get<std::uint64_t>();
+        if (u <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return {Feldwert::ganz, {}, qint64(u)};
+    } else if (wert.is_number_integer()) {
+        return {Feldwert::ganz, {}, wert.get<qint64>()};
+    }
+    return {Feldwert::anderes, {}, 0, &wert};
+}
+
+// Builds one record from its keys, in whatever order they come. Null counts as
+// absent; unknown keys are passed over.
+class Satzleser {
+public:
+    void feld(std::string_view name, const Feldwert& wert) {
+        const auto feld = feldNamens(name);
+        if (!feld) return;
+        const char* schluessel = kFeldnamen[std::size_t(*feld)].data();
+        if (wert.art == Feldwert::leer) {
+            gesetzt_ &= ~bit(*feld);
+            return;
+        }
+        gesetzt_ |= bit(*feld);
+        switch (*feld) {
+            case Feld::nummer:
+                r_.nummer = text(schluessel, wert);
+                break;
+            case Feld::datum:
+                r_.datum = datum(schluessel, wert);
+                break;
+            case Feld::kunde:
+                r_.kunde = text(schluessel, wert);
+                break;
+            case Feld::netto:
+                r_.netto = ganz(schluessel, wert);
+                break;
+            case Feld::ust:
+                r_.ust = ganz(schluessel, wert);
+                break;
+            case Feld::brutto:
+                r_.brutto = ganz(schluessel, wert);
+                break;
+            case Feld::typ:
+                r_.typ = text(schluessel, wert);
+                break;
+            case Feld::referenzAuf:
+                r_.referenzAuf = text(schluessel, wert);
+                break;
+            case Feld::storniertDurch:
+                r_.storniertDurch = text(schluessel, wert);
+                break;
+            case Feld::kundennummer:
+                r_.kundennummer = text(schluessel, wert);
+                break;
+            case Feld::verrechnetIn:
+                r_.verrechnetIn = text(schluessel, wert);
+                break;
+            case Feld::bezahltAm:
+                r_.bezahltAm = datum(schluessel, wert);
+                break;
+            // A sending time that cannot be read is only a lost note, not a broken record.
+            case Feld::gesendetAm:
+                r_.gesendetAm = zeitAusText(text(schluessel, wert));
+                break;
+            case Feld::sha256:
+                r_.sha256 = text(schluessel, wert);
+                break;
+            case Feld::datei:
+                r_.datei = text(schluessel, wert);
+                break;
+            case Feld::waehrung:
+                waehrung_ = text(schluessel, wert);
+                break;
+            case Feld::zahlungszielTage:
+                zahlungszielTage_ = ganz(schluessel, wert);
+                break;
+            case Feld::bauplanStelle:
+                bauplanStelle_ = ganz(schluessel, wert);
+                break;
+            case Feld::bauplan:
+                if (wert.art != Feldwert::anderes || !wert.baum || !wert.baum->is_object())
+                    speicher::feldFalsch(schluessel, "Objekt");
+                r_.bauplan = *wert.baum;
+                break;
+            case Feld::anzahl:
+                break;
+        }
+    }
+
+    // The record read; throws speicher::Lesefehler when a required key is missing.
+    AbgelegteRechnung fertig() {
+        for (Feld feld : kPflichtfelder)
+            if (!(gesetzt_ & bit(feld))) speicher::feldFehlt(kFeldnamen[std::size_t(feld)].data());
+        // The exports open this name inside the folder of invoices; a tampered or
+        // restored index must not lead them anywhere else.
+        if (!istEinfacherDateiname(r_.datei)) {
+            throw speicher::Lesefehler(
+                QStringLiteral("Feld \"datei\": einfacher Dateiname erwartet, nicht „%1\"")
+                    .arg(r_.datei));
+        }
+        const auto gilt = [&](Feld feld) { return (gesetzt_ & bit(feld)) != 0; };
+        if (gilt(Feld::bauplan)) {
+            // A record of the first format: what the lists need comes from its blueprint.
+            uebernimmAusBauplan(r_, r_.bauplan);
+        } else {
+            if (gilt(Feld::waehrung)) r_.waehrung = std::move(waehrung_);
+            if (gilt(Feld::zahlungszielTage)) r_.zahlungszielTage = zahlungszielTage_;
+            if (gilt(Feld::bauplanStelle)) {
+                if (bauplanStelle_ < 0)
+                    throw speicher::Lesefehler(QStringLiteral("Feld \"bauplanStelle\": negativ"));
+                r_.bauplanStelle = bauplanStelle_;
+            }
+        }
+        AbgelegteRechnung fertig = std::move(r_);
+        *this = Satzleser();
+        return fertig;
+    }
+
+private:
+    static QString text(const char* schluessel, const Feldwert& wert) {
+        if (wert.art != Feldwert::text) speicher::feldFalsch(schluessel, "Text");
+        return QString::fromUtf8(wert.zeichen.data(), qsizetype(wert.zeichen.size()));
+    }
+    static qint64 ganz(const char* schluessel, const Feldwert& wert) {
+        if (wert.art != Feldwert::ganz) speicher::feldFalsch(schluessel, "ganze Zahl");
+        return wert.zahl;
+    }
+    static QDate datum(const char* schluessel, const Feldwert& wert) {
+        if (wert.art != Feldwert::text) speicher::feldFalsch(schluessel, "Text");
+        const auto datum = speicher::datumAusText(wert.zeichen);
+        if (!datum) speicher::feldFalsch(schluessel, "Datum JJJJ-MM-TT");
+        return *datum;
+    }
+
+    AbgelegteRechnung r_;
+    unsigned gesetzt_ = 0;
+    QString waehrung_;
+    qint64 zahlungszielTage_ = 0;
+    qint64 bauplanStelle_ = 0;
+};
+
+// An index written by a later version is not read with this one's rules.
+void pruefeFormat(const Json& kopf) {
+    const auto format = speicher::optGanz(kopf, "format");
+    if (format && *format != kFormat) {
+        throw speicher::Lesefehler(
+            QStringLiteral("Das Archiv hat ein unbekanntes Format (%1).").arg(*format));
+    }
+}
+
+// The index as read: its records and every other key of its object.
+struct Indexinhalt {
+    Json kopf = Json::object();
+    QList<AbgelegteRechnung> rechnungen;
+};
+
+// Reads the index as a stream of tokens: every record goes straight from the
+// text into the list, and only the small rest (number format and range) becomes
+// a tree. The whole index as a tree would cost several times its records in
+// time and memory. Whatever this reader does not expect ends the stream with
+// `aufgegeben` (a record with a nested value: an index of the first format
+// carries its blueprints; a document of another shape); the index is then read
+// as a tree, which also names what is wrong with it.
+class Indexstrom : public nlohmann::json_sax<Json> {
+public:
+    Indexinhalt inhalt;
+    bool aufgegeben = false;
+
+    bool null() override { return wert(Json(nullptr), {}); }
+    bool boolean(bool b) override { return wert(Json(b), {Feldwert::anderes}); }
+    bool number_integer(number_integer_t z) override {
+        return wert(Json(z), {Feldwert::ganz, {}, z});
+    }
+    bool number_unsigned(number_unsigned_t z) override {
+        if (z > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return wert(Json(z), {Feldwert::anderes});
+        return wert(Json(z), {Feldwert::ganz, {}, qint64(z)});
+    }
+    bool number_float(number_float_t z, const string_t&) override {
+        return wert(Json(z), {Feldwert::anderes});
+    }
+    bool string(string_t& t) override {
+        if (imSatz_) return wert({}, {Feldwert::text, t});
+        return wert(Json(std::move(t)), {});
+    }
+    bool binary(binary_t&) override { return aufgeben(); }
+    bool key(string_t& k) override {
+        schluessel_ = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (imSatz_) return aufgeben();
+        if (inListe_) {
+            imSatz_ = true;
+            return true;
+        }
+        if (stapel_.empty()) {
+            if (oben_) return aufgeben();
+            oben_ = true;
+            stapel_.push_back(&inhalt.kopf);
+            return true;
+        }
+        if (istListenschluessel()) return aufgeben();
+        stapel_.push_back(&kind(Json::object()));
+        return true;
+    }
+    bool end_object() override {
+        if (imSatz_) {
+            imSatz_ = false;
+            inhalt.rechnungen.append(satz_.fertig());
+        } else {
+            stapel_.pop_back();
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (imSatz_ || inListe_ || stapel_.empty()) return aufgeben();
+        if (istListenschluessel()) {
+            // The same key twice: the tree keeps the last list.
+            if (listeGelesen_) return aufgeben();
+            // The format comes before the records.
+            pruefeFormat(inhalt.kopf);
+            inListe_ = true;
+            listeGelesen_ = true;
+            return true;
+        }
+        stapel_.push_back(&kind(Json::array()));
+        return true;
+    }
+    bool end_array() override {
+        if (inListe_)
+            inListe_ = false;
+        else
+            stapel_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    // Hands a value to the record being read or to the tree of the rest.
+    bool wert(Json alsBaum, const Feldwert& alsFeld) {
+        if (imSatz_) {
+            if (alsFeld.art == Feldwert::anderes) return aufgeben();
+            satz_.feld(schluessel_, alsFeld);
+            return true;
+        }
+        if (inListe_ || stapel_.empty() || istListenschluessel()) return aufgeben();
+        kind(std::move(alsBaum));
+        return true;
+    }
+    // Whether the next value is the list of records.
+    bool istListenschluessel() const { return stapel_.size() == 1 && schluessel_ == "rechnungen"; }
+    Json& kind(Json wert) {
+        Json& eltern = *stapel_.back();
+        if (eltern.is_array()) {
+            eltern.push_back(std::move(wert));
+            return eltern.back();
+        }
+        Json& ziel = eltern[schluessel_];
+        ziel = std::move(wert);
+        return ziel;
+    }
+    bool aufgeben() {
+        aufgegeben = true;
+        return false;
+    }
+
+    std::vector<Json*> stapel_;
+    std::string schluessel_;
+    bool oben_ = false;
+    bool inListe_ = false;
+    bool listeGelesen_ = false;
+    bool imSatz_ = false;
+    Satzleser satz_;
+};
+
+// The index's records and the rest of its object; throws speicher::Lesefehler.
+Indexinhalt leseIndex(const QByteArray& text) {
+    if (!speicher::tiefeHoechstens(text, speicher::maxJsonTiefe)) {
+        // The tree's reading names the fault.
+        speicher::leseObjekt(text);
+    }
+    {
+        Indexstrom strom;
+        // Each record starts with its number; growing the list record by record
+        // would move every record read so far, again and again.
+        strom.inhalt.rechnungen.reserve(text.count("{\"nummer\":"));
+        if (Json::sax_parse(text.constBegin(), text.constEnd(), &strom)) {
+            pruefeFormat(strom.inhalt.kopf);
+            return std::move(strom.inhalt);
+        }
+        if (!strom.aufgegeben) throw speicher::Lesefehler(QStringLiteral("Kein gültiges JSON"));
+    }
+    Indexinhalt inhalt;
+    inhalt.kopf = speicher::leseObjekt(text);
+    pruefeFormat(inhalt.kopf);
+    if (const Json* liste = speicher::optListe(inhalt.kopf, "rechnungen")) {
+        inhalt.rechnungen.reserve(qsizetype(liste->size()));
+        for (const Json& eintrag : *liste)
+            inhalt.rechnungen.append(AbgelegteRechnung::vonJson(eintrag));
+    }
+    inhalt.kopf.erase("rechnungen");
+    return inhalt;
+}
+
+}  // namespace
 
 AbgelegteRechnung AbgelegteRechnung::vonJson(const Json& o) {
-    AbgelegteRechnung r;
-    r.nummer = speicher::pflichtText(o, "nummer");
-    r.datum = speicher::pflichtDatum(o, "datum");
-    r.kunde = speicher::pflichtText(o, "kunde");
-    r.netto = speicher::pflichtGanz(o, "netto");
-    r.ust = speicher::pflichtGanz(o, "ust");
-    r.brutto = speicher::pflichtGanz(o, "brutto");
-    r.typ = speicher::pflichtText(o, "typ");
-    r.referenzAuf = speicher::optText(o, "referenzAuf");
-    r.storniertDurch = speicher::optText(o, "storniertDurch");
-    r.kundennummer = speicher::optText(o, "kundennummer");
-    r.verrechnetIn = speicher::optText(o, "verrechnetIn");
-    r.bezahltAm = speicher::optDatum(o, "bezahltAm");
-    // A sending time that cannot be read is only a lost note, not a broken record.
-    if (const auto zeit = speicher::optText(o, "gesendetAm")) r.gesendetAm = zeitAusText(*zeit);
-    r.sha256 = speicher::pflichtText(o, "sha256");
-    r.datei = speicher::pflichtText(o, "datei");
-    // The exports open this name inside the folder of invoices; a tampered or
-    // restored index must not lead them anywhere else.
-    if (!istEinfacherDateiname(r.datei)) {
-        throw speicher::Lesefehler(
-            QStringLiteral("Feld \"datei\": einfacher Dateiname erwartet, nicht „%1\"")
-                .arg(r.datei));
-    }
-    if (const Json* plan = speicher::optObjekt(o, "bauplan")) {
-        r.bauplan = *plan;
-        uebernimmAusBauplan(r, r.bauplan);
-    } else {
-        r.waehrung = speicher::optText(o, "waehrung");
-        r.zahlungszielTage = speicher::optGanz(o, "zahlungszielTage");
-        r.bauplanStelle = speicher::optGanz(o, "bauplanStelle");
-        if (r.bauplanStelle && *r.bauplanStelle < 0)
-            throw speicher::Lesefehler(QStringLiteral("Feld \"bauplanStelle\": negativ"));
-    }
-    return r;
+    if (!o.is_object()) throw speicher::Lesefehler(QStringLiteral("Kein JSON-Objekt"));
+    Satzleser leser;
+    for (auto it = o.begin(); it != o.end(); ++it) leser.feld(it.key(), wertAus(it.value()));
+    return leser.fertig();
 }
 
 Json AbgelegteRechnung::toJson() const {
@@ -243,13 +595,9 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
     try {
         if (const auto inhalt = speicher::leseDatei(ablage->index())) {
             ablage->indexDa_ = true;
-            const Json wurzel = speicher::leseObjekt(*inhalt);
-            const auto format = speicher::optGanz(wurzel, "format");
-            if (format && *format != kFormat) {
-                throw speicher::Lesefehler(
-                    QStringLiteral("Das Archiv hat ein unbekanntes Format (%1).").arg(*format));
-            }
-            ersteForm = !format;
+            Indexinhalt index = leseIndex(*inhalt);
+            const Json& wurzel = index.kopf;
+            ersteForm = !speicher::optGanz(wurzel, "format");
             if (const Json* nf = speicher::optObjekt(wurzel, "nummernformat")) {
                 ablage->nummernkreis_ = modell::Nummernkreis(modell::Nummernformat::vonJson(*nf));
             }
@@ -264,21 +612,18 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
                     fund.sammle(jahr, speicher::pflichtGanz(*stand, it.key().c_str()));
                 }
             }
-            if (const Json* liste = speicher::optListe(wurzel, "rechnungen")) {
-                ablage->rechnungen_.reserve(qsizetype(liste->size()));
-                ablage->stellen_.reserve(qsizetype(liste->size()));
-                for (const Json& eintrag : *liste) {
-                    AbgelegteRechnung r = AbgelegteRechnung::vonJson(eintrag);
-                    // A number recorded twice would be listed, exported and booked twice.
-                    if (ablage->stellen_.contains(r.nummer)) {
-                        throw speicher::Lesefehler(
-                            QStringLiteral("Die Rechnungsnummer %1 steht zweimal im Index.")
-                                .arg(r.nummer));
-                    }
-                    ablage->stellen_.insert(r.nummer, ablage->rechnungen_.size());
-                    ablage->rechnungen_.append(std::move(r));
+            ablage->stellen_.reserve(index.rechnungen.size());
+            for (qsizetype i = 0; i < index.rechnungen.size(); ++i) {
+                const QString& nummer = index.rechnungen.at(i).nummer;
+                // A number recorded twice would be listed, exported and booked twice.
+                if (ablage->stellen_.contains(nummer)) {
+                    throw speicher::Lesefehler(
+                        QStringLiteral("Die Rechnungsnummer %1 steht zweimal im Index.")
+                            .arg(nummer));
                 }
+                ablage->stellen_.insert(nummer, i);
             }
+            ablage->rechnungen_ = std::move(index.rechnungen);
         }
         // The changes since the index was written; a journal beside an index of
         // the first format was never written by this format and is not read.

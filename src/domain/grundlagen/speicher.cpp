@@ -15,6 +15,8 @@
 #include "domain/grundlagen/lesezugang.h"
 #include "domain/grundlagen/speicher_anhang.h"
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace speicher {
 
 namespace {
@@ -26,15 +28,6 @@ const Json* feld(const Json& objekt, const char* schluessel) {
     const auto it = objekt.find(schluessel);
     if (it == objekt.end() || it->is_null()) return nullptr;
     return &*it;
-}
-
-[[noreturn]] void falscherTyp(const char* schluessel, const char* erwartet) {
-    throw Lesefehler(QStringLiteral("Feld \"%1\": %2 erwartet")
-                         .arg(QString::fromUtf8(schluessel), QString::fromUtf8(erwartet)));
-}
-
-[[noreturn]] void fehlt(const char* schluessel) {
-    throw Lesefehler(QStringLiteral("Feld \"%1\" fehlt").arg(QString::fromUtf8(schluessel)));
 }
 
 // Writes every byte, retrying short writes and interrupted calls.
@@ -300,20 +293,20 @@ QString text(const Json& wert) {
 
 QString pflichtText(const Json& objekt, const char* schluessel) {
     const auto t = optText(objekt, schluessel);
-    if (!t) fehlt(schluessel);
+    if (!t) feldFehlt(schluessel);
     return *t;
 }
 
 std::optional<QString> optText(const Json& objekt, const char* schluessel) {
     const Json* w = feld(objekt, schluessel);
     if (!w) return std::nullopt;
-    if (!w->is_string()) falscherTyp(schluessel, "Text");
+    if (!w->is_string()) feldFalsch(schluessel, "Text");
     return QString::fromStdString(w->get_ref<const std::string&>());
 }
 
 qint64 pflichtGanz(const Json& objekt, const char* schluessel) {
     const auto z = optGanz(objekt, schluessel);
-    if (!z) fehlt(schluessel);
+    if (!z) feldFehlt(schluessel);
     return *z;
 }
 
@@ -323,57 +316,84 @@ std::optional<qint64> optGanz(const Json& objekt, const char* schluessel) {
     if (w->is_number_unsigned()) {
         const auto u = w->get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
-            falscherTyp(schluessel, "ganze Zahl");
+            feldFalsch(schluessel, "ganze Zahl");
         }
         return static_cast<qint64>(u);
     }
-    if (!w->is_number_integer()) falscherTyp(schluessel, "ganze Zahl");
+    if (!w->is_number_integer()) feldFalsch(schluessel, "ganze Zahl");
     return w->get<qint64>();
 }
 
 bool pflichtWahr(const Json& objekt, const char* schluessel) {
     const auto b = optWahr(objekt, schluessel);
-    if (!b) fehlt(schluessel);
+    if (!b) feldFehlt(schluessel);
     return *b;
 }
 
 std::optional<bool> optWahr(const Json& objekt, const char* schluessel) {
     const Json* w = feld(objekt, schluessel);
     if (!w) return std::nullopt;
-    if (!w->is_boolean()) falscherTyp(schluessel, "Wahrheitswert");
+    if (!w->is_boolean()) feldFalsch(schluessel, "Wahrheitswert");
     return w->get<bool>();
 }
 
 const Json& pflichtObjekt(const Json& objekt, const char* schluessel) {
     const Json* w = optObjekt(objekt, schluessel);
-    if (!w) fehlt(schluessel);
+    if (!w) feldFehlt(schluessel);
     return *w;
 }
 
 const Json* optObjekt(const Json& objekt, const char* schluessel) {
     const Json* w = feld(objekt, schluessel);
-    if (w && !w->is_object()) falscherTyp(schluessel, "Objekt");
+    if (w && !w->is_object()) feldFalsch(schluessel, "Objekt");
     return w;
 }
 
 const Json* optListe(const Json& objekt, const char* schluessel) {
     const Json* w = feld(objekt, schluessel);
-    if (w && !w->is_array()) falscherTyp(schluessel, "Liste");
+    if (w && !w->is_array()) feldFalsch(schluessel, "Liste");
     return w;
 }
 
 QDate pflichtDatum(const Json& objekt, const char* schluessel) {
     const auto d = optDatum(objekt, schluessel);
-    if (!d) fehlt(schluessel);
+    if (!d) feldFehlt(schluessel);
     return *d;
 }
 
 std::optional<QDate> optDatum(const Json& objekt, const char* schluessel) {
-    const auto t = optText(objekt, schluessel);
-    if (!t) return std::nullopt;
-    const QDate d = QDate::fromString(*t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid()) falscherTyp(schluessel, "Datum JJJJ-MM-TT");
+    const Json* w = feld(objekt, schluessel);
+    if (!w) return std::nullopt;
+    if (!w->is_string()) feldFalsch(schluessel, "Text");
+    const auto d = datumAusText(w->get_ref<const std::string&>());
+    if (!d) feldFalsch(schluessel, "Datum JJJJ-MM-TT");
     return d;
+}
+
+std::optional<QDate> datumAusText(std::string_view text) {
+    // By hand: Qt's parser for a date format costs microseconds per call, and an
+    // archive holds tens of thousands of dates.
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto zahl = [&](std::size_t von, std::size_t laenge) {
+        int wert = 0;
+        for (std::size_t i = von; i < von + laenge; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            wert = wert * 10 + (text[i] - '0');
+        }
+        return wert;
+    };
+    const QDate datum(zahl(0, 4), zahl(5, 2), zahl(8, 2));
+    if (!datumSpeicherbar(datum)) return std::nullopt;
+    return datum;
+}
+
+void feldFalsch(const char* schluessel, const char* erwartet) {
+    throw Lesefehler(QStringLiteral("Feld \"%1\": %2 erwartet")
+                         .arg(QString::fromUtf8(schluessel), QString::fromUtf8(erwartet)));
+}
+
+void feldFehlt(const char* schluessel) {
+    throw Lesefehler(QStringLiteral("Feld \"%1\" fehlt").arg(QString::fromUtf8(schluessel)));
 }
 
 }  // namespace speicher

@@ -10,11 +10,20 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace speicher {
 
 using Json = nlohmann::ordered_json;
+
+}  // namespace speicher
+
+// The JSON type's members are compiled once, in the store library, instead of
+// again in every source that uses them.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
+namespace speicher {
 
 // Why a store could not be opened. Callers branch on the kind; the text beside it
 // is for people.
@@ -122,5 +131,13 @@ inline bool datumSpeicherbar(const QDate& datum) {
 }
 QDate pflichtDatum(const Json& objekt, const char* schluessel);
 std::optional<QDate> optDatum(const Json& objekt, const char* schluessel);
+// The date a stored text of exactly that form names; none for any other text
+// or a day that does not exist.
+std::optional<QDate> datumAusText(std::string_view text);
+
+// The failures of the typed access, for a reader that goes through an object's
+// keys itself: the key is absent, or its value has another type than `erwartet`.
+[[noreturn]] void feldFehlt(const char* schluessel);
+[[noreturn]] void feldFalsch(const char* schluessel, const char* erwartet);
 
 }  // namespace speicher

@@ -1122,6 +1122,9 @@ void TestAblage::satzLesen_data() {
     QTest::newRow("brutto als Text") << "/brutto" << QByteArray(R"("119")") << false;
     QTest::newRow("ust fehlt") << "/ust" << QByteArray("entfernen") << false;
     QTest::newRow("datum ungültig") << "/datum" << QByteArray(R"("2025-02-30")") << false;
+    QTest::newRow("datum ohne Null") << "/datum" << QByteArray(R"("2025-3-14")") << false;
+    QTest::newRow("datum mit Uhrzeit") << "/datum" << QByteArray(R"("2025-03-14T10:00")") << false;
+    QTest::newRow("datum Jahr 0") << "/datum" << QByteArray(R"("0000-03-14")") << false;
     QTest::newRow("bezahltAm ungültig") << "/bezahltAm" << QByteArray(R"("gestern")") << false;
     QTest::newRow("bezahltAm gültig") << "/bezahltAm" << QByteArray(R"("2025-04-01")") << true;
     QTest::newRow("gesendetAm unlesbar") << "/gesendetAm" << QByteArray(R"("irgendwann")") << true;
@@ -1152,23 +1155,44 @@ void TestAblage::satzLesen() {
                     R"("netto":100,"ust":19,"brutto":119,"typ":"380","referenzAuf":"RE-2024-0009",)"
                     R"("kundennummer":"KD-0001","sha256":"ab","datei":"RE-2025-0001.xml",)"
                     R"("bauplan":{"x":1}})");
-    satz = geaendert(satz, zeiger, wert);
+    // The record in an index of the first format (its blueprint inside, read as
+    // a tree) and of today's (the blueprint's place, read as a stream): the same
+    // rules, the same message.
+    QStringList fehler;
+    for (const bool heute : {false, true}) {
+        Json form = satz;
+        if (heute) {
+            form.erase("bauplan");
+            form["bauplanStelle"] = 0;
+        }
+        form = geaendert(form, zeiger, wert);
 
-    QTemporaryDir dir;
-    Json wurzel = Json::object();
-    wurzel["rechnungen"] = Json::array({satz});
-    schreibe(dir.filePath(QStringLiteral("index.json")), speicher::kompakt(wurzel));
-    const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
-    QCOMPARE(o.ok(), gelingt);
-    if (!gelingt) {
-        QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
-        return;
+        QTemporaryDir dir;
+        Json wurzel = Json::object();
+        if (heute) wurzel["format"] = 2;
+        wurzel["rechnungen"] = Json::array({form});
+        schreibe(dir.filePath(QStringLiteral("index.json")), speicher::kompakt(wurzel));
+        const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
+        QCOMPARE(o.ok(), gelingt);
+        if (!gelingt) {
+            QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
+            fehler.append(o.fehler);
+            continue;
+        }
+        const AbgelegteRechnung& r = o.geoeffnet->rechnungen().first();
+        QCOMPARE(r.nummer, QStringLiteral("RE-2025-0001"));
+        QCOMPARE(r.datum, QDate(2025, 3, 14));
+        QCOMPARE(r.kunde, QStringLiteral("Kunde AG"));
+        QCOMPARE(r.netto, 100);
+        QCOMPARE(r.brutto, 119);
+        QCOMPARE(r.referenzAuf, QStringLiteral("RE-2024-0009"));
+        QCOMPARE(r.hatBauplan(), !(zeiger == QLatin1String("/bauplan") && !heute));
+        if (zeiger == QLatin1String("/gesendetAm")) QVERIFY(!r.gesendetAm);
+        if (zeiger == QLatin1String("/bauplan")) QVERIFY(r.bauplan.empty());
+        if (zeiger == QLatin1String("/kundennummer")) QVERIFY(!r.kundennummer);
+        if (zeiger == QLatin1String("/bezahltAm")) QCOMPARE(r.bezahltAm, QDate(2025, 4, 1));
     }
-    const AbgelegteRechnung& r = o.geoeffnet->rechnungen().first();
-    QCOMPARE(r.netto, 100);
-    if (zeiger == QLatin1String("/gesendetAm")) QVERIFY(!r.gesendetAm);
-    if (zeiger == QLatin1String("/bauplan")) QVERIFY(r.bauplan.empty());
-    if (zeiger == QLatin1String("/kundennummer")) QVERIFY(!r.kundennummer);
+    if (!gelingt) QCOMPARE(fehler.first(), fehler.last());
 }
 
 void TestAblage::kaputterIndexScheitert_data() {
