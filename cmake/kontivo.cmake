@@ -32,15 +32,36 @@ endfunction()
 # translation unit per header, written at configure time; each includes its
 # header twice, which also catches a missing include guard. The checks are
 # not part of the normal build: the test "koepfe_eigenstaendig" builds them.
+# A library without precompiled headers already proves this in its own build
+# for every header whose source file includes it first: such a header is only
+# checked for its include guard here, by reading it, and costs no compiling.
 function(kontivo_koepfe_einzeln bibliothek)
   get_target_property(quellen ${bibliothek} SOURCES)
   get_target_property(quellordner ${bibliothek} SOURCE_DIR)
+  get_target_property(vorkompiliert ${bibliothek} PRECOMPILE_HEADERS)
   set(einheiten "")
   foreach(quelle IN LISTS quellen)
     if(NOT quelle MATCHES "\\.h$")
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH quelle BASE_DIRECTORY ${quellordner} OUTPUT_VARIABLE kopf)
+    if(NOT vorkompiliert)
+      string(REGEX REPLACE "\\.h$" ".cpp" eigene_quelle "${kopf}")
+      set(zuerst "")
+      if(EXISTS ${eigene_quelle})
+        file(STRINGS ${eigene_quelle} zuerst REGEX "^[ \t]*#[ \t]*include" LIMIT_COUNT 1)
+      endif()
+      file(STRINGS ${kopf} schutz REGEX "^[ \t]*#[ \t]*pragma[ \t]+once" LIMIT_COUNT 1)
+      # Included by its path below src/ or, from beside it, by its name.
+      cmake_path(GET kopf FILENAME kopfname)
+      cmake_path(RELATIVE_PATH kopf BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/src
+        OUTPUT_VARIABLE kopfpfad)
+      string(REPLACE "." "\\." kopfname "${kopfname}")
+      string(REPLACE "." "\\." kopfpfad "${kopfpfad}")
+      if(schutz AND zuerst MATCHES "\"(${kopfpfad}|${kopfname})\"")
+        continue()
+      endif()
+    endif()
     cmake_path(RELATIVE_PATH kopf BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relativ)
     string(REPLACE "/" "_" name "${relativ}")
     set(einheit ${CMAKE_BINARY_DIR}/koepfe/${bibliothek}/${name}.cpp)

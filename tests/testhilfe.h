@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QByteArrayList>
+// QCOMPARE on JSON values weighs QTest's qfloat16 overload, which needs the
+// whole type.
+#include <QFloat16>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QString>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 #include <optional>
 
