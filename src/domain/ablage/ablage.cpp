@@ -2,10 +2,13 @@
 #include "domain/ablage/ablage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <future>
 #include <limits>
 #include <string_view>
 
@@ -65,21 +68,16 @@ struct Zaehlerfund {
     }
 };
 
-// Reads year and counter from the names "<nummer>.xml" that match the format in
-// force; other names are passed over.
-void zaehleDateinamen(const modell::Nummernformat& format, const QString& ordner,
+// Reads year and counter from the names "<nummer>.xml" of the documents folder
+// that match the format in force; other names are passed over.
+void zaehleDateinamen(const modell::Nummernformat& format, const QStringList& namen,
                       const QHash<QString, qsizetype>& bekannt, Zaehlerfund& fund) {
     const QRegularExpression erkennung = format.erkennung();
     const int jahrGruppe = format.gruppe(QStringLiteral("%jahr%"));
     const int nrGruppe = format.gruppe(QStringLiteral("%nr%"));
     // A broken format read from the index recognises nothing; issuing refuses it.
     if (!erkennung.isValid() || jahrGruppe == 0 || nrGruppe == 0) return;
-    // Unsorted: only the highest number per year counts, and sorting tens of
-    // thousands of names would cost more than reading them.
-    QDirIterator namen(ordner,
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (namen.hasNext()) {
-        const QString name = namen.nextFileInfo().fileName();
+    for (const QString& name : namen) {
         if (!name.endsWith(QLatin1String(".xml"))) continue;
         // A recorded number is counted in the number range already.
         const QString nummer = name.chopped(4);
@@ -359,6 +357,14 @@ public:
     Indexinhalt inhalt;
     bool aufgegeben = false;
 
+    Indexstrom() = default;
+    // A reader of single records, `{...}`, each read from its place in the
+    // index's list by a call of its own; the records gather in `inhalt`.
+    struct NurSatz {};
+    explicit Indexstrom(NurSatz) : nurSatz_(true) {}
+    // Whether the list of records was met.
+    bool listeGelesen() const { return listeGelesen_; }
+
     bool null() override { return wert(Json(nullptr), {}); }
     bool boolean(bool b) override { return wert(Json(b), {Feldwert::anderes}); }
     bool number_integer(number_integer_t z) override {
@@ -383,6 +389,10 @@ public:
     }
     bool start_object(std::size_t) override {
         if (imSatz_) return aufgeben();
+        if (nurSatz_) {
+            imSatz_ = true;
+            return true;
+        }
         if (inListe_) {
             imSatz_ = true;
             return true;
@@ -462,6 +472,7 @@ private:
 
     std::vector<Json*> stapel_;
     std::string schluessel_;
+    bool nurSatz_ = false;
     bool oben_ = false;
     bool inListe_ = false;
     bool listeGelesen_ = false;
@@ -469,17 +480,121 @@ private:
     Satzleser satz_;
 };
 
+// Where each record of the index's list begins: a record is written with its
+// number first, and `{"nummer":` can stand nowhere else in valid JSON (inside a
+// string its quotes would be escaped).
+QList<qsizetype> satzanfaenge(const QByteArray& text) {
+    static const QByteArrayView kAnfang("{\"nummer\":");
+    QList<qsizetype> anfaenge;
+    for (qsizetype i = text.indexOf(kAnfang); i >= 0; i = text.indexOf(kAnfang, i + 1))
+        anfaenge.append(i);
+    return anfaenge;
+}
+
+// Records per piece below which reading the list in pieces side by side does
+// not pay for its threads.
+constexpr qsizetype kSaetzeProStueck = 2000;
+
+// Reads an index of the form this version writes, `{...,"rechnungen":[{...},
+// ...,{...}]}`, in pieces side by side: the object around the list on its own,
+// the list cut at record boundaries. None when the index has another form or
+// any piece fails in any way: the reading in one go then decides, and names
+// the first fault in the order of the file, as it always has.
+std::optional<Indexinhalt> leseIndexInStuecken(const QByteArray& text,
+                                               const QList<qsizetype>& anfaenge) {
+    const int stuecke = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()),
+                                                anfaenge.size() / kSaetzeProStueck));
+    if (stuecke < 2) return std::nullopt;
+    // The list is the object's last member: it opens where the first record
+    // begins and closes with the object.
+    const QByteArrayView kListe("\"rechnungen\":[");
+    const QByteArrayView kSchluss("]}");
+    const QByteArrayView kopf = QByteArrayView(text).first(anfaenge.first());
+    QByteArrayView ganz(text);
+    while (!ganz.isEmpty() && std::isspace(static_cast<unsigned char>(ganz.back()))) ganz.chop(1);
+    if (!kopf.endsWith(kListe) || !ganz.endsWith(kSchluss)) return std::nullopt;
+    const qsizetype listenEnde = ganz.size() - kSchluss.size();
+
+    // Piece i holds the records from its first to just before the next piece's
+    // first; records are separated by single commas. Each record is read where
+    // it stands in the text: no piece is copied.
+    struct Stueck {
+        qsizetype erster = 0;
+        qsizetype naechster = 0;
+    };
+    QList<Stueck> teile(stuecke);
+    for (int i = 0; i < stuecke; ++i)
+        teile[i] = {anfaenge.size() * i / stuecke, anfaenge.size() * (i + 1) / stuecke};
+    using Saetze = std::optional<QList<AbgelegteRechnung>>;
+    const auto liesStueck = [&text, &anfaenge, listenEnde](Stueck stueck) -> Saetze {
+        try {
+            Indexstrom strom{Indexstrom::NurSatz{}};
+            QList<AbgelegteRechnung>& saetze = strom.inhalt.rechnungen;
+            saetze.reserve(stueck.naechster - stueck.erster);
+            for (qsizetype k = stueck.erster; k < stueck.naechster; ++k) {
+                const qsizetype von = anfaenge[k];
+                qsizetype bis = listenEnde;
+                if (k + 1 < anfaenge.size()) {
+                    bis = anfaenge[k + 1] - 1;
+                    if (text[bis] != ',') return std::nullopt;
+                }
+                if (bis <= von) return std::nullopt;
+                const qsizetype vorher = saetze.size();
+                if (!Json::sax_parse(text.constBegin() + von, text.constBegin() + bis, &strom) ||
+                    saetze.size() != vorher + 1)
+                    return std::nullopt;
+            }
+            return std::move(saetze);
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    std::vector<std::future<Saetze>> andere;
+    for (int i = 1; i < stuecke; ++i)
+        andere.push_back(std::async(std::launch::async, liesStueck, teile[i]));
+
+    // The object around the list, with the list left empty.
+    std::optional<Indexinhalt> inhalt;
+    try {
+        const QByteArray rahmen = kopf.toByteArray() + kSchluss.toByteArray();
+        Indexstrom strom;
+        // Balanced with the one list and object closed here, and that list read
+        // as the records': the list is the object's own, at its top level.
+        if (Json::sax_parse(rahmen.constBegin(), rahmen.constEnd(), &strom) &&
+            strom.listeGelesen() && strom.inhalt.rechnungen.isEmpty())
+            inhalt = std::move(strom.inhalt);
+    } catch (...) {
+    }
+    Saetze erstes = liesStueck(teile[0]);
+    bool alle = inhalt && erstes;
+    std::vector<QList<AbgelegteRechnung>> gelesen;
+    for (auto& f : andere) {
+        Saetze teil = f.get();
+        alle = alle && teil;
+        if (teil) gelesen.push_back(std::move(*teil));
+    }
+    if (!alle) return std::nullopt;
+    pruefeFormat(inhalt->kopf);
+    inhalt->rechnungen = std::move(*erstes);
+    inhalt->rechnungen.reserve(anfaenge.size());
+    for (QList<AbgelegteRechnung>& teil : gelesen)
+        for (AbgelegteRechnung& r : teil) inhalt->rechnungen.append(std::move(r));
+    return inhalt;
+}
+
 // The index's records and the rest of its object; throws speicher::Lesefehler.
 Indexinhalt leseIndex(const QByteArray& text) {
     if (!speicher::tiefeHoechstens(text, speicher::maxJsonTiefe)) {
         // The tree's reading names the fault.
         speicher::leseObjekt(text);
     }
+    const QList<qsizetype> anfaenge = satzanfaenge(text);
+    if (auto inhalt = leseIndexInStuecken(text, anfaenge)) return std::move(*inhalt);
     {
         Indexstrom strom;
         // Each record starts with its number; growing the list record by record
         // would move every record read so far, again and again.
-        strom.inhalt.rechnungen.reserve(text.count("{\"nummer\":"));
+        strom.inhalt.rechnungen.reserve(anfaenge.size());
         if (Json::sax_parse(text.constBegin(), text.constEnd(), &strom)) {
             pruefeFormat(strom.inhalt.kopf);
             return std::move(strom.inhalt);
@@ -590,6 +705,13 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
             QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ablage->belegOrdner()));
     }
 
+    // The documents folder is listed while the index is read: an invoice whose
+    // XML was written but whose record never was still counts (below). Unsorted:
+    // only the highest number per year counts, and sorting tens of thousands of
+    // names would cost more than reading them.
+    std::future<QStringList> dateinamen =
+        std::async(std::launch::async, &speicher::namenImOrdner, ablage->belegOrdner());
+
     Zaehlerfund fund;
     bool ersteForm = false;
     try {
@@ -665,7 +787,7 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
 
     // An invoice whose XML was written but whose record never was still counts:
     // its number must never be drawn again.
-    zaehleDateinamen(ablage->nummernkreis_.nummernformat(), ablage->belegOrdner(), ablage->stellen_,
+    zaehleDateinamen(ablage->nummernkreis_.nummernformat(), dateinamen.get(), ablage->stellen_,
                      fund);
     for (int jahr : std::as_const(fund.jahre))
         ablage->nummernkreis_.setzeStand(jahr, fund.hoechste.value(jahr));

@@ -1,5 +1,6 @@
 #include "domain/grundlagen/speicher.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +249,19 @@ std::optional<QByteArray> leseDatei(const QString& pfad) {
     QByteArray inhalt = f.readAll();
     if (f.error() != QFileDevice::NoError) throw unlesbar(f.errorString());
     return inhalt;
+}
+
+QStringList namenImOrdner(const QString& ordner) {
+    QStringList namen;
+    DIR* verzeichnis = ::opendir(QFile::encodeName(ordner).constData());
+    if (!verzeichnis) return namen;
+    while (const dirent* eintrag = ::readdir(verzeichnis)) {
+        const char* name = eintrag->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        namen.append(QFile::decodeName(name));
+    }
+    ::closedir(verzeichnis);
+    return namen;
 }
 
 bool tiefeHoechstens(QByteArrayView json, int grenze) {

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -93,6 +94,11 @@ Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten);
 // exists but cannot be read, or is no regular file (a FIFO or device in its
 // place is refused without waiting on it).
 std::optional<QByteArray> leseDatei(const QString& pfad);
+
+// The names of every entry in a folder, unsorted, without "." and "..". Reads
+// no entry's metadata: a folder of tens of thousands of documents is listed
+// in a few milliseconds. Empty when the folder cannot be read.
+QStringList namenImOrdner(const QString& ordner);
 
 // Nesting of objects and lists a stored file may have; Kontivo's deepest file
 // needs far fewer levels.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "beispiele.h"
 #include "dateigrenze.h"
@@ -216,6 +217,10 @@ private Q_SLOTS:
 
     void satzLesen();
 
+    // A large index is read in pieces side by side; whatever the form or fault,
+    // the result is the one of reading it in one go.
+    void grosserIndex_data();
+    void grosserIndex();
     void kaputterIndexScheitert_data();
 
     void kaputterIndexScheitert();
@@ -1193,6 +1198,127 @@ void TestAblage::satzLesen() {
         if (zeiger == QLatin1String("/bezahltAm")) QCOMPARE(r.bezahltAm, QDate(2025, 4, 1));
     }
     if (!gelingt) QCOMPARE(fehler.first(), fehler.last());
+}
+
+namespace {
+
+// Enough records for two pieces.
+constexpr int kGrosseZahl = 4500;
+// A record in the second of two pieces, and one further on.
+constexpr int kImZweiten = 3500;
+constexpr int kWeiterHinten = 4400;
+
+// Record i of a large index as today's version writes it, with `netto` as its
+// "netto" member (empty: none).
+QByteArray grosserSatz(int i, const QByteArray& netto = "\"netto\":100,") {
+    const QByteArray nummer = "RE-2025-" + QByteArray::number(i).rightJustified(5, '0');
+    return "{\"nummer\":\"" + nummer + R"(","datum":"2025-03-14","kunde":"Kunde )" +
+           QByteArray::number(i) + "\"," + netto +
+           R"("ust":19,"brutto":119,"typ":"380","sha256":"ab","datei":")" + nummer + R"(.xml"})";
+}
+
+// The records of a large index, one changed by `aendern` (index, record text).
+QByteArray grosseListe(const std::function<QByteArray(int, QByteArray)>& aendern = {}) {
+    QByteArray liste;
+    for (int i = 1; i <= kGrosseZahl; ++i) {
+        if (i > 1) liste += ',';
+        QByteArray satz = grosserSatz(i);
+        liste += aendern ? aendern(i, satz) : satz;
+    }
+    return liste;
+}
+
+// The message of opening a small index holding only `satz` (read in one go).
+QString fehlerEinesSatzes(const QByteArray& satz) {
+    QTemporaryDir dir;
+    schreibe(dir.filePath(QStringLiteral("index.json")),
+             R"({"format":2,"rechnungen":[)" + satz + "]}");
+    return Ablage::oeffnen(dir.path()).fehler;
+}
+
+}  // namespace
+
+void TestAblage::grosserIndex_data() {
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<int>("saetze");      // -1: the opening fails
+    QTest::addColumn<QString>("fehler");  // the expected message when it fails
+    QTest::addColumn<qint64>("stand");    // the number range's stand for 2025
+    const QByteArray kopf = R"({"format":2,"nummernstand":{"2025":4500},"rechnungen":[)";
+    QTest::newRow("heutige Form") << kopf + grosseListe() + "]}" << kGrosseZahl << QString()
+                                  << qint64(kGrosseZahl);
+    QTest::newRow("Leerraum am Ende") << kopf + grosseListe() + "]}\n\n"
+                                      << kGrosseZahl << QString() << qint64(kGrosseZahl);
+    // Written by hand or by another program: the stand after the list counts.
+    QTest::newRow("Stand nach der Liste")
+        << R"({"format":2,"rechnungen":[)" + grosseListe() + R"(],"nummernstand":{"2025":9500}})"
+        << kGrosseZahl << QString() << qint64(9500);
+    // The tree keeps the last of two lists under the same key.
+    QTest::newRow("Liste zweimal")
+        << R"({"format":2,"rechnungen":[],"rechnungen":[)" + grosseListe() + "]}" << kGrosseZahl
+        << QString() << qint64(0);
+    QTest::newRow("Liste unter anderem Namen")
+        << R"({"format":2,"alt":[)" + grosseListe() + "]}" << 0 << QString() << qint64(0);
+    const QByteArray ohneNetto = grosserSatz(1, "");
+    const QByteArray nettoText = grosserSatz(1, R"("netto":"100",)");
+    QTest::newRow("Fehler im letzten Stück")
+        << kopf + grosseListe([&](int i, QByteArray satz) {
+               return i == kWeiterHinten ? grosserSatz(i, R"("netto":"100",)") : satz;
+           }) + "]}"
+        << -1 << fehlerEinesSatzes(nettoText) << qint64(0);
+    // The first fault in the order of the file is named, not the first piece's to finish.
+    QTest::newRow("Fehler in zwei Stücken")
+        << kopf + grosseListe([&](int i, QByteArray satz) {
+               return i == kImZweiten ? grosserSatz(i, R"("netto":"100",)")
+                      : i == 3        ? grosserSatz(i, "")
+                                      : satz;
+           }) + "]}"
+        << -1 << fehlerEinesSatzes(ohneNetto) << qint64(0);
+    QTest::newRow("Nummer doppelt über Stücke")
+        << kopf + grosseListe([](int i, QByteArray satz) {
+               return i == kGrosseZahl ? grosserSatz(1) : satz;
+           }) + "]}"
+        << -1
+        << QStringLiteral(
+               "Das Rechnungsarchiv konnte nicht geöffnet werden: Die "
+               "Rechnungsnummer RE-2025-00001 steht zweimal im Index.")
+        << qint64(0);
+    QTest::newRow("kein JSON am Ende")
+        << kopf + grosseListe() + "]" << -1 << QString() << qint64(0);
+    // A record with its blueprint inside (the first format's) among today's.
+    QTest::newRow("Satz mit Bauplan")
+        << kopf + grosseListe([](int i, QByteArray satz) {
+               return i == kImZweiten ? satz.chopped(1) + R"(,"bauplan":{"x":[1]}})" : satz;
+           }) + "]}"
+        << kGrosseZahl << QString() << qint64(kGrosseZahl);
+}
+
+void TestAblage::grosserIndex() {
+    QFETCH(QByteArray, index);
+    QFETCH(int, saetze);
+    QFETCH(QString, fehler);
+    QFETCH(qint64, stand);
+    QTemporaryDir dir;
+    schreibe(dir.filePath(QStringLiteral("index.json")), index);
+    const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
+    if (saetze < 0) {
+        QVERIFY(!o.ok());
+        if (!fehler.isEmpty()) QCOMPARE(o.fehler, fehler);
+        QVERIFY(!o.fehler.isEmpty());
+        return;
+    }
+    QVERIFY2(o.ok(), qPrintable(o.fehler));
+    const QList<AbgelegteRechnung>& r = o.geoeffnet->rechnungen();
+    QCOMPARE(r.size(), saetze);
+    // Every record in the order of the file, none twice, none lost at a piece's edge.
+    for (int i = 0; i < r.size(); ++i) {
+        const QString nummer = QStringLiteral("RE-2025-%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+        if (r[i].nummer != nummer || r[i].kunde != QStringLiteral("Kunde %1").arg(i + 1))
+            QFAIL(qPrintable(QStringLiteral("Satz %1: %2").arg(i + 1).arg(r[i].nummer)));
+        QCOMPARE(r[i].hatBauplan(),
+                 i + 1 == kImZweiten && QByteArray(QTest::currentDataTag()) == "Satz mit Bauplan");
+    }
+    if (!r.isEmpty()) QCOMPARE(r.last().brutto, 119);
+    QCOMPARE(o.geoeffnet->nummernkreis().stand().value(2025), stand);
 }
 
 void TestAblage::kaputterIndexScheitert_data() {
