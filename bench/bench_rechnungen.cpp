@@ -22,6 +22,7 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/rechnungen/kartenliste.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/gemeinsam/segmente.h"
 #include "app/geruest/reitermelder.h"
 #include "datenerzeuger.h"
 #include "lueckenmesser.h"
@@ -140,6 +141,47 @@ void angeboteBisZumEnde(benchmark::State& s) { oeffnen(s, 1, true); }
 void eingangOeffnen(benchmark::State& s) { oeffnen(s, 2, false); }
 void eingangBisZumEnde(benchmark::State& s) { oeffnen(s, 2, true); }
 
+// What the user meets: the page opens on "Ausgang" (as it always does) and its
+// list is in; then another segment is chosen for the first time, so its store
+// is read, until its list is drawn.
+void segmentwechselErstmals(benchmark::State& state, int ansicht) {
+    daten();
+    qint64 laengsteLuecke = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        erstellen_ui::verwirfZwischenspeicher();
+        geruest::Reitermelder melder;
+        QWidget fenster;
+        fenster.resize(1100, 780);
+        auto* seite = new erstellen_ui::RechnungenSeite(melder, &fenster);
+        (new QVBoxLayout(&fenster))->addWidget(seite);
+        fenster.show();
+        warte(*seite);
+        QPixmap bild = fenster.grab();
+        Lueckenmesser messer;
+        state.ResumeTiming();
+
+        messer.tick();
+        seite->segmente()->waehle(ansicht);
+        bild = fenster.grab();
+        messer.tick();
+        warte(*seite, &messer);
+        bild = fenster.grab();
+        messer.tick();
+        benchmark::DoNotOptimize(bild);
+
+        state.PauseTiming();
+        const auto* liste = ansicht == 1 ? seite->angebotsListe() : seite->eingangsListe();
+        if (liste->model()->rowCount() != (ansicht == 1 ? angebote : eingegangen))
+            state.SkipWithError("Liste unvollständig");
+        laengsteLuecke = std::max(laengsteLuecke, messer.laengste);
+        state.ResumeTiming();
+    }
+    state.counters["laengsteLuecke_ms"] = double(laengsteLuecke) / 1e6;
+}
+void angeboteErstmals(benchmark::State& s) { segmentwechselErstmals(s, 1); }
+void eingangErstmals(benchmark::State& s) { segmentwechselErstmals(s, 2); }
+
 // Back to the page by a tab change after every segment has been looked at (the
 // stores are open): the segment on screen is rebuilt and drawn, the others follow
 // their stores as well.
@@ -231,6 +273,8 @@ BENCHMARK(angeboteOeffnen)->Unit(benchmark::kMillisecond);
 BENCHMARK(angeboteBisZumEnde)->Unit(benchmark::kMillisecond);
 BENCHMARK(eingangOeffnen)->Unit(benchmark::kMillisecond);
 BENCHMARK(eingangBisZumEnde)->Unit(benchmark::kMillisecond);
+BENCHMARK(angeboteErstmals)->Unit(benchmark::kMillisecond);
+BENCHMARK(eingangErstmals)->Unit(benchmark::kMillisecond);
 BENCHMARK(ausgangReiterwechsel)->Unit(benchmark::kMillisecond);
 BENCHMARK(eingangReiterwechsel)->Unit(benchmark::kMillisecond);
 BENCHMARK(speicherSpitze)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -500,27 +500,33 @@ void RechnungenSeite::aktualisieren() {
     for (int i = ausgang; i <= eingang; ++i)
         if (i != ansicht_ && bestaendeDa(bestandDer(i))) gleicheAb(i, jetzt);
 
-    // The stores of the segment are read on a worker thread the first time; the
-    // page shows its waiting face meanwhile and comes back here when they are in.
-    // The archive is needed on every segment: the export menu depends on it.
-    const unsigned noetig = ablageBestand | bestandDer(ansicht_);
-    if (!bestaendeDa(noetig)) {
+    // A store is read on a worker thread the first time; the page shows its
+    // waiting face meanwhile and comes back here when it is in. The segment's own
+    // store comes first: "Angebote" and "Eingang" show their list before the
+    // archive, which they need only for the export menu, is read after it.
+    const unsigned eigener = bestandDer(ansicht_);
+    const bool listeDa = bestaendeDa(eigener);
+    const bool archivDa = bestaendeDa(ablageBestand);
+    if ((!listeDa || !archivDa) && !laedt_) {
+        laedt_ = true;
+        oeffneImHintergrund(!listeDa ? eigener : unsigned(ablageBestand), this, [this] {
+            laedt_ = false;
+            aktualisieren();
+        });
+    }
+    if (!listeDa) {
         wartenGrund_[ansicht_]->clear();
         zeige(ansicht_, false, false);
         export_->setEnabled(false);
-        if (!laedt_) {
-            laedt_ = true;
-            oeffneImHintergrund(noetig, this, [this] {
-                laedt_ = false;
-                aktualisieren();
-            });
-        }
         return;
     }
     gleicheAb(ansicht_, jetzt);
 
-    const auto archiv = appAblage();
-    const bool rechnungenDa = archiv.ok() && !archiv.geoeffnet->rechnungen().isEmpty();
+    bool rechnungenDa = false;
+    if (archivDa) {
+        const auto archiv = appAblage();
+        rechnungenDa = archiv.ok() && !archiv.geoeffnet->rechnungen().isEmpty();
+    }
 
     sicherung_->setEnabled(!beschaeftigt_);
     if (leerSicherung_) leerSicherung_->setEnabled(!beschaeftigt_);

@@ -909,6 +909,51 @@ private Q_SLOTS:
         QCOMPARE(seite_->rechnungsListe()->model()->rowCount(), 1);
     }
 
+    // After a restore the page reads its stores again: "Angebote" and "Eingang"
+    // show their list as soon as their own store is in; the archive, needed there
+    // only for the export menu, is read after it, and the export menu is enabled
+    // once it is in.
+    void segmentListeVorDemArchiv_data() {
+        QTest::addColumn<int>("ansicht");
+        QTest::newRow("Angebote") << int(RechnungenSeite::angebote);
+        QTest::newRow("Eingang") << int(RechnungenSeite::eingang);
+    }
+    void segmentListeVorDemArchiv() {
+        QFETCH(int, ansicht);
+        stelleAus();
+        legeAngebotAn();
+        legeEingangAb();
+        RechnungenSeite& s = seite();
+        s.setzeAnsicht(ansicht);
+        warte(s);
+        QVERIFY(s.exportKnopf()->isEnabled());
+        QAbstractItemModel* modell = ansicht == RechnungenSeite::angebote
+                                         ? s.angebotsListe()->model()
+                                         : s.eingangsListe()->model();
+        // What stood when the segment's rows came in again.
+        std::optional<bool> archivSchonDa;
+        std::optional<bool> exportAn;
+        const auto verbindung = connect(modell, &QAbstractItemModel::modelReset, this, [&] {
+            if (archivSchonDa || modell->rowCount() == 0) return;
+            archivSchonDa = erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand);
+            exportAn = s.exportKnopf()->isEnabled();
+        });
+        erstellen_ui::verwirfZwischenspeicher();
+        s.bestandNeuLesen();
+        QVERIFY(s.laedt());
+        QCOMPARE(s.inhalt(ansicht)->currentIndex(), 0);
+        QVERIFY(!s.exportKnopf()->isEnabled());
+        warte(s);
+        disconnect(verbindung);
+        QVERIFY(archivSchonDa.has_value());
+        QVERIFY(!*archivSchonDa);
+        QVERIFY(!*exportAn);
+        QCOMPARE(s.inhalt(ansicht)->currentIndex(), 2);
+        QCOMPARE(modell->rowCount(), 1);
+        QVERIFY(erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
+        QVERIFY(s.exportKnopf()->isEnabled());
+    }
+
     // Each question of the page as the keyboard meets it: the safe answer has the
     // focus and is the only default; Return and Escape keep everything, only Tab
     // then Space takes the irreversible answer.
