@@ -1,7 +1,8 @@
 // The invoices page over a data folder of a business that keeps ten years of
 // records: 20 000 issued invoices, 2 000 offers and 5 000 received documents.
 // Measured: opening the page (the stores read from disk) until its list is drawn,
-// for each segment, and scrolling each list to its end and drawing that. Opening
+// for each segment, and scrolling each list to its end and drawing that; the
+// first choice of "Angebote" and "Eingang" on a page opened on "Ausgang". Opening
 // rebuilds no PDF and parses no XML; the resident memory the page adds is
 // reported as a counter, and so is the longest time the event loop stood still
 // while the page opened (a 1 ms timer notes the gaps between its ticks). Also:

@@ -92,6 +92,11 @@ std::function<QWidget*(geruest::Geruest&)> rechnungen(int ansicht, bool schmal =
         wurzel.waehle(2);
         if (auto* s = qobject_cast<erstellen_ui::RechnungenSeite*>(wurzel.seite(2))) {
             s->setzeAnsicht(ansicht);
+            // A large archive takes longer to read than the settling before the picture.
+            QElapsedTimer uhr;
+            uhr.start();
+            while (s->laedt() && uhr.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (leer) s->inhalt(ansicht)->setCurrentIndex(1);
         }
         return nullptr;
