@@ -517,7 +517,9 @@ std::optional<Indexinhalt> leseIndexInStuecken(const QByteArray& text,
 
     // Piece i holds the records from its first to just before the next piece's
     // first; records are separated by single commas. Each record is read where
-    // it stands in the text: no piece is copied.
+    // it stands in the text, no piece is copied, and goes straight to its place
+    // in the one list of all records: lists per piece, joined afterwards, would
+    // hold every record twice for a moment, in memory freshly mapped twice.
     struct Stueck {
         qsizetype erster = 0;
         qsizetype naechster = 0;
@@ -525,31 +527,36 @@ std::optional<Indexinhalt> leseIndexInStuecken(const QByteArray& text,
     QList<Stueck> teile(stuecke);
     for (int i = 0; i < stuecke; ++i)
         teile[i] = {anfaenge.size() * i / stuecke, anfaenge.size() * (i + 1) / stuecke};
-    using Saetze = std::optional<QList<AbgelegteRechnung>>;
-    const auto liesStueck = [&text, &anfaenge, listenEnde](Stueck stueck) -> Saetze {
+    QList<AbgelegteRechnung> alle;
+    alle.reserve(anfaenge.size());
+    speicher::erbitteGrosseSeiten(alle.data(),
+                                  anfaenge.size() * qsizetype(sizeof(AbgelegteRechnung)));
+    alle.resize(anfaenge.size());
+    AbgelegteRechnung* const plaetze = alle.data();
+    const auto liesStueck = [&text, &anfaenge, listenEnde, plaetze](Stueck stueck) -> bool {
         try {
             Indexstrom strom{Indexstrom::NurSatz{}};
             QList<AbgelegteRechnung>& saetze = strom.inhalt.rechnungen;
-            saetze.reserve(stueck.naechster - stueck.erster);
             for (qsizetype k = stueck.erster; k < stueck.naechster; ++k) {
                 const qsizetype von = anfaenge[k];
                 qsizetype bis = listenEnde;
                 if (k + 1 < anfaenge.size()) {
                     bis = anfaenge[k + 1] - 1;
-                    if (text[bis] != ',') return std::nullopt;
+                    if (text[bis] != ',') return false;
                 }
-                if (bis <= von) return std::nullopt;
-                const qsizetype vorher = saetze.size();
+                if (bis <= von) return false;
                 if (!Json::sax_parse(text.constBegin() + von, text.constBegin() + bis, &strom) ||
-                    saetze.size() != vorher + 1)
-                    return std::nullopt;
+                    saetze.size() != 1)
+                    return false;
+                plaetze[k] = std::move(saetze.front());
+                saetze.clear();
             }
-            return std::move(saetze);
+            return true;
         } catch (...) {
-            return std::nullopt;
+            return false;
         }
     };
-    std::vector<std::future<Saetze>> andere;
+    std::vector<std::future<bool>> andere;
     for (int i = 1; i < stuecke; ++i)
         andere.push_back(std::async(std::launch::async, liesStueck, teile[i]));
 
@@ -565,20 +572,11 @@ std::optional<Indexinhalt> leseIndexInStuecken(const QByteArray& text,
             inhalt = std::move(strom.inhalt);
     } catch (...) {
     }
-    Saetze erstes = liesStueck(teile[0]);
-    bool alle = inhalt && erstes;
-    std::vector<QList<AbgelegteRechnung>> gelesen;
-    for (auto& f : andere) {
-        Saetze teil = f.get();
-        alle = alle && teil;
-        if (teil) gelesen.push_back(std::move(*teil));
-    }
-    if (!alle) return std::nullopt;
+    bool gelungen = liesStueck(teile[0]) && inhalt;
+    for (auto& f : andere) gelungen = f.get() && gelungen;
+    if (!gelungen) return std::nullopt;
     pruefeFormat(inhalt->kopf);
-    inhalt->rechnungen = std::move(*erstes);
-    inhalt->rechnungen.reserve(anfaenge.size());
-    for (QList<AbgelegteRechnung>& teil : gelesen)
-        for (AbgelegteRechnung& r : teil) inhalt->rechnungen.append(std::move(r));
+    inhalt->rechnungen = std::move(alle);
     return inhalt;
 }
 

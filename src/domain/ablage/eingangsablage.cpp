@@ -155,11 +155,26 @@ Eingangsablage::Oeffnung Eingangsablage::oeffnen(const QString& ordner) {
     try {
         const auto inhalt = speicher::leseDatei(QDir(ordner).filePath(kIndex));
         if (!inhalt) return Oeffnung::erfolg(ablage);
-        const Json wurzel = speicher::leseObjekt(*inhalt);
-        ablage->stand_ = speicher::optGanz(wurzel, "stand").value_or(0);
-        if (const Json* liste = speicher::optListe(wurzel, "belege")) {
-            for (const Json& eintrag : *liste)
+        // Entry by entry: the tree of a whole index of thousands of documents
+        // would cost several times their memory for a moment. Whatever is wrong
+        // is named by reading the whole tree, as it always was.
+        std::optional<Json> wurzel;
+        try {
+            wurzel = speicher::leseListenweise(*inhalt, "belege", [&ablage](Json&& eintrag) {
                 ablage->belege_.append(Eingangsbeleg::vonJson(eintrag));
+            });
+        } catch (const speicher::Lesefehler&) {
+        }
+        if (wurzel) {
+            ablage->stand_ = speicher::optGanz(*wurzel, "stand").value_or(0);
+        } else {
+            ablage->belege_.clear();
+            const Json ganz = speicher::leseObjekt(*inhalt);
+            ablage->stand_ = speicher::optGanz(ganz, "stand").value_or(0);
+            if (const Json* liste = speicher::optListe(ganz, "belege")) {
+                for (const Json& eintrag : *liste)
+                    ablage->belege_.append(Eingangsbeleg::vonJson(eintrag));
+            }
         }
     } catch (const speicher::Lesefehler& e) {
         return fehlschlag(e.art(), e.text());

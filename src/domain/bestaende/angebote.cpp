@@ -121,9 +121,22 @@ Angebotsbuch::Oeffnung Angebotsbuch::oeffnen(const QString& ordner) {
     };
     std::shared_ptr<Angebotsbuch> buch(new Angebotsbuch(ordner));
     try {
-        const auto gelesen = speicher::leseBestand(ordner, kDateiname);
-        if (!gelesen) return Oeffnung::erfolg(buch);
-        const Json& wurzel = *gelesen;
+        const auto text = speicher::leseBestandstext(ordner, kDateiname);
+        if (!text) return Oeffnung::erfolg(buch);
+        // Offer by offer: the tree of the whole book, blueprints and all, would
+        // stand in memory beside the offers made from it. Whatever is wrong is
+        // named by reading the whole tree, as it always was.
+        QList<Angebot> eintraege;
+        std::optional<Json> rest;
+        try {
+            rest = speicher::leseListenweise(*text, "angebote", [&eintraege](Json&& eintrag) {
+                eintraege.append(Angebot::vonJson(eintrag));
+            });
+        } catch (const speicher::Lesefehler&) {
+        } catch (const Json::exception&) {
+        }
+        const bool einzeln = rest.has_value();
+        const Json wurzel = einzeln ? std::move(*rest) : speicher::leseObjekt(*text);
         if (const Json* stand = speicher::optObjekt(wurzel, "stand")) {
             for (const auto& [schluessel, wert] : stand->items()) {
                 const auto jahr = jahrAus(schluessel);
@@ -141,7 +154,8 @@ Angebotsbuch::Oeffnung Angebotsbuch::oeffnen(const QString& ordner) {
                                                    QStringLiteral("\"stand\" von %1").arg(*jahr)));
             }
         }
-        buch->angebote_ = speicher::leseEintraege<Angebot>(wurzel, "angebote");
+        buch->angebote_ =
+            einzeln ? std::move(eintraege) : speicher::leseEintraege<Angebot>(wurzel, "angebote");
     } catch (const speicher::Lesefehler& e) {
         return fehlschlag(e.art(), e.text());
     } catch (const Json::exception& e) {

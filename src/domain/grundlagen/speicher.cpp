@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "domain/grundlagen/lesezugang.h"
 #include "domain/grundlagen/speicher_anhang.h"
@@ -237,6 +240,11 @@ Lesezugang oeffneZumLesen(const QString& pfad, QFile& datei) {
     return {};
 }
 
+namespace {
+// The size of a huge page where the system has them.
+constexpr qsizetype kGrosseSeite = qsizetype(2) << 20;
+}  // namespace
+
 std::optional<QByteArray> leseDatei(const QString& pfad) {
     QFile f;
     const Lesezugang zugang = oeffneZumLesen(pfad, f);
@@ -246,9 +254,38 @@ std::optional<QByteArray> leseDatei(const QString& pfad) {
                           Oeffnungsfehler::dateiUnlesbar);
     };
     if (zugang.fehler) throw unlesbar(*zugang.fehler);
-    QByteArray inhalt = f.readAll();
+    QByteArray inhalt;
+    const qint64 groesse = f.size();
+    if (groesse >= kGrosseSeite) {
+        inhalt.resize(groesse);
+        erbitteGrosseSeiten(inhalt.data(), groesse);
+        qint64 gelesen = 0;
+        while (gelesen < groesse) {
+            const qint64 n = f.read(inhalt.data() + gelesen, groesse - gelesen);
+            if (n <= 0) break;
+            gelesen += n;
+        }
+        // The file may have changed its length meanwhile.
+        inhalt.truncate(gelesen);
+        if (f.error() == QFileDevice::NoError) inhalt += f.readAll();
+    } else {
+        inhalt = f.readAll();
+    }
     if (f.error() != QFileDevice::NoError) throw unlesbar(f.errorString());
     return inhalt;
+}
+
+void erbitteGrosseSeiten(void* anfang, qsizetype laenge) {
+#ifdef MADV_HUGEPAGE
+    const auto a = (reinterpret_cast<std::uintptr_t>(anfang) + kGrosseSeite - 1) &
+                   ~std::uintptr_t(kGrosseSeite - 1);
+    const auto e = (reinterpret_cast<std::uintptr_t>(anfang) + std::uintptr_t(laenge)) &
+                   ~std::uintptr_t(kGrosseSeite - 1);
+    if (e > a) ::madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)anfang;
+    (void)laenge;
+#endif
 }
 
 QStringList namenImOrdner(const QString& ordner) {
@@ -298,6 +335,121 @@ Json leseObjekt(const QByteArray& utf8) {
     if (wert.is_discarded()) throw Lesefehler(QStringLiteral("Kein gültiges JSON"));
     if (!wert.is_object()) throw Lesefehler(QStringLiteral("Kein JSON-Objekt"));
     return wert;
+}
+
+namespace {
+
+// Builds the trees of a SAX reading: the object around the list, and each of the
+// list's elements in turn, handed on when complete.
+class Listenleser : public nlohmann::json_sax<Json> {
+public:
+    Listenleser(std::string_view liste, const std::function<void(Json&&)>& jedes)
+        : liste_(liste), jedes_(jedes) {}
+
+    Json rest;
+    bool gescheitert = false;
+
+    bool null() override { return wert(Json()); }
+    bool boolean(bool b) override { return wert(Json(b)); }
+    bool number_integer(number_integer_t n) override { return wert(Json(n)); }
+    bool number_unsigned(number_unsigned_t n) override { return wert(Json(n)); }
+    bool number_float(number_float_t n, const string_t&) override { return wert(Json(n)); }
+    bool string(string_t& t) override { return wert(Json(std::move(t))); }
+    bool binary(binary_t&) override { return scheitern(); }
+    bool key(string_t& k) override {
+        schluessel_ = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (!obenDa_) {
+            obenDa_ = true;
+            rest = Json::object();
+            stapel_.push_back(&rest);
+            return true;
+        }
+        if (anDerListe()) return scheitern();
+        stapel_.push_back(&kind(Json::object()));
+        return true;
+    }
+    bool end_object() override { return fertig(); }
+    bool start_array(std::size_t) override {
+        if (!obenDa_) return scheitern();
+        if (anDerListe()) {
+            if (listeGesehen_) return scheitern();
+            listeGesehen_ = true;
+            inListe_ = true;
+            return true;
+        }
+        stapel_.push_back(&kind(Json::array()));
+        return true;
+    }
+    bool end_array() override {
+        if (inListe_ && stapel_.size() == 1) {
+            inListe_ = false;
+            return true;
+        }
+        return fertig();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return scheitern();
+    }
+
+private:
+    // Whether the next value is the list's: a member of the outer object only.
+    bool anDerListe() const { return !inListe_ && stapel_.size() == 1 && schluessel_ == liste_; }
+    bool wert(Json w) {
+        if (!obenDa_ || anDerListe()) return scheitern();
+        kind(std::move(w));
+        weiterreichen();
+        return true;
+    }
+    bool fertig() {
+        stapel_.pop_back();
+        weiterreichen();
+        return true;
+    }
+    // An element of the list that is complete goes to the caller.
+    void weiterreichen() {
+        if (inListe_ && stapel_.size() == 1) jedes_(std::exchange(element_, Json()));
+    }
+    Json& kind(Json w) {
+        if (inListe_ && stapel_.size() == 1) {
+            element_ = std::move(w);
+            return element_;
+        }
+        Json& eltern = *stapel_.back();
+        if (eltern.is_array()) {
+            eltern.push_back(std::move(w));
+            return eltern.back();
+        }
+        Json& ziel = eltern[schluessel_];
+        ziel = std::move(w);
+        return ziel;
+    }
+    bool scheitern() {
+        gescheitert = true;
+        return false;
+    }
+
+    std::string_view liste_;
+    const std::function<void(Json&&)>& jedes_;
+    std::vector<Json*> stapel_;
+    std::string schluessel_;
+    Json element_;
+    bool obenDa_ = false;
+    bool inListe_ = false;
+    bool listeGesehen_ = false;
+};
+
+}  // namespace
+
+std::optional<Json> leseListenweise(const QByteArray& utf8, std::string_view liste,
+                                    const std::function<void(Json&&)>& jedes) {
+    if (!tiefeHoechstens(utf8, maxJsonTiefe)) return std::nullopt;
+    Listenleser leser(liste, jedes);
+    if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &leser) || leser.gescheitert)
+        return std::nullopt;
+    return std::move(leser.rest);
 }
 
 QString text(const Json& wert) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -95,6 +96,12 @@ Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten);
 // place is refused without waiting on it).
 std::optional<QByteArray> leseDatei(const QString& pfad);
 
+// Asks the system to back the whole 2 MiB stretches of a large, fresh buffer
+// with huge pages, where it offers them: filling it then maps a few pages
+// instead of thousands, which is most of the cost of a large first read.
+// Changes nothing the buffer holds; does nothing where huge pages are off.
+void erbitteGrosseSeiten(void* anfang, qsizetype laenge);
+
 // The names of every entry in a folder, unsorted, without "." and "..". Reads
 // no entry's metadata: a folder of tens of thousands of documents is listed
 // in a few milliseconds. Empty when the folder cannot be read.
@@ -111,6 +118,16 @@ bool tiefeHoechstens(QByteArrayView json, int grenze);
 // Decodes UTF-8 JSON text that must be an object, nested at most maxJsonTiefe
 // levels. Throws Lesefehler.
 Json leseObjekt(const QByteArray& utf8);
+
+// Reads UTF-8 JSON text that must be an object as leseObjekt does, but hands
+// each element of its top-level list `liste` to `jedes` as a tree of its own as
+// soon as it is read, so the tree of the whole file never stands in memory at
+// once; returns the object without that member. None when the text is not such
+// an object (not valid JSON, nested too deep, `liste` twice or not a list):
+// leseObjekt then names the fault. What `jedes` throws ends the reading and
+// reaches the caller.
+std::optional<Json> leseListenweise(const QByteArray& utf8, std::string_view liste,
+                                    const std::function<void(Json&&)>& jedes);
 
 // Text <-> JSON.
 inline Json j(const QString& s) { return Json(s.toStdString()); }

@@ -13,12 +13,16 @@ constexpr qint64 kGroessterZaehler = std::numeric_limits<qint64>::max() / 2;
 
 }  // namespace
 
-std::optional<Json> leseBestand(const QString& ordner, const QString& dateiname) {
+std::optional<QByteArray> leseBestandstext(const QString& ordner, const QString& dateiname) {
     if (!QDir().mkpath(ordner)) {
         throw Lesefehler(QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(ordner),
                          Oeffnungsfehler::ordnerNichtAnlegbar);
     }
-    const auto inhalt = leseDatei(QDir(ordner).filePath(dateiname));
+    return leseDatei(QDir(ordner).filePath(dateiname));
+}
+
+std::optional<Json> leseBestand(const QString& ordner, const QString& dateiname) {
+    const auto inhalt = leseBestandstext(ordner, dateiname);
     if (!inhalt) return std::nullopt;
     return leseObjekt(*inhalt);
 }

@@ -16,6 +16,9 @@ namespace speicher {
 // Lesefehler when the folder cannot be made or the file is unreadable or not
 // a JSON object.
 std::optional<Json> leseBestand(const QString& ordner, const QString& dateiname);
+// The same file's text, not yet decoded, for a store that reads it entry by
+// entry (leseListenweise); the same errors for the folder and the file.
+std::optional<QByteArray> leseBestandstext(const QString& ordner, const QString& dateiname);
 
 // Writes the store's object as compact JSON through `<datei>.tmp` and a rename
 // (schreibeAtomar). On failure: `wasFehlte` followed by the system's reason.

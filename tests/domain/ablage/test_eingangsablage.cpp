@@ -274,6 +274,31 @@ private Q_SLOTS:
         QCOMPARE(o.art, speicher::Oeffnungsfehler::inhaltFehlerhaft);
     }
 
+    // The index is read entry by entry, but what it means and which fault is
+    // named is what reading the whole tree gives: "stand" before the entries, and
+    // of a list given twice the last.
+    void wieDerGanzeBaum() {
+        QTemporaryDir dir;
+        const QString index = dir.filePath(QStringLiteral("index.json"));
+        const QByteArray ohneId = js("{'datei':'EB-0001.pdf','empfangenAm':'2026-01-02'}");
+        schreibe(index, js("{'stand':'3','belege':[") + ohneId + "]}");
+        const auto beide = Eingangsablage::oeffnen(dir.path());
+        QVERIFY(!beide.ok());
+        QVERIFY2(beide.fehler.contains(QStringLiteral("stand")), qPrintable(beide.fehler));
+
+        const auto eintrag = [](const char* id) {
+            return js("{'id':'") + id + js("','empfangenAm':'2026-01-02','datei':'") + id +
+                   js(".xml','sha256':'00'}");
+        };
+        schreibe(index, js("{'belege':[") + eintrag("EB-0001") + js("],'stand':2,'belege':[") +
+                            eintrag("EB-0002") + "," + eintrag("EB-0003") + "]}");
+        const auto zweimal = oeffne(dir.path());
+        QVERIFY(zweimal);
+        QCOMPARE(zweimal->belege().size(), 2);
+        QCOMPARE(zweimal->belege().first().id, QStringLiteral("EB-0002"));
+        QCOMPARE(zweimal->stand(), 3);
+    }
+
     // File-system failures: a folder in the way of the document, then of the
     // index's temporary file. The number is used up in the first case; in the
     // second the document is written and its entry stays in memory until the

@@ -287,6 +287,36 @@ private Q_SLOTS:
             << mit("{'nummer':'AN-2026-0001','datum':'2026-01-05','kunde':'K','netto':0,'ust':0,"
                    "'brutto':0,'gueltigBis':'2026-02-04','bauplan':[]}");
     }
+    // The book is read offer by offer, but what it means and which fault is
+    // named is what reading the whole tree gives: "stand" before the offers, and
+    // of a list given twice the last; a blueprint comes back whole.
+    void wieDerGanzeBaum() {
+        QTemporaryDir dir;
+        const auto angebot = [](const char* nummer, const char* bauplan) {
+            return js("{'nummer':'") + nummer +
+                   js("','datum':'2026-01-05','kunde':'K','netto':0,'ust':0,'brutto':0,"
+                      "'gueltigBis':'2026-02-04','bauplan':") +
+                   js(bauplan) + "}";
+        };
+        schreibe(datei(dir.path()), js("{'stand':{'2026':'3'},'angebote':[{'kunde':'K'}]}"));
+        const auto beide = Angebotsbuch::oeffnen(dir.path());
+        QVERIFY(!beide.ok());
+        QVERIFY2(beide.fehler.contains(QStringLiteral("stand")), qPrintable(beide.fehler));
+
+        schreibe(datei(dir.path()),
+                 js("{'angebote':[") + angebot("AN-2026-0001", "{}") +
+                     js("],'stand':{'2026':1},'angebote':[") +
+                     angebot("AN-2026-0002", "{'positionen':[{'bez':'a','menge':1}],'x':null}") +
+                     "]}");
+        const auto zweimal = oeffne(dir.path());
+        QVERIFY(zweimal);
+        QCOMPARE(zweimal->angebote().size(), 1);
+        QCOMPARE(zweimal->angebote().first().nummer, QStringLiteral("AN-2026-0002"));
+        QCOMPARE(zweimal->angebote().first().bauplan,
+                 speicher::leseObjekt(js("{'positionen':[{'bez':'a','menge':1}],'x':null}")));
+        QCOMPARE(zweimal->naechsteNummer(2026), QStringLiteral("AN-2026-0003"));
+    }
+
     void kaputteDateiScheitert() {
         QFETCH(QByteArray, json);
         QTemporaryDir dir;

@@ -12,6 +12,11 @@
 
 using speicher::Json;
 
+namespace {
+// JSON written with single quotes, for readable test texts.
+QByteArray js(const char* text) { return QByteArray(text).replace('\'', '"'); }
+}  // namespace
+
 class TestSpeicher : public QObject {
     Q_OBJECT
 
@@ -94,6 +99,86 @@ private Q_SLOTS:
         QVERIFY(uhr.elapsed() < 1000);
         QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, speicher::leseDatei(dir.path()));
         QVERIFY(!speicher::leseDatei(dir.filePath(QStringLiteral("fehlt.json"))));
+    }
+
+    // Large files are read into a buffer of their own size: every byte comes
+    // back, on either side of the size where that starts, and an empty file too.
+    void grosseDateienGanzGelesen_data() {
+        QTest::addColumn<qsizetype>("groesse");
+        const qsizetype mib = qsizetype(1) << 20;
+        QTest::newRow("leer") << qsizetype(0);
+        QTest::newRow("2 MiB - 1") << 2 * mib - 1;
+        QTest::newRow("2 MiB") << 2 * mib;
+        QTest::newRow("6,5 MiB + 4097") << 13 * mib / 2 + 4097;
+    }
+    void grosseDateienGanzGelesen() {
+        QFETCH(qsizetype, groesse);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("index.json"));
+        QByteArray daten(groesse, Qt::Uninitialized);
+        for (qsizetype i = 0; i < groesse; ++i) daten[i] = char((i * 7919) >> 3);
+        QVERIFY(!speicher::schreibeAtomar(pfad, daten));
+        const auto gelesen = speicher::leseDatei(pfad);
+        QVERIFY(gelesen);
+        QCOMPARE(gelesen->size(), groesse);
+        QVERIFY(*gelesen == daten);
+    }
+
+    // Read element by element, a file gives what the whole tree gives: the
+    // elements in order, the rest of the object without the list. A text that
+    // is not such an object gives none (the caller then reads the whole tree).
+    void listenweiseWieGanz_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("listenweise");
+        QTest::newRow("Liste mit Objekten")
+            << js("{'stand':3,'belege':[{'id':'EB-1','n':[1,{'a':null}]},{'id':'EB-2'}],"
+                  "'x':{'belege':[9]}}")
+            << true;
+        QTest::newRow("Liste vorn, leer, Werte aller Art")
+            << js("{'belege':[],'t':'\u00e4\\u0022','z':-1,'u':18446744073709551615,'f':1.5,"
+                  "'b':[true,false,null]}")
+            << true;
+        QTest::newRow("Elemente ohne Objekt")
+            << js("{'belege':[1,'zwei',[3,[4]],null,{}]}") << true;
+        QTest::newRow("ohne die Liste") << js("{'stand':1}") << true;
+        QTest::newRow("derselbe Schlüssel doppelt") << js("{'a':1,'a':2}") << true;
+        QTest::newRow("Liste zweimal")
+            << js("{'belege':[{'id':'EB-1'}],'belege':[{'id':'EB-2'}]}") << false;
+        QTest::newRow("keine Liste") << js("{'belege':{'id':'EB-1'}}") << false;
+        QTest::newRow("Zahl statt Liste") << js("{'belege':5}") << false;
+        QTest::newRow("kein Objekt") << js("[{'belege':[]}]") << false;
+        QTest::newRow("Text") << js("'belege'") << false;
+        QTest::newRow("Fehler nach der Liste") << js("{'belege':[{'id':1}],'x':}") << false;
+        QTest::newRow("abgeschnitten") << js("{'belege':[{'id':1},{'id'") << false;
+        QTest::newRow("zu tief") << js("{'belege':[") + QByteArray(speicher::maxJsonTiefe, '[') +
+                                        QByteArray(speicher::maxJsonTiefe, ']') + js("]}")
+                                 << false;
+    }
+    void listenweiseWieGanz() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, listenweise);
+        std::vector<speicher::Json> elemente;
+        const auto rest = speicher::leseListenweise(
+            json, "belege", [&elemente](speicher::Json&& e) { elemente.push_back(std::move(e)); });
+        QCOMPARE(rest.has_value(), listenweise);
+        if (!listenweise) return;
+        speicher::Json ganz = speicher::leseObjekt(json);
+        const speicher::Json liste = ganz.value("belege", speicher::Json::array());
+        ganz.erase("belege");
+        QCOMPARE(speicher::Json(elemente), liste);
+        QCOMPARE(*rest, ganz);
+        QCOMPARE(rest->dump(), ganz.dump());
+    }
+
+    // What the caller throws for an element ends the reading there.
+    void listenweiseAbbruch() {
+        int gesehen = 0;
+        QVERIFY_THROWS_EXCEPTION(
+            speicher::Lesefehler,
+            speicher::leseListenweise(js("{'belege':[1,2,3]}"), "belege", [&gesehen](auto&&) {
+                if (++gesehen == 2) throw speicher::Lesefehler(QStringLiteral("zwei"));
+            }));
+        QCOMPARE(gesehen, 2);
     }
 
     void verschachtelungBegrenzt_data() {
