@@ -456,14 +456,7 @@ private:
     // Whether the next value is the list of records.
     bool istListenschluessel() const { return stapel_.size() == 1 && schluessel_ == "rechnungen"; }
     Json& kind(Json wert) {
-        Json& eltern = *stapel_.back();
-        if (eltern.is_array()) {
-            eltern.push_back(std::move(wert));
-            return eltern.back();
-        }
-        Json& ziel = eltern[schluessel_];
-        ziel = std::move(wert);
-        return ziel;
+        return speicher::haengeAn(*stapel_.back(), schluessel_, std::move(wert));
     }
     bool aufgeben() {
         aufgegeben = true;

@@ -337,6 +337,16 @@ Json leseObjekt(const QByteArray& utf8) {
     return wert;
 }
 
+Json& haengeAn(Json& eltern, const std::string& schluessel, Json wert) {
+    if (eltern.is_array()) {
+        eltern.push_back(std::move(wert));
+        return eltern.back();
+    }
+    Json& ziel = eltern[schluessel];
+    ziel = std::move(wert);
+    return ziel;
+}
+
 namespace {
 
 // Builds the trees of a SAX reading: the object around the list, and each of the
@@ -417,14 +427,7 @@ private:
             element_ = std::move(w);
             return element_;
         }
-        Json& eltern = *stapel_.back();
-        if (eltern.is_array()) {
-            eltern.push_back(std::move(w));
-            return eltern.back();
-        }
-        Json& ziel = eltern[schluessel_];
-        ziel = std::move(w);
-        return ziel;
+        return haengeAn(*stapel_.back(), schluessel_, std::move(w));
     }
     bool scheitern() {
         gescheitert = true;

@@ -119,6 +119,12 @@ bool tiefeHoechstens(QByteArrayView json, int grenze);
 // levels. Throws Lesefehler.
 Json leseObjekt(const QByteArray& utf8);
 
+// For readers that build a tree value by value: puts `wert` into `eltern`, at
+// the end of a list or under `schluessel` of an object (a key given twice keeps
+// the last value, in the place of the first, as the library's own reading does),
+// and returns the value's place.
+Json& haengeAn(Json& eltern, const std::string& schluessel, Json wert);
+
 // Reads UTF-8 JSON text that must be an object as leseObjekt does, but hands
 // each element of its top-level list `liste` to `jedes` as a tree of its own as
 // soon as it is read, so the tree of the whole file never stands in memory at
