@@ -7,6 +7,7 @@
 
 #include "domain/erechnung/pruefkern.h"
 #include "domain/grundlagen/fremdfehler.h"
+#include "domain/grundlagen/speicher_bestand.h"
 #include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
@@ -168,13 +169,9 @@ Eingangsablage::Oeffnung Eingangsablage::oeffnen(const QString& ordner) {
         if (wurzel) {
             ablage->stand_ = speicher::optGanz(*wurzel, "stand").value_or(0);
         } else {
-            ablage->belege_.clear();
             const Json ganz = speicher::leseObjekt(*inhalt);
             ablage->stand_ = speicher::optGanz(ganz, "stand").value_or(0);
-            if (const Json* liste = speicher::optListe(ganz, "belege")) {
-                for (const Json& eintrag : *liste)
-                    ablage->belege_.append(Eingangsbeleg::vonJson(eintrag));
-            }
+            ablage->belege_ = speicher::leseEintraege<Eingangsbeleg>(ganz, "belege");
         }
     } catch (const speicher::Lesefehler& e) {
         return fehlschlag(e.art(), e.text());
