@@ -308,10 +308,13 @@ void pruefeDatev(const QString& zip, const QList<ablage::AbgelegteRechnung>& rec
         for (const modell::UstGruppe& g : r.ustGruppen()) saetze.insert(g.satz);
         // The date of supply (end of a service period, else the delivery date)
         // and the tax period it gives; a correction's period is its own date. A
-        // down payment carries neither: its VAT arises when it is paid.
+        // down payment carries neither: its VAT arises when it is paid. Nor does
+        // an invoice supplied after its date (a recurring period billed in
+        // advance), since DATEV refuses such a date of supply.
         const QDate geliefert = r.leistungBis.value_or(r.leistungsdatum.value_or(r.datum));
-        const QString leistung = anzahlung ? QString() : ttmmjjjj(geliefert);
-        const QString periode = anzahlung                        ? QString()
+        const bool ohneLeistung = anzahlung || geliefert > r.datum;
+        const QString leistung = ohneLeistung ? QString() : ttmmjjjj(geliefert);
+        const QString periode = ohneLeistung                     ? QString()
                                 : e.typ == QStringLiteral("384") ? ttmmjjjj(e.datum)
                                                                  : leistung;
         qint64 summe = 0, saldo = 0, verrechnet = 0;

@@ -480,6 +480,14 @@ QString debitorAus(const std::optional<QString>& kennung, qint64 basis) {
     return wert ? QString::number(*wert) : sammeldebitor(basis);
 }
 
+Anzahlungsbestand Anzahlungsbestand::aus(const QList<modell::Rechnung>& rechnungen) {
+    Anzahlungsbestand b;
+    for (const modell::Rechnung& r : rechnungen)
+        if (r.nummer && r.typ == QStringLiteral("386") && !b.gruppen.contains(*r.nummer))
+            b.gruppen.insert(*r.nummer, r.ustGruppen());
+    return b;
+}
+
 namespace {
 
 // The date of supply: the end of the service period, else the delivery date,
@@ -490,11 +498,99 @@ QDate leistungsdatumVon(const modell::Rechnung& r) {
     return r.datum;
 }
 
+// DATEV refuses a date of supply later than the document date (a recurring
+// period that ends after the invoice was issued), and its tax period would
+// fall into a later batch.
+bool leistungNachBeleg(const modell::Rechnung& r) { return leistungsdatumVon(r) > r.datum; }
+
+// A down payment is no revenue yet: its invoice, and the correction of one, go
+// against the clearing account, which carries no VAT.
+bool gegenVerrechnung(const modell::Rechnung& r, const Anzahlungsbestand& anzahlungen) {
+    return r.typ == QStringLiteral("386") || (r.typ == QStringLiteral("384") && r.referenzAuf &&
+                                              anzahlungen.enthaelt(*r.referenzAuf));
+}
+
+// Down payments of a small business or of an invoice outside domestic VAT carry
+// no VAT, whatever their rate.
+bool anzahlungenOhneSteuer(const modell::Rechnung& r) {
+    return r.kleinunternehmer || r.steuerfall != modell::Steuerfall::inland;
+}
+
+// The categories of domestic VAT: a line at standard, reduced or zero rate ("Z"
+// for a zero-rated domestic line, "S" in invoices written before it).
+bool inlaendischeSteuer(const QString& kat) {
+    return kat == QStringLiteral("S") || kat == QStringLiteral("Z");
+}
+
+// The VAT of a net at a rate, rounded as a VAT group's: half away from zero.
+qint64 gruppenUst(qint64 netto, int satz) {
+    const qint64 p = netto * satz;
+    const qint64 betrag = ((p < 0 ? -p : p) + 5000) / 10000;
+    return p < 0 ? -betrag : betrag;
+}
+
+// The rate a down payment's totals allow when its invoice cannot tell: the one of
+// the domestic rates whose VAT on the net gives exactly its VAT. None when no rate
+// fits (several rates were charged) or more than one does (amounts of a few cents).
+std::optional<int> satzAusSummen(const modell::Anzahlung& a) {
+    std::optional<int> gefunden;
+    for (const int satz : {1900, 700, 0}) {
+        if (gruppenUst(a.netto, satz) != a.ust) continue;
+        if (gefunden) return std::nullopt;
+        gefunden = satz;
+    }
+    return gefunden;
+}
+
+// One deducted down payment as its lines take it back: the gross of each part,
+// with the sign of the deduction, and the account of each.
+struct Anzahlungsteile {
+    QList<std::pair<qint64, QString>> teile;
+    // How the parts were found: from the VAT groups of its invoice, or (without
+    // it, or when its amounts differ from the deduction) from its totals alone.
+    enum class Herkunft { rechnung, fehlt, abweichend } herkunft = Herkunft::rechnung;
+    bool eindeutig = true;  // from the totals: they fit exactly one rate
+    bool geschaetzt() const { return herkunft != Herkunft::rechnung; }
+};
+
+Anzahlungsteile anzahlungsteile(const modell::Anzahlung& a, const Anzahlungsbestand& bestand,
+                                Kontenrahmen rahmen, bool ohneSteuer) {
+    Anzahlungsteile t;
+    const auto gruppen = bestand.gruppen.constFind(a.nummer);
+    if (gruppen != bestand.gruppen.cend()) {
+        qint64 netto = 0, ust = 0;
+        for (const modell::UstGruppe& g : *gruppen) {
+            netto += g.netto;
+            ust += g.ust;
+        }
+        // A cancelled final invoice deducts the negated amounts.
+        const int vorzeichen = (a.netto == netto && a.ust == ust)     ? 1
+                               : (a.netto == -netto && a.ust == -ust) ? -1
+                                                                      : 0;
+        if (vorzeichen != 0 && a.brutto == a.netto + a.ust) {
+            for (const modell::UstGruppe& g : *gruppen) {
+                const qint64 brutto = vorzeichen * (g.netto + g.ust);
+                if (brutto == 0) continue;
+                t.teile.append({brutto, anzahlungskonto(rahmen, g.satz,
+                                                        ohneSteuer || !inlaendischeSteuer(g.kat))});
+            }
+            return t;
+        }
+        t.herkunft = Anzahlungsteile::Herkunft::abweichend;
+    } else {
+        t.herkunft = Anzahlungsteile::Herkunft::fehlt;
+    }
+    const std::optional<int> satz = ohneSteuer ? std::optional<int>(0) : satzAusSummen(a);
+    t.eindeutig = satz.has_value();
+    t.teile.append({a.brutto, anzahlungskonto(rahmen, satz.value_or(0), ohneSteuer || !satz)});
+    return t;
+}
+
 }  // namespace
 
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
                                const DatevEinstellungen& einstellungen,
-                               const QSet<QString>& anzahlungsrechnungen) {
+                               const Anzahlungsbestand& anzahlungen) {
     // Without an exchange rate the rate and base-amount fields cannot be filled, and
     // a foreign amount written as euros would book a wrong sum: such an invoice is
     // booked by hand (the package names it as an open point).
@@ -503,12 +599,9 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
     const QString euLand = euRc ? euLandUstId(rechnung.kaeufer).value_or(QString()) : QString();
     const QString konto = debitorAus(rechnung.kaeufer.kennung, einstellungen.debitorBasis);
     const bool korrektur = rechnung.typ == QStringLiteral("384");
-    // A down payment is no revenue yet: its invoice, and the cancellation of one,
-    // go against the clearing account, which carries no VAT. The VAT arises when
-    // the payment comes in, which the office books from the bank statement.
-    const bool anzahlung =
-        rechnung.typ == QStringLiteral("386") ||
-        (korrektur && rechnung.referenzAuf && anzahlungsrechnungen.contains(*rechnung.referenzAuf));
+    // The VAT of a down payment arises when the payment comes in, which the
+    // office books from the bank statement.
+    const bool anzahlung = gegenVerrechnung(rechnung, anzahlungen);
     const qint64 gesamt = rechnung.bruttoCent();
     QString vorsatz;
     if (korrektur) vorsatz = gesamt > 0 ? QStringLiteral("Korrektur ") : QStringLiteral("Storno ");
@@ -517,7 +610,7 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
     // The supply's date on every line of a delivered invoice. Its VAT belongs to
     // the supply's period; a correction changes the VAT in its own period.
     std::optional<QDate> leistung, periode;
-    if (!anzahlung) {
+    if (!anzahlung && !leistungNachBeleg(rechnung)) {
         leistung = leistungsdatumVon(rechnung);
         periode = korrektur ? rechnung.datum : *leistung;
     }
@@ -548,27 +641,29 @@ QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
     }
     // A final invoice books its whole gross as revenue; each down payment it
     // deducts goes back on the other side of the debtor, against the received
-    // down payments account of its rate. That account's automatic VAT takes the
-    // down payment's VAT off again, which was due when the payment came in, and
-    // the debtor is left with the amount due.
-    const bool ohneSteuer =
-        rechnung.kleinunternehmer || rechnung.steuerfall != modell::Steuerfall::inland;
+    // down payments account of each rate its invoice charged. Those accounts'
+    // automatic VAT takes the down payment's VAT off again, which was due when
+    // the payment came in, and the debtor is left with the amount due.
+    const bool ohneSteuer = anzahlungenOhneSteuer(rechnung);
     for (const modell::Anzahlung& a : rechnung.anzahlungen) {
         if (a.brutto == 0) continue;
-        const qint64 satz = a.netto != 0 ? qRound64(double(a.ust) * 10000.0 / double(a.netto)) : 0;
-        Buchungszeile z;
-        z.betrag = a.brutto < 0 ? -a.brutto : a.brutto;
-        z.sollHaben = seite(-a.brutto);
-        z.konto = konto;
-        z.gegenkonto = anzahlungskonto(einstellungen.rahmen, satz, ohneSteuer);
-        z.belegdatum = rechnung.datum;
-        z.belegfeld1 = rechnung.nummer.value_or(QString());
-        z.buchungstext = text((korrektur ? QStringLiteral("Storno ") : QString()) +
-                              QStringLiteral("Anzahlung %1 verrechnet").arg(a.nummer));
-        z.euLandUstId = euLand;
-        z.leistungsdatum = leistung;
-        z.steuerperiode = periode;
-        zeilen.append(z);
+        const Anzahlungsteile anteile =
+            anzahlungsteile(a, anzahlungen, einstellungen.rahmen, ohneSteuer);
+        for (const auto& [brutto, gegenkonto] : anteile.teile) {
+            Buchungszeile z;
+            z.betrag = brutto < 0 ? -brutto : brutto;
+            z.sollHaben = seite(-brutto);
+            z.konto = konto;
+            z.gegenkonto = gegenkonto;
+            z.belegdatum = rechnung.datum;
+            z.belegfeld1 = rechnung.nummer.value_or(QString());
+            z.buchungstext = text((korrektur ? QStringLiteral("Storno ") : QString()) +
+                                  QStringLiteral("Anzahlung %1 verrechnet").arg(a.nummer));
+            z.euLandUstId = euLand;
+            z.leistungsdatum = leistung;
+            z.steuerperiode = periode;
+            zeilen.append(z);
+        }
     }
     return zeilen;
 }
@@ -612,16 +707,12 @@ struct Befunde {
 // all its invoices, so the packages of an export split by DATEV's limits book
 // alike and never share a "Belegfeld 1".
 struct Umfeld {
-    QSet<QString> anzahlungsrechnungen;   // numbers of the down-payment invoices
+    Anzahlungsbestand anzahlungen;        // the down-payment invoices
     QHash<QString, QString> belegfelder;  // invoice number → "Belegfeld 1"
 };
 
 Umfeld umfeldAus(const QList<modell::Rechnung>& rechnungen) {
-    Umfeld u;
-    for (const modell::Rechnung& r : rechnungen)
-        if (r.nummer && r.typ == QStringLiteral("386")) u.anzahlungsrechnungen.insert(*r.nummer);
-    u.belegfelder = belegfelder(rechnungen);
-    return u;
+    return Umfeld{Anzahlungsbestand::aus(rechnungen), belegfelder(rechnungen)};
 }
 
 QString ttmmjjjj(const QDate& d) {
@@ -701,8 +792,7 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
     for (const modell::Rechnung& r : rechnungen) {
         const QString nummer = r.nummer.value_or(QString());
         const auto debitor = debitorWert(r.kaeufer.kennung, einstellungen.debitorBasis);
-        const QList<Buchungszeile> buchungen =
-            zeilenAus(r, einstellungen, umfeld.anzahlungsrechnungen);
+        const QList<Buchungszeile> buchungen = zeilenAus(r, einstellungen, umfeld.anzahlungen);
         if (!buchungen.isEmpty() && (!debitor || *debitor < kDebitorVon || *debitor > kDebitorBis))
             befunde.debitoren << QStringLiteral("%1 (%2)").arg(nummer, buchungen.first().konto);
         if (!istEuro(r))
@@ -727,6 +817,34 @@ QString stapelText(const QList<modell::Rechnung>& rechnungen,
                                    "ohne Umsatzsteuer-Automatik) gebucht, bitte Steuerschlüssel "
                                    "ergänzen.")
                                    .arg(nummer, ohneAutomatik);
+        if (!buchungen.isEmpty() && !gegenVerrechnung(r, umfeld.anzahlungen) &&
+            leistungNachBeleg(r))
+            befunde.einzeln << QStringLiteral(
+                                   "%1: Leistungsdatum %2 liegt nach dem Rechnungsdatum %3 — "
+                                   "DATEV nimmt es so nicht an; Leistungsdatum und Steuerperiode "
+                                   "sind leer, bitte beim Buchen zuordnen.")
+                                   .arg(nummer, textform::datumDeutsch(leistungsdatumVon(r)),
+                                        textform::datumDeutsch(r.datum));
+        if (!buchungen.isEmpty() && !anzahlungenOhneSteuer(r))
+            for (const modell::Anzahlung& a : r.anzahlungen) {
+                if (a.brutto == 0) continue;
+                const Anzahlungsteile t =
+                    anzahlungsteile(a, umfeld.anzahlungen, einstellungen.rahmen, false);
+                if (!t.geschaetzt()) continue;
+                const QString was =
+                    t.herkunft == Anzahlungsteile::Herkunft::fehlt
+                        ? QStringLiteral("%1: Anzahlungsrechnung %2 fehlt im Export")
+                        : QStringLiteral("%1: Anzahlung %2 weicht von ihrer Anzahlungsrechnung ab");
+                const QString wie =
+                    t.eindeutig ? QStringLiteral(
+                                      " — nach ihren Summen über %3 verrechnet, bitte den "
+                                      "Steuersatz prüfen.")
+                                : QStringLiteral(
+                                      " — ihr Steuersatz ist aus den Summen nicht eindeutig; "
+                                      "über %3 (ohne Umsatzsteuer-Automatik) verrechnet, bitte "
+                                      "nach Steuersätzen aufteilen.");
+                befunde.einzeln << (was + wie).arg(nummer, a.nummer, t.teile.first().second);
+            }
         bool verlustig = false;
         for (const Buchungszeile& b : buchungen) {
             QStringList f(spalten().size());
@@ -896,6 +1014,8 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
       << QStringLiteral("  Umsatzsteuer steht nie auf einem Konto mit 19- oder 7-%-Automatik.")
       << QStringLiteral("* Leistungsdatum: Lieferdatum oder Ende des Leistungszeitraums; „Datum")
       << QStringLiteral("  Zuord. Steuerperiode\" dasselbe, bei Storno und Korrektur deren Datum.")
+      << QStringLiteral("  Liegt es nach dem Rechnungsdatum, bleiben beide leer (DATEV nimmt es")
+      << QStringLiteral("  so nicht an); die Rechnung steht dann unter „Offene Punkte\".")
       << QStringLiteral("* Debitor: %1 + Ziffern der Kundennummer (KD-0007 → %2). Käufer ohne")
              .arg(e.debitorBasis)
              .arg(debitorAus(QStringLiteral("KD-0007"), e.debitorBasis))
@@ -905,20 +1025,26 @@ QString liesmich(const DatevEinstellungen& e, int rechnungen, int zeilen, const 
       << QStringLiteral("* Anzahlungsrechnung: Debitor an %1 (Verrechnungskonto erhaltene")
              .arg(verrechnung)
       << QStringLiteral("  Anzahlungen bei Buchung über Debitorenkonto, ohne Umsatzsteuer). Bei")
-      << QStringLiteral("  Zahlungseingang %1 an %2 umbuchen: So entsteht die Umsatzsteuer im")
-             .arg(verrechnung, anzahlung19)
-      << QStringLiteral("  Monat der Zahlung.")
-      << QStringLiteral("* Schlussrechnung: Debitor an Erlöskonto über den vollen Betrag; jede")
-      << QStringLiteral("  verrechnete Anzahlung %1 (19 %; 7 %: %2, 0 %: %3, ohne USt: %4) an")
+      << QStringLiteral("  Zahlungseingang %1 an das Anzahlungskonto ihres Steuersatzes umbuchen,")
+             .arg(verrechnung)
+      << QStringLiteral("  bei mehreren Steuersätzen je Satz: 19 % %1, 7 % %2, 0 % %3, ohne USt")
              .arg(anzahlung19, anzahlungskonto(e.rahmen, 700, false),
-                  anzahlungskonto(e.rahmen, 0, false), anzahlungskonto(e.rahmen, 0, true))
-      << QStringLiteral("  Debitor.")
+                  anzahlungskonto(e.rahmen, 0, false))
+      << QStringLiteral("  %1. So entsteht die Umsatzsteuer im Monat der Zahlung.")
+             .arg(anzahlungskonto(e.rahmen, 0, true))
+      << QStringLiteral("* Schlussrechnung: Debitor an Erlöskonto über den vollen Betrag; jede")
+      << QStringLiteral("  verrechnete Anzahlung je Steuersatz ihrer Anzahlungsrechnung eine")
+      << QStringLiteral("  Zeile: Anzahlungskonto dieses Satzes (wie oben) an Debitor.")
       << QStringLiteral(
              "* Belegfeld 1: die Rechnungsnummer, über 36 Zeichen ihr Ende (bei gleichen")
       << QStringLiteral("  Enden der Anfang mit Prüfkürzel).")
       << QStringLiteral("* Beleglink: eine GUID je Rechnung aus Nummer und Prüfsumme, bei jedem")
       << QStringLiteral("  Export gleich – Belegbilder kommen nicht doppelt an.");
     t << QString() << QStringLiteral("Bitte beachten") << QStringLiteral("--------------")
+      << QStringLiteral("* Jeder Export enthält alle Rechnungen, die bis zu seiner Erstellung")
+      << QStringLiteral("  ausgestellt wurden, auch die schon übergebenen. Bitte nur die Zeilen")
+      << QStringLiteral("  des neuen Zeitraums importieren, sonst stehen frühere Rechnungen")
+      << QStringLiteral("  doppelt im Bestand.")
       << QStringLiteral("* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der")
       << QStringLiteral("  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.")
       << QStringLiteral("* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die")
@@ -1026,8 +1152,7 @@ DatevPaket paketMitUmfeld(const PdfListe& pdfs, const DatevEinstellungen& einste
     }
     befunde.nachHinweisen(paket.hinweise);
     for (const modell::Rechnung& r : nummeriert)
-        paket.buchungszeilen +=
-            int(zeilenAus(r, einstellungen, umfeld.anzahlungsrechnungen).size());
+        paket.buchungszeilen += int(zeilenAus(r, einstellungen, umfeld.anzahlungen).size());
     paket.rechnungen = int(nummeriert.size());
 
     // The document images go to DATEV by another door than the batch: uploaded
@@ -1066,6 +1191,7 @@ QList<QList<modell::Rechnung>> teileNachGrenzen(const PdfListe& pdfs,
                                                 const Grenzen& grenzen) {
     QSet<QString> mitPdf;
     for (const auto& [nummer, bytes] : pdfs) mitPdf.insert(nummer);
+    const Anzahlungsbestand anzahlungen = Anzahlungsbestand::aus(rechnungen);
     QList<QList<modell::Rechnung>> laeufe{{}};
     qint64 belege = 0, buchungen = 0;
     for (const modell::Rechnung& r : rechnungen) {
@@ -1074,7 +1200,7 @@ QList<QList<modell::Rechnung>> teileNachGrenzen(const PdfListe& pdfs,
             continue;
         }
         const qint64 beleg = mitPdf.contains(*r.nummer) ? 1 : 0;
-        const qint64 zeilen = zeilenAus(r, einstellungen).size();
+        const qint64 zeilen = zeilenAus(r, einstellungen, anzahlungen).size();
         const bool voll = belege + beleg > grenzen.belege || buchungen + zeilen > grenzen.buchungen;
         if (voll && (belege > 0 || buchungen > 0)) {
             laeufe.append(QList<modell::Rechnung>());

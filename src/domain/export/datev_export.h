@@ -14,10 +14,13 @@
 // - A down-payment invoice goes against the clearing account for down payments
 //   booked through the debtor (1593 / 1495), which carries no VAT; a final
 //   invoice books its full amount as revenue and takes each deducted down
-//   payment off the debtor against the received down payments account of its
-//   rate (19 %: 1718 / 3272).
+//   payment off the debtor against the received down payments account of each
+//   rate its down-payment invoice charged (19 %: 1718 / 3272, 7 %: 1711 / 3260),
+//   one line per rate.
 // - Leistungsdatum is the delivery date or the end of the service period; the
-//   tax period follows it, for a correction its own date.
+//   tax period follows it, for a correction its own date. DATEV refuses a date
+//   of supply after the document date: such an invoice leaves both empty and
+//   is named as an open point.
 // - The debtor is the base plus the customer number's digits; buyers without
 //   one share a collective debtor, the base itself.
 //
@@ -34,6 +37,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -160,15 +164,31 @@ QString erzeugeExtf(const QList<modell::Rechnung>& rechnungen,
                     const QDateTime& zeit, const QString& bezeichnung,
                     QStringList* hinweise = nullptr);
 
+// The down-payment invoices ("386") among the invoices of an export, by number,
+// with the VAT groups each charged. A down payment's record on the final invoice
+// keeps its totals only; the rates it was charged at come from its own invoice.
+struct Anzahlungsbestand {
+    QHash<QString, QList<modell::UstGruppe>> gruppen;
+
+    // The first invoice of type "386" under each number; cancelled ones too, since
+    // a final invoice may have deducted one before it was cancelled.
+    static Anzahlungsbestand aus(const QList<modell::Rechnung>& rechnungen);
+    bool enthaelt(const QString& nummer) const { return gruppen.contains(nummer); }
+};
+
 // The booking lines of one invoice: the gross of each VAT group, then for a final
-// invoice each deducted down payment taken off the debtor again, so the debtor's
-// lines add up to the amount due. A down-payment invoice ("386"), and a "384"
-// whose reference is among `anzahlungsrechnungen` (the numbers of down-payment
-// invoices), goes against the down-payment clearing account instead of revenue.
-// None for an invoice in another currency than EUR.
+// invoice each deducted down payment taken off the debtor again, one line per VAT
+// group of its invoice in `anzahlungen`, so the debtor's lines add up to the
+// amount due. A down payment whose invoice is not there, or whose amounts differ
+// from it, gives one line on the account of the one rate its totals fit, or on
+// the account without VAT when they fit none or several (the package names it
+// as an open point). A down-payment invoice ("386"), and a "384" whose reference
+// is a down-payment invoice of `anzahlungen`, goes against the down-payment
+// clearing account instead of revenue. None for an invoice in another currency
+// than EUR.
 QList<Buchungszeile> zeilenAus(const modell::Rechnung& rechnung,
                                const DatevEinstellungen& einstellungen,
-                               const QSet<QString>& anzahlungsrechnungen = {});
+                               const Anzahlungsbestand& anzahlungen = {});
 
 // Revenue account for a chart, a VAT rate in basis points, a VAT category and the
 // invoice's tax case (reverse charge within the EU has an account of its own).

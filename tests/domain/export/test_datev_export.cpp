@@ -252,6 +252,55 @@ QString csvZeile(const QString& vorn, const QString& hinten) {
     return vorn + QString(94, QLatin1Char(';')) + hinten;
 }
 
+// A booking line of the debtor 10007 without a document link, from the fields
+// that differ between lines: amount, side, contra account, "Belegdatum", "Belegfeld
+// 1", booking text, and the columns from "Festschreibung" on.
+QString buchung(const QString& betrag, const QString& seite, const QString& gegenkonto,
+                const QString& belegdatum, const QString& feld, const QString& text,
+                const QString& hinten) {
+    return csvZeile(QStringLiteral(R"(%1;"%2";"EUR";;;;10007;%3;;%4;"%5";;;"%6";;;;;;)")
+                        .arg(betrag, seite, gegenkonto, belegdatum, feld, text),
+                    hinten);
+}
+
+// A down-payment invoice of 5 March 2026.
+Rechnung anzahlungsrechnung(const QString& nummer, QList<modell::Position> positionen) {
+    Rechnung a = rechnung(nummer, QDate(2026, 3, 5), std::move(positionen));
+    a.typ = QStringLiteral("386");
+    return a;
+}
+
+// The record of a down payment on the final invoice: its invoice's totals only,
+// as the editor takes them from the archive.
+modell::Anzahlung abzug(const Rechnung& anzahlung) {
+    return modell::Anzahlung{*anzahlung.nummer, anzahlung.nettoCent(), anzahlung.ustCent(),
+                             anzahlung.bruttoCent()};
+}
+
+// A final invoice of 12 March 2026 deducting the given down payments.
+Rechnung schlussrechnung(const QString& nummer, QList<modell::Position> positionen,
+                         QList<modell::Anzahlung> anzahlungen) {
+    Rechnung r = rechnung(nummer, QDate(2026, 3, 12), std::move(positionen));
+    r.anzahlungen = std::move(anzahlungen);
+    return r;
+}
+
+// A down payment of 1 000,00 at 19 % and 1 000,00 at 7 %: 2 260,00 gross.
+Rechnung gemischteAnzahlung() {
+    return anzahlungsrechnung(QStringLiteral("RE-2026-0020"),
+                              {pos(100000, 1900), pos(100000, 700)});
+}
+
+Rechnung gemischteSchlussrechnung(const QList<modell::Anzahlung>& anzahlungen) {
+    return schlussrechnung(QStringLiteral("RE-2026-0021"), {pos(300000, 1900), pos(200000, 700)},
+                           anzahlungen);
+}
+
+// An invoice of 15 December 2026 for 100,00 at 19 %.
+Rechnung dezemberrechnung(const QString& nummer) {
+    return rechnung(nummer, QDate(2026, 12, 15), {pos(10000, 1900)});
+}
+
 // The invoices of one case of buchungsregeln_data.
 QList<Rechnung> regelfall(int fall) {
     const auto anzahlung = [] {
@@ -330,6 +379,102 @@ QList<Rechnung> regelfall(int fall) {
             }
             return liste;
         }
+        case 13:
+            return {gemischteAnzahlung(), gemischteSchlussrechnung({abzug(gemischteAnzahlung())})};
+        case 14: {
+            // The cancellation of that final invoice takes the down payment back negated.
+            const Rechnung schluss = gemischteSchlussrechnung({abzug(gemischteAnzahlung())});
+            Rechnung storno = rechnung(QStringLiteral("RE-2026-0022"), QDate(2026, 3, 13),
+                                       {pos(300000, 1900, QStringLiteral("S"), -1000),
+                                        pos(200000, 700, QStringLiteral("S"), -1000)});
+            storno.typ = QStringLiteral("384");
+            storno.referenzAuf = schluss.nummer;
+            storno.leistungsdatum = schluss.datum;
+            for (modell::Anzahlung a : schluss.anzahlungen)
+                storno.anzahlungen << modell::Anzahlung{a.nummer, -a.netto, -a.ust, -a.brutto};
+            return {gemischteAnzahlung(), schluss, storno};
+        }
+        case 15:
+        case 16:
+        case 17:
+        case 18: {
+            // One rate each: 0,50 net at 19 % (0,10 VAT) and at 7 % (0,04 VAT),
+            // 500,00 at 7 %, 100,00 at 0 % of a domestic supply.
+            const QList<std::pair<qint64, int>> netto{
+                {50, 1900}, {50, 700}, {50000, 700}, {10000, 0}};
+            const auto [betrag, satz] = netto[fall - 15];
+            const QString kat = satz == 0 ? QStringLiteral("Z") : QStringLiteral("S");
+            const Rechnung a =
+                anzahlungsrechnung(QStringLiteral("RE-2026-0023"), {pos(betrag, satz, kat)});
+            return {a, schlussrechnung(QStringLiteral("RE-2026-0024"), {pos(100000, satz, kat)},
+                                       {abzug(a)})};
+        }
+        case 19: {
+            // The down-payment invoice was cancelled after the final invoice deducted it.
+            const Rechnung a = gemischteAnzahlung();
+            Rechnung storno = rechnung(QStringLiteral("RE-2026-0025"), QDate(2026, 3, 13),
+                                       {pos(100000, 1900, QStringLiteral("S"), -1000),
+                                        pos(100000, 700, QStringLiteral("S"), -1000)});
+            storno.typ = QStringLiteral("384");
+            storno.referenzAuf = a.nummer;
+            return {a, gemischteSchlussrechnung({abzug(a)}), storno};
+        }
+        case 20: {
+            // A recurring period that ends after the invoice was issued.
+            Rechnung r = dezemberrechnung(QStringLiteral("RE-2026-0032"));
+            r.leistungVon = QDate(2027, 1, 1);
+            r.leistungBis = QDate(2027, 1, 31);
+            return {r};
+        }
+        case 21:
+        case 22: {
+            // Delivered a day after the invoice date, or on it.
+            Rechnung r = dezemberrechnung(QStringLiteral("RE-2026-0033"));
+            r.leistungsdatum = QDate(2026, 12, fall == 21 ? 16 : 15);
+            return {r};
+        }
+    }
+    return {};
+}
+
+// The invoices of one case of offenePunkteZuAnzahlungenUndLeistungsdaten_data.
+QList<Rechnung> hinweisfall(int fall) {
+    switch (fall) {
+        case 0:
+            return regelfall(13);
+        case 1:
+            // Archives of older versions, or a damaged one, may lack the
+            // down-payment invoice: only the totals on the final invoice are left.
+            return {schlussrechnung(
+                QStringLiteral("RE-2026-0021"), {pos(100000, 1900)},
+                {modell::Anzahlung{QStringLiteral("RE-2026-0020"), 30000, 5700, 35700}})};
+        case 2:
+            return {gemischteSchlussrechnung({abzug(gemischteAnzahlung())})};
+        case 3: {
+            // The deduction differs by a cent from what its invoice charged.
+            modell::Anzahlung a = abzug(gemischteAnzahlung());
+            a.ust += 1;
+            a.brutto += 1;
+            return {gemischteAnzahlung(), gemischteSchlussrechnung({a})};
+        }
+        case 4: {
+            // Reverse charge: the down payment carries no VAT whatever is missing.
+            Rechnung r = schlussrechnung(
+                QStringLiteral("RE-2026-0021"), {pos(100000, 0, QStringLiteral("AE"))},
+                {modell::Anzahlung{QStringLiteral("RE-2026-0020"), 50000, 0, 50000}});
+            r.steuerfall = modell::Steuerfall::euRc;
+            r.kaeufer.land = QStringLiteral("NL");
+            r.kaeufer.ustId = QStringLiteral("NL123456789B01");
+            return {r};
+        }
+        case 5:
+            return regelfall(20);
+        case 6: {
+            // A down-payment invoice carries no date of supply anyway.
+            Rechnung a = anzahlungsrechnung(QStringLiteral("RE-2026-0020"), {pos(10000, 1900)});
+            a.leistungsdatum = QDate(2026, 6, 30);
+            return {a};
+        }
     }
     return {};
 }
@@ -369,6 +514,9 @@ private Q_SLOTS:
     void guidFolgtDerAbgelegtenRechnung();
     void buchungsregeln_data();
     void buchungsregeln();
+    void offenePunkteZuAnzahlungenUndLeistungsdaten_data();
+    void offenePunkteZuAnzahlungenUndLeistungsdaten();
+    void grenzenZaehlenJedenSteuersatzEinerAnzahlung();
     void langeNummernTeilenNieEinBelegfeld();
     void nummernWerdenZuSicherenDateinamen();
     void einstellungenAlsJson();
@@ -1064,16 +1212,19 @@ void TestDatevExport::leererExport() {
         "  Umsatzsteuer steht nie auf einem Konto mit 19- oder 7-%-Automatik.\n"
         "* Leistungsdatum: Lieferdatum oder Ende des Leistungszeitraums; „Datum\n"
         "  Zuord. Steuerperiode\" dasselbe, bei Storno und Korrektur deren Datum.\n"
+        "  Liegt es nach dem Rechnungsdatum, bleiben beide leer (DATEV nimmt es\n"
+        "  so nicht an); die Rechnung steht dann unter „Offene Punkte\".\n"
         "* Debitor: 10000 + Ziffern der Kundennummer (KD-0007 → 10007). Käufer ohne\n"
         "  Kundennummer buchen auf den Sammeldebitor 10000, den keine Kundennummer\n"
         "  ergibt.\n"
         "* Anzahlungsrechnung: Debitor an 1593 (Verrechnungskonto erhaltene\n"
         "  Anzahlungen bei Buchung über Debitorenkonto, ohne Umsatzsteuer). Bei\n"
-        "  Zahlungseingang 1593 an 1718 umbuchen: So entsteht die Umsatzsteuer im\n"
-        "  Monat der Zahlung.\n"
+        "  Zahlungseingang 1593 an das Anzahlungskonto ihres Steuersatzes umbuchen,\n"
+        "  bei mehreren Steuersätzen je Satz: 19 % 1718, 7 % 1711, 0 % 1714, ohne USt\n"
+        "  1710. So entsteht die Umsatzsteuer im Monat der Zahlung.\n"
         "* Schlussrechnung: Debitor an Erlöskonto über den vollen Betrag; jede\n"
-        "  verrechnete Anzahlung 1718 (19 %; 7 %: 1711, 0 %: 1714, ohne USt: 1710) an\n"
-        "  Debitor.\n"
+        "  verrechnete Anzahlung je Steuersatz ihrer Anzahlungsrechnung eine\n"
+        "  Zeile: Anzahlungskonto dieses Satzes (wie oben) an Debitor.\n"
         "* Belegfeld 1: die Rechnungsnummer, über 36 Zeichen ihr Ende (bei gleichen\n"
         "  Enden der Anfang mit Prüfkürzel).\n"
         "* Beleglink: eine GUID je Rechnung aus Nummer und Prüfsumme, bei jedem\n"
@@ -1081,6 +1232,10 @@ void TestDatevExport::leererExport() {
         "\n"
         "Bitte beachten\n"
         "--------------\n"
+        "* Jeder Export enthält alle Rechnungen, die bis zu seiner Erstellung\n"
+        "  ausgestellt wurden, auch die schon übergebenen. Bitte nur die Zeilen\n"
+        "  des neuen Zeitraums importieren, sonst stehen frühere Rechnungen\n"
+        "  doppelt im Bestand.\n"
         "* Die Erlöskonten sind ein VORSCHLAG, abgeleitet aus dem Steuerfall der\n"
         "  jeweiligen Rechnung. Bitte vor der Festschreibung prüfen.\n"
         "* Auf Automatikkonten wurde bewusst KEIN BU-Schlüssel gesetzt, damit die\n"
@@ -1496,6 +1651,123 @@ void TestDatevExport::buchungsregeln_data() {
                QStringLiteral(
                    R"(1190,00;"H";"EUR";;;;10007;1593;;1303;"RE-2026-0012";;;"Storno Anzahlung Kunde AG";;;;;;)"),
                QStringLiteral("0;;;;;;;;;;;"))};
+    // A down payment is taken back at each rate its invoice charged, so the
+    // accounts' automatic VAT takes off exactly the VAT it declared.
+    const QString h = QStringLiteral("H"), s = QStringLiteral("S");
+    const QString schluss = QStringLiteral("RE-2026-0021");
+    const QString verrechnet = QStringLiteral("Anzahlung RE-2026-0020 verrechnet");
+    const QString mitFrist = QStringLiteral("0;12032026;12032026;26032026;;;;;;;;");
+    const QString ohneFrist = QStringLiteral("0;12032026;12032026;;;;;;;;;");
+    const auto gemischt = [&](const QStringList& konten) {
+        return QStringList{buchung(QStringLiteral("3570,00"), s, konten[0], QStringLiteral("1203"),
+                                   schluss, QStringLiteral("Kunde AG"), mitFrist),
+                           buchung(QStringLiteral("2140,00"), s, konten[1], QStringLiteral("1203"),
+                                   schluss, QStringLiteral("Kunde AG"), mitFrist),
+                           buchung(QStringLiteral("1190,00"), h, konten[2], QStringLiteral("1203"),
+                                   schluss, verrechnet, ohneFrist),
+                           buchung(QStringLiteral("1070,00"), h, konten[3], QStringLiteral("1203"),
+                                   schluss, verrechnet, ohneFrist)};
+    };
+    QTest::newRow("Anzahlung zu 19 % und 7 % je Satz verrechnet")
+        << 13 << skr03 << schluss
+        << gemischt({QStringLiteral("8400"), QStringLiteral("8300"), QStringLiteral("1718"),
+                     QStringLiteral("1711")});
+    QTest::newRow("Anzahlung zu 19 % und 7 % SKR 04")
+        << 13 << skr04 << schluss
+        << gemischt({QStringLiteral("4400"), QStringLiteral("4300"), QStringLiteral("3272"),
+                     QStringLiteral("3260")});
+    QTest::newRow("Anzahlungsrechnung storniert, nachdem sie verrechnet war")
+        << 19 << skr03 << schluss
+        << gemischt({QStringLiteral("8400"), QStringLiteral("8300"), QStringLiteral("1718"),
+                     QStringLiteral("1711")});
+    QTest::newRow("Storno dieser Anzahlungsrechnung je Satz gegen das Verrechnungskonto")
+        << 19 << skr03 << QStringLiteral("RE-2026-0025")
+        << QStringList{
+               buchung(QStringLiteral("1190,00"), h, QStringLiteral("1593"), QStringLiteral("1303"),
+                       QStringLiteral("RE-2026-0025"), QStringLiteral("Storno Anzahlung Kunde AG"),
+                       QStringLiteral("0;;;;;;;;;;;")),
+               buchung(QStringLiteral("1070,00"), h, QStringLiteral("1593"), QStringLiteral("1303"),
+                       QStringLiteral("RE-2026-0025"), QStringLiteral("Storno Anzahlung Kunde AG"),
+                       QStringLiteral("0;;;;;;;;;;;"))};
+    for (const auto& [rahmen, konten] :
+         {std::pair(skr03, QStringList{QStringLiteral("8400"), QStringLiteral("8300"),
+                                       QStringLiteral("1718"), QStringLiteral("1711")}),
+          std::pair(skr04, QStringList{QStringLiteral("4400"), QStringLiteral("4300"),
+                                       QStringLiteral("3272"), QStringLiteral("3260")})}) {
+        const QString storno = QStringLiteral("RE-2026-0022");
+        const QString zurueck = QStringLiteral("0;12032026;13032026;;;;;;;;;");
+        const QString text = QStringLiteral("Storno Anzahlung RE-2026-0020 verrechnet");
+        QTest::newRow(qPrintable(QStringLiteral("Storno der Schlussrechnung je Satz %1")
+                                     .arg(datev_export::bezeichnung(rahmen))))
+            << 14 << rahmen << storno
+            << QStringList{buchung(QStringLiteral("3570,00"), h, konten[0], QStringLiteral("1303"),
+                                   storno, QStringLiteral("Storno Kunde AG"), zurueck),
+                           buchung(QStringLiteral("2140,00"), h, konten[1], QStringLiteral("1303"),
+                                   storno, QStringLiteral("Storno Kunde AG"), zurueck),
+                           buchung(QStringLiteral("1190,00"), s, konten[2], QStringLiteral("1303"),
+                                   storno, text, zurueck),
+                           buchung(QStringLiteral("1070,00"), s, konten[3], QStringLiteral("1303"),
+                                   storno, text, zurueck)};
+    }
+    // Single rates, small amounts among them, where the rate cannot be read from
+    // the totals: 0,10 VAT on 0,50 reads as 20 %, 0,04 on 0,50 as 8 %.
+    struct Einzeln {
+        const char* name;
+        int fall;
+        Kontenrahmen rahmen;
+        const char* erloes;
+        const char* erloeskonto;
+        const char* anzahlung;
+        const char* anzahlungskonto;
+    };
+    for (const Einzeln& e : {
+             Einzeln{"0,50 zu 19 %", 15, skr03, "1190,00", "8400", "0,60", "1718"},
+             Einzeln{"0,50 zu 19 % SKR 04", 15, skr04, "1190,00", "4400", "0,60", "3272"},
+             Einzeln{"0,50 zu 7 %", 16, skr03, "1070,00", "8300", "0,54", "1711"},
+             Einzeln{"0,50 zu 7 % SKR 04", 16, skr04, "1070,00", "4300", "0,54", "3260"},
+             Einzeln{"500,00 zu 7 %", 17, skr03, "1070,00", "8300", "535,00", "1711"},
+             Einzeln{"500,00 zu 7 % SKR 04", 17, skr04, "1070,00", "4300", "535,00", "3260"},
+             Einzeln{"100,00 zu 0 % im Inland", 18, skr03, "1000,00", "8290", "100,00", "1714"},
+             Einzeln{"100,00 zu 0 % im Inland SKR 04", 18, skr04, "1000,00", "4290", "100,00",
+                     "3264"},
+         }) {
+        const QString feld = QStringLiteral("RE-2026-0024");
+        QTest::newRow((QByteArray("Anzahlung ") + e.name).constData())
+            << e.fall << e.rahmen << feld
+            << QStringList{
+                   buchung(QString::fromLatin1(e.erloes), s, QString::fromLatin1(e.erloeskonto),
+                           QStringLiteral("1203"), feld, QStringLiteral("Kunde AG"), mitFrist),
+                   buchung(QString::fromLatin1(e.anzahlung), h,
+                           QString::fromLatin1(e.anzahlungskonto), QStringLiteral("1203"), feld,
+                           QStringLiteral("Anzahlung RE-2026-0023 verrechnet"), ohneFrist)};
+    }
+    // DATEV refuses a date of supply after the document date: both dates stay empty.
+    for (const auto& [name, fall, rahmen, feld, hinten] : {
+             std::tuple("Leistungszeitraum endet nach dem Rechnungsdatum", 20, skr03,
+                        "RE-2026-0032", "0;;;29122026;;;;;;;;"),
+             std::tuple("Leistungszeitraum endet nach dem Rechnungsdatum SKR 04", 20, skr04,
+                        "RE-2026-0032", "0;;;29122026;;;;;;;;"),
+             std::tuple("Lieferung einen Tag nach dem Rechnungsdatum", 21, skr03, "RE-2026-0033",
+                        "0;;;29122026;;;;;;;;"),
+             std::tuple("Lieferung am Rechnungsdatum", 22, skr03, "RE-2026-0033",
+                        "0;15122026;15122026;29122026;;;;;;;;"),
+             std::tuple("Lieferung am Rechnungsdatum SKR 04", 22, skr04, "RE-2026-0033",
+                        "0;15122026;15122026;29122026;;;;;;;;"),
+         }) {
+        QTest::newRow(name) << fall << rahmen << QString::fromLatin1(feld)
+                            << QStringList{buchung(
+                                   QStringLiteral("119,00"), s,
+                                   rahmen == skr03 ? QStringLiteral("8400")
+                                                   : QStringLiteral("4400"),
+                                   QStringLiteral("1512"), QString::fromLatin1(feld),
+                                   QStringLiteral("Kunde AG"), QString::fromLatin1(hinten))};
+    }
+    QTest::newRow("Lieferung im Vormonat SKR 04")
+        << 3 << skr04 << QStringLiteral("RE-2026-0030")
+        << QStringList{buchung(QStringLiteral("119,00"), s, QStringLiteral("4400"),
+                               QStringLiteral("0311"), QStringLiteral("RE-2026-0030"),
+                               QStringLiteral("Kunde AG"),
+                               QStringLiteral("0;28102026;28102026;17112026;;;;;;;;"))};
     QTest::newRow("lange Nummer behält ihr Ende")
         << 11 << skr03 << QStringLiteral("WERK-UND-BAU-GMBH-RECHNUNG-2026-0001")
         << QStringList{csvZeile(
@@ -1536,6 +1808,76 @@ void TestDatevExport::buchungsregeln() {
                 QVERIFY2(passt(kSpaltenRegeln.value(i + 1), f[i]),
                          qPrintable(datev_export::spalten()[i] + QStringLiteral(": ") + f[i]));
     }
+}
+
+void TestDatevExport::offenePunkteZuAnzahlungenUndLeistungsdaten_data() {
+    QTest::addColumn<int>("fall");
+    QTest::addColumn<QStringList>("konten");  // contra accounts of the last invoice's lines
+    QTest::addColumn<QStringList>("hinweise");
+    QTest::newRow("Anzahlungsrechnung im Export")
+        << 0
+        << QStringList{QStringLiteral("8400"), QStringLiteral("8300"), QStringLiteral("1718"),
+                       QStringLiteral("1711")}
+        << QStringList{};
+    QTest::newRow("Anzahlungsrechnung fehlt, Summen passen zu 19 %")
+        << 1 << QStringList{QStringLiteral("8400"), QStringLiteral("1718")}
+        << QStringList{QStringLiteral(
+               "RE-2026-0021: Anzahlungsrechnung RE-2026-0020 fehlt im Export — nach ihren Summen "
+               "über 1718 verrechnet, bitte den Steuersatz prüfen.")};
+    QTest::newRow("Anzahlungsrechnung fehlt, mehrere Steuersätze")
+        << 2 << QStringList{QStringLiteral("8400"), QStringLiteral("8300"), QStringLiteral("1710")}
+        << QStringList{QStringLiteral(
+               "RE-2026-0021: Anzahlungsrechnung RE-2026-0020 fehlt im Export — ihr Steuersatz "
+               "ist aus den Summen nicht eindeutig; über 1710 (ohne Umsatzsteuer-Automatik) "
+               "verrechnet, bitte nach Steuersätzen aufteilen.")};
+    QTest::newRow("Abzug weicht von der Anzahlungsrechnung ab")
+        << 3 << QStringList{QStringLiteral("8400"), QStringLiteral("8300"), QStringLiteral("1710")}
+        << QStringList{QStringLiteral(
+               "RE-2026-0021: Anzahlung RE-2026-0020 weicht von ihrer Anzahlungsrechnung ab — ihr "
+               "Steuersatz ist aus den Summen nicht eindeutig; über 1710 "
+               "(ohne Umsatzsteuer-Automatik) verrechnet, bitte nach Steuersätzen aufteilen.")};
+    QTest::newRow("Reverse Charge ohne Anzahlungsrechnung")
+        << 4 << QStringList{QStringLiteral("8336"), QStringLiteral("1710")} << QStringList{};
+    QTest::newRow("Leistungszeitraum endet nach dem Rechnungsdatum")
+        << 5 << QStringList{QStringLiteral("8400")}
+        << QStringList{QStringLiteral(
+               "RE-2026-0032: Leistungsdatum 31.01.2027 liegt nach dem Rechnungsdatum 15.12.2026 "
+               "— DATEV nimmt es so nicht an; Leistungsdatum und Steuerperiode sind leer, bitte "
+               "beim Buchen zuordnen.")};
+    QTest::newRow("Anzahlungsrechnung mit späterem Lieferdatum")
+        << 6 << QStringList{QStringLiteral("1593")} << QStringList{};
+}
+
+void TestDatevExport::offenePunkteZuAnzahlungenUndLeistungsdaten() {
+    QFETCH(int, fall);
+    QFETCH(QStringList, konten);
+    QFETCH(QStringList, hinweise);
+    const QList<Rechnung> liste = hinweisfall(fall);
+    const auto paket = datev_export::baueDatevPaket(pdfsFuer(liste), einstellungen(), kGebaut,
+                                                    liste, QStringLiteral("Kontivo 3/2026"));
+    QCOMPARE(paket.hinweise, hinweise);
+    const auto dateien = entpacke(paket.zip);
+    const QString liesmich = QString::fromUtf8(dateien.value(QStringLiteral("LIESMICH.txt")));
+    for (const QString& h : hinweise)
+        QVERIFY(liesmich.contains(QStringLiteral("\n* ") + h + QLatin1Char('\n')));
+    const QStringList zeilen =
+        stapelzeilen(dateien.value(QStringLiteral("EXTF_Buchungsstapel.csv")));
+    QCOMPARE(zeilen.size() - 2, paket.buchungszeilen);
+    QStringList gelesen;
+    for (const QString& z : zeilen.mid(2))
+        if (unquote(felder(z)[10]) == *liste.last().nummer) gelesen << felder(z)[7];
+    QCOMPARE(gelesen, konten);
+}
+
+void TestDatevExport::grenzenZaehlenJedenSteuersatzEinerAnzahlung() {
+    // The final invoice books four lines, two of them for its down payment's
+    // rates: after the down-payment invoice's two, five bookings leave no room.
+    const QList<Rechnung> liste = regelfall(13);
+    const QList<datev_export::DatevPaket> pakete = datev_export::baueDatevPakete(
+        pdfsFuer(liste), einstellungen(), kGebaut, liste, QStringLiteral("K"), {100, 5});
+    QCOMPARE(pakete.size(), 2);
+    QCOMPARE(pakete[0].buchungszeilen, 2);
+    QCOMPARE(pakete[1].buchungszeilen, 4);
 }
 
 void TestDatevExport::langeNummernTeilenNieEinBelegfeld() {
