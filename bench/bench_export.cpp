@@ -48,7 +48,8 @@ void datev(benchmark::State& state) {
     e.beraternummer = QStringLiteral("29098");
     e.mandantennummer = QStringLiteral("55003");
     for (auto _ : state) {
-        const auto ergebnis = erstellen_ui::baueDatevExport(a.ablage->rechnungen(), std::nullopt, e,
+        const auto ergebnis = erstellen_ui::baueDatevExport(a.ablage->rechnungen(), std::nullopt,
+                                                            belegdesign::standardDesign, e,
                                                             QDateTime::currentDateTime());
         if (ergebnis.fehler) state.SkipWithError(qPrintable(*ergebnis.fehler));
         const auto g =
@@ -68,9 +69,9 @@ void pruefer(benchmark::State& state) {
     richteEin(a);
     const int jahr = a.ablage->rechnungen().first().datum.year();
     for (auto _ : state) {
-        const auto ergebnis =
-            erstellen_ui::bauePrueferExport(a.ablage->rechnungen(), a.ablage->belegOrdner(), jahr,
-                                            QStringLiteral("Muster GmbH"), std::nullopt);
+        const auto ergebnis = erstellen_ui::bauePrueferExport(
+            a.ablage->rechnungen(), a.ablage->belegOrdner(), jahr, QStringLiteral("Muster GmbH"),
+            std::nullopt, belegdesign::standardDesign);
         if (ergebnis.fehler) state.SkipWithError(qPrintable(*ergebnis.fehler));
         const auto g =
             erstellen_ui::schreibeExport(QStringLiteral("kontivo_pruefer_"), {ergebnis.datei});

@@ -1049,7 +1049,7 @@ Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf, QList<qsizetype>&
     eintrag.kundennummer = entwurf.kaeufer.kennung;
     eintrag.sha256 = entwurf.sha256.value_or(QString());
     eintrag.datei = datei;
-    const Bauplan bauplan = bauplanVon(entwurf);
+    const Bauplan bauplan = bauplanVon(entwurf, belegdesign_);
     uebernimmAusBauplan(eintrag, bauplan);
     QByteArray zeile = speicher::kompakt(bauplan);
     zeile += '\n';

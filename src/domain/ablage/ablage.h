@@ -44,7 +44,15 @@ using Bauplan = speicher::Json;
 // short code, which only ever fed the number. The keys added for the period
 // ("leistungVon", "leistungBis") and "zweisprachig" are written only when set,
 // so an invoice without them gives the same blueprint as before they existed.
-Bauplan bauplanVon(const modell::Rechnung& rechnung);
+// `belegdesign`, the JSON object of the document design an issued invoice was
+// printed in, goes under "belegdesign" when given (offers and recurring templates
+// keep none: their invoices take the design in effect when they are issued).
+Bauplan bauplanVon(const modell::Rechnung& rechnung,
+                   const speicher::Json& belegdesign = speicher::Json::object());
+
+// The document design kept with an issued invoice, as the design's JSON object;
+// none for a blueprint written before the design was kept, or one without it.
+std::optional<speicher::Json> belegdesignAus(const Bauplan& bauplan);
 
 // Dates that replace the blueprint's own when a rebuilt invoice is for another
 // day or period (a recurring invoice, a converted offer).
@@ -213,6 +221,11 @@ public:
     // True while the archive holds no record.
     bool formatAenderbar() const { return rechnungen_.isEmpty(); }
 
+    // The document design in effect, as the design's JSON object: every invoice
+    // and cancellation issued from now on keeps it in its blueprint, so that each
+    // later copy prints as its first PDF did. The empty object (the start) keeps none.
+    void setzeBelegdesign(speicher::Json belegdesign) { belegdesign_ = std::move(belegdesign); }
+
     // Writes index.json anew with every record and empties the journal. Opening
     // does it when the journal has grown long.
     std::optional<QString> verdichte();
@@ -264,6 +277,7 @@ private:
     qint64 journalZeilen_ = 0;
     qint64 bauplanLaenge_ = 0;
     bool indexDa_ = false;
+    speicher::Json belegdesign_ = speicher::Json::object();
 };
 
 }  // namespace ablage

@@ -11,6 +11,9 @@ namespace {
 using speicher::j;
 using speicher::Json;
 
+// The key of the document design an issued invoice was printed in.
+constexpr const char* kBelegdesign = "belegdesign";
+
 void setzeWennDa(Json& objekt, const char* schluessel, const std::optional<QString>& wert) {
     if (wert) objekt[schluessel] = j(*wert);
 }
@@ -99,7 +102,7 @@ modell::Partei parteiAusJson(const Json& o) {
     return p;
 }
 
-Bauplan bauplanVon(const modell::Rechnung& r) {
+Bauplan bauplanVon(const modell::Rechnung& r, const speicher::Json& belegdesign) {
     Bauplan b = Bauplan::object();
     b["verkaeufer"] = parteiJson(r.verkaeufer);
     b["kaeufer"] = parteiJson(r.kaeufer);
@@ -130,7 +133,17 @@ Bauplan bauplanVon(const modell::Rechnung& r) {
         for (const modell::Anzahlung& a : r.anzahlungen) liste.push_back(anzahlungJson(a));
         b["anzahlungen"] = std::move(liste);
     }
+    // Last, so that a blueprint without a design is the same as before designs
+    // were kept.
+    if (belegdesign.is_object() && !belegdesign.empty()) b[kBelegdesign] = belegdesign;
     return b;
+}
+
+std::optional<speicher::Json> belegdesignAus(const Bauplan& bauplan) {
+    if (!bauplan.is_object()) return std::nullopt;
+    const auto wert = bauplan.find(kBelegdesign);
+    if (wert == bauplan.end() || !wert->is_object()) return std::nullopt;
+    return *wert;
 }
 
 modell::Rechnung rechnungAusBauplanDaten(const Bauplan& b, const BauplanDaten& daten) {

@@ -352,7 +352,9 @@ private:
 
     // The time of supply, which an invoice must state: its service period, else its
     // delivery date, which on an issued invoice without one is the issue date, as
-    // its XML says. A draft or an offer shows only a time that was chosen for it.
+    // its XML says. A draft or an offer shows only a time that was chosen for it,
+    // and so does a down-payment invoice: its supply is still to come, so the issue
+    // date (which the blueprint keeps when no date was given) is no time of supply.
     std::optional<std::pair<QString, QString>> leistungszeile() const {
         if (r_.leistungVon || r_.leistungBis) {
             const QString von =
@@ -364,7 +366,8 @@ private:
         }
         const bool gewaehlt =
             r_.leistungsdatum && (art_ == Art::entwurf || *r_.leistungsdatum != r_.datum);
-        if (art_ != Art::ausgestellt && !gewaehlt) return std::nullopt;
+        const bool anzahlung = r_.typ == QLatin1String("386");
+        if ((art_ != Art::ausgestellt || anzahlung) && !gewaehlt) return std::nullopt;
         return std::pair(t(QStringLiteral("kopf.leistungsdatum")),
                          textform::datumDeutsch(r_.leistungsdatum.value_or(r_.datum)));
     }

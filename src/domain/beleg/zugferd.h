@@ -83,10 +83,16 @@ struct Nachdruck {
 
 // Every copy of an archived invoice made after issuing goes through here, so all
 // of them print and embed the same: the invoice rebuilt with
-// ablage::rechnungAusBauplan, drawn in the default design. Synchronous; safe to
-// call from several threads at once.
+// ablage::rechnungAusBauplan, drawn in the design kept with it at issuing
+// (designFuerNachdruck). Synchronous; safe to call from several threads at once.
 Nachdruck nachdruck(const ablage::AbgelegteRechnung& eintrag, const std::optional<QByteArray>& logo,
-                    Nachdruckform form);
+                    Nachdruckform form, const belegdesign::Belegdesign& heutigesDesign);
+
+// The design a copy of an archived invoice is drawn in: the one kept in its
+// blueprint at issuing; for an invoice issued before the design was kept (or one
+// whose kept design cannot be read), `heutigesDesign`, the design in effect now.
+belegdesign::Belegdesign designFuerNachdruck(const ablage::Bauplan& bauplan,
+                                             const belegdesign::Belegdesign& heutigesDesign);
 
 // True when the PDF text carries an output intent, the sign that the fonts and
 // the colour profile were embedded and the file may be declared PDF/A-3.

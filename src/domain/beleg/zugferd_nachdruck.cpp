@@ -13,8 +13,19 @@ PdfErgebnis baueHybridPdf(const modell::Rechnung& rechnung, const std::optional<
     return baueZugferd(sicht.pdf, generator_cii::erzeugeCii(rechnung));
 }
 
+belegdesign::Belegdesign designFuerNachdruck(const ablage::Bauplan& bauplan,
+                                             const belegdesign::Belegdesign& heutigesDesign) {
+    const std::optional<speicher::Json> behalten = ablage::belegdesignAus(bauplan);
+    if (!behalten) return heutigesDesign;
+    try {
+        return belegdesign::Belegdesign::vonJson(*behalten);
+    } catch (const speicher::Lesefehler&) {
+        return heutigesDesign;
+    }
+}
+
 Nachdruck nachdruck(const ablage::AbgelegteRechnung& eintrag, const std::optional<QByteArray>& logo,
-                    Nachdruckform form) {
+                    Nachdruckform form, const belegdesign::Belegdesign& heutigesDesign) {
     Nachdruck n;
     try {
         n.rechnung = ablage::rechnungAusBauplan(eintrag);
@@ -22,9 +33,17 @@ Nachdruck nachdruck(const ablage::AbgelegteRechnung& eintrag, const std::optiona
         n.pdf.fehler = QString::fromUtf8(f.what());
         return n;
     }
+    // The invoice is there; a design that cannot be looked up does not keep the
+    // copy from being made.
+    belegdesign::Belegdesign design = heutigesDesign;
     try {
-        n.pdf = form == Nachdruckform::hybrid ? baueHybridPdf(*n.rechnung, logo)
-                                              : baueSichtPdf(*n.rechnung, logo);
+        design = designFuerNachdruck(ablage::bauplanDes(eintrag), heutigesDesign);
+    } catch (const std::exception&) {
+    }
+    try {
+        n.pdf = form == Nachdruckform::hybrid
+                    ? baueHybridPdf(*n.rechnung, logo, design)
+                    : baueSichtPdf(*n.rechnung, logo, std::nullopt, design);
     } catch (const std::exception& f) {
         n.pdf = {{}, QString::fromUtf8(f.what())};
     }

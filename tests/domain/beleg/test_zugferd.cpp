@@ -541,6 +541,26 @@ void ZugferdTest::leistungszeit_data() {
     QTest::newRow("englisch") << inSprache(faelle::leistungszeitraum(), "en", false) << false
                               << "Service period"
                               << "01.02.2025 – 28.02.2025";
+    // A down payment is made before the supply: only a time the user gave is
+    // printed, not the issue date standing in for none.
+    Rechnung anzahlungOhne = faelle::anzahlungsrechnung();
+    anzahlungOhne.leistungsdatum.reset();
+    Rechnung anzahlungAmRechnungstag = faelle::anzahlungsrechnung();
+    anzahlungAmRechnungstag.leistungsdatum = anzahlungAmRechnungstag.datum;
+    Rechnung anzahlungMitZeitraum = faelle::leistungszeitraum();
+    anzahlungMitZeitraum.typ = QStringLiteral("386");
+    Rechnung anzahlungsentwurf = faelle::anzahlungsrechnung();
+    anzahlungsentwurf.nummer.reset();
+    QTest::newRow("Anzahlung ohne Leistungsdatum")
+        << anzahlungOhne << false << QString() << QString();
+    QTest::newRow("Anzahlung am Rechnungstag")
+        << anzahlungAmRechnungstag << false << QString() << QString();
+    QTest::newRow("Anzahlung mit Leistungsdatum")
+        << faelle::anzahlungsrechnung() << false << tag << "10.03.2025";
+    QTest::newRow("Anzahlung mit Zeitraum")
+        << anzahlungMitZeitraum << false << zeitraum << "01.02.2025 – 28.02.2025";
+    QTest::newRow("Anzahlungsentwurf mit Leistungsdatum")
+        << anzahlungsentwurf << false << tag << "10.03.2025";
 }
 
 void ZugferdTest::leistungszeit() {

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <optional>
 
+#include "app/erstellen/daten/belegdesign_speicher.h"
 #include "app/gemeinsam/arbeiter.h"
 #include "domain/sicherung/ruecksicherung.h"
 #include "plattform/dienste.h"
@@ -82,7 +83,11 @@ Datenstand& datenstand() {
 }
 
 ablage::Ablage::Oeffnung appAblage() {
-    return oeffne(faecher().ablage, "ausgang", &ablage::Ablage::oeffnen);
+    ablage::Ablage::Oeffnung archiv = oeffne(faecher().ablage, "ausgang", &ablage::Ablage::oeffnen);
+    // Every path that issues or cancels fetches the archive here first, so each
+    // invoice keeps the design in effect when it is issued, one saved since included.
+    if (archiv.ok()) archiv.geoeffnet->setzeBelegdesign(ladeBelegdesign().toJson());
+    return archiv;
 }
 
 kunden::Kundenstamm::Oeffnung appKundenstamm() {

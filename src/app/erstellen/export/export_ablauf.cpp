@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "app/erstellen/daten/belegdesign_speicher.h"
 #include "app/erstellen/daten/beleglogo.h"
 #include "app/erstellen/export/export_arbeit.h"
 #include "app/gemeinsam/kurzmeldung.h"
@@ -278,9 +279,9 @@ void starteDatevExport(const Exportanbindung& anbindung, const ablage::Ablage& a
     const QList<ablage::AbgelegteRechnung> eintraege = archiv.rechnungen();
     lauf->arbeite<DatevExport>(
         int(eintraege.size()),
-        [eintraege, logo = logoFuerBeleg(), neu,
+        [eintraege, logo = logoFuerBeleg(), design = ladeBelegdesign(), neu,
          zeit = plattform::uhr().jetzt()](const Fortschritt& fortschritt) {
-            return baueDatevExport(eintraege, logo, neu, zeit, fortschritt);
+            return baueDatevExport(eintraege, logo, design, neu, zeit, fortschritt);
         },
         [lauf](const DatevExport& ergebnis) {
             if (ergebnis.fehler) {
@@ -316,9 +317,10 @@ void startePrueferExport(const Exportanbindung& anbindung,
     lauf->arbeite<PrueferExport>(
         gesamt,
         [eintraege, belegOrdner, jahr,
-         firma = prueferFirma(firmenprofil::Verkaeuferprofil::laden().name),
-         logo = logoFuerBeleg()](const Fortschritt& fortschritt) {
-            return bauePrueferExport(eintraege, belegOrdner, jahr, firma, logo, fortschritt);
+         firma = prueferFirma(firmenprofil::Verkaeuferprofil::laden().name), logo = logoFuerBeleg(),
+         design = ladeBelegdesign()](const Fortschritt& fortschritt) {
+            return bauePrueferExport(eintraege, belegOrdner, jahr, firma, logo, design,
+                                     fortschritt);
         },
         [lauf](const PrueferExport& ergebnis) {
             if (ergebnis.fehler) {

@@ -49,9 +49,11 @@ QList<Vorbereitet> bereiteVor(const QList<ablage::AbgelegteRechnung>& eintraege,
 }
 
 Vorbereitet neuGebaut(const ablage::AbgelegteRechnung& eintrag,
-                      const std::optional<QByteArray>& logo) {
+                      const std::optional<QByteArray>& logo,
+                      const belegdesign::Belegdesign& heutigesDesign) {
     Vorbereitet v;
-    const zugferd::Nachdruck n = zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::sicht);
+    const zugferd::Nachdruck n =
+        zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::sicht, heutigesDesign);
     v.rechnung = n.rechnung;
     if (!n.rechnung) {
         v.fehler = QStringLiteral("Rechnung %1 lässt sich nicht wiederherstellen (%2).")
@@ -108,12 +110,14 @@ QString fortschrittText(int erledigt, int gesamt) {
 
 DatevExport baueDatevExport(const QList<ablage::AbgelegteRechnung>& eintraege,
                             const std::optional<QByteArray>& logo,
+                            const belegdesign::Belegdesign& heutigesDesign,
                             const datev_export::DatevEinstellungen& einstellungen,
                             const QDateTime& zeit, const Fortschritt& fortschritt) {
     DatevExport ergebnis;
-    const QList<Vorbereitet> vorbereitet =
-        bereiteVor(eintraege, fortschritt,
-                   [&logo](const ablage::AbgelegteRechnung& e) { return neuGebaut(e, logo); });
+    const QList<Vorbereitet> vorbereitet = bereiteVor(
+        eintraege, fortschritt, [&logo, &heutigesDesign](const ablage::AbgelegteRechnung& e) {
+            return neuGebaut(e, logo, heutigesDesign);
+        });
     if (const auto fehler = ersterFehler(vorbereitet)) {
         ergebnis.fehler = fehler;
         return ergebnis;
@@ -181,38 +185,40 @@ bool schlichterDateiname(const QString& datei) {
 PrueferExport bauePrueferExport(const QList<ablage::AbgelegteRechnung>& eintraege,
                                 const QString& belegOrdner, int jahr, const QString& firma,
                                 const std::optional<QByteArray>& logo,
+                                const belegdesign::Belegdesign& heutigesDesign,
                                 const Fortschritt& fortschritt) {
     PrueferExport ergebnis;
     QList<ablage::AbgelegteRechnung> imJahr;
     for (const ablage::AbgelegteRechnung& e : eintraege)
         if (e.datum.year() == jahr) imJahr << e;
     const QList<Vorbereitet> vorbereitet =
-        bereiteVor(imJahr, fortschritt, [&logo, &belegOrdner](const ablage::AbgelegteRechnung& e) {
-            Vorbereitet v = neuGebaut(e, logo);
-            if (!v.fehler.isEmpty()) return v;
-            // Only a plain name stays inside the folder of invoices; a record that
-            // names anything else has no original the package could vouch for.
-            const QString fehlt =
-                QStringLiteral("Die Originaldatei der Rechnung %1 fehlt.").arg(e.nummer);
-            if (!schlichterDateiname(e.datei)) {
-                v.fehler = fehlt;
-                return v;
-            }
-            try {
-                const std::optional<QByteArray> xml =
-                    speicher::leseDatei(belegOrdner + QLatin1Char('/') + e.datei);
-                if (!xml)
-                    v.fehler = fehlt;
-                else
-                    v.xml = *xml;
-            } catch (const speicher::Lesefehler& f) {
-                v.fehler = QStringLiteral(
-                               "Die Originaldatei der Rechnung %1 ist nicht lesbar "
-                               "(%2).")
-                               .arg(e.nummer, f.text());
-            }
-            return v;
-        });
+        bereiteVor(imJahr, fortschritt,
+                   [&logo, &heutigesDesign, &belegOrdner](const ablage::AbgelegteRechnung& e) {
+                       Vorbereitet v = neuGebaut(e, logo, heutigesDesign);
+                       if (!v.fehler.isEmpty()) return v;
+                       // Only a plain name stays inside the folder of invoices; a record that
+                       // names anything else has no original the package could vouch for.
+                       const QString fehlt =
+                           QStringLiteral("Die Originaldatei der Rechnung %1 fehlt.").arg(e.nummer);
+                       if (!schlichterDateiname(e.datei)) {
+                           v.fehler = fehlt;
+                           return v;
+                       }
+                       try {
+                           const std::optional<QByteArray> xml =
+                               speicher::leseDatei(belegOrdner + QLatin1Char('/') + e.datei);
+                           if (!xml)
+                               v.fehler = fehlt;
+                           else
+                               v.xml = *xml;
+                       } catch (const speicher::Lesefehler& f) {
+                           v.fehler = QStringLiteral(
+                                          "Die Originaldatei der Rechnung %1 ist nicht lesbar "
+                                          "(%2).")
+                                          .arg(e.nummer, f.text());
+                       }
+                       return v;
+                   });
     if (const auto fehler = ersterFehler(vorbereitet)) {
         ergebnis.fehler = fehler;
         return ergebnis;

@@ -3,8 +3,9 @@
 // of the archive (in a worker), the notices, and writing the finished ZIPs into a
 // new temporary folder.
 //
-//   const auto ergebnis = baueDatevExport(archiv.rechnungen(), logo, einstellungen,
-//                                         plattform::uhr().jetzt(), fortschritt);  // worker
+//   const auto ergebnis = baueDatevExport(archiv.rechnungen(), logo, ladeBelegdesign(),
+//                                         einstellungen, plattform::uhr().jetzt(),
+//                                         fortschritt);  // worker
 //   const Geschrieben g = schreibeExport(QStringLiteral("kontivo_datev_"), ergebnis.dateien);
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "domain/ablage/ablage.h"
+#include "domain/beleg/belegdesign.h"
 #include "domain/export/datev_export.h"
 
 namespace erstellen_ui {
@@ -54,11 +56,14 @@ struct DatevExport {
     std::optional<QString> fehler;  // why there is no package; then `dateien` is empty
 };
 
-// Rebuilds every record, renders its visual PDF with `logo` in the default design and
-// builds the package(s) at `zeit`. The archived XML files are not read: the package
-// holds only what its document.xml lists. Values only; safe in a worker.
+// Rebuilds every record, renders its visual PDF with `logo` in the design kept with
+// the invoice (`heutigesDesign` for one issued before designs were kept, as
+// zugferd::nachdruck does) and builds the package(s) at `zeit`. The archived XML
+// files are not read: the package holds only what its document.xml lists. Values
+// only; safe in a worker.
 DatevExport baueDatevExport(const QList<ablage::AbgelegteRechnung>& eintraege,
                             const std::optional<QByteArray>& logo,
+                            const belegdesign::Belegdesign& heutigesDesign,
                             const datev_export::DatevEinstellungen& einstellungen,
                             const QDateTime& zeit, const Fortschritt& fortschritt = {});
 
@@ -86,10 +91,11 @@ struct PrueferExport {
 
 // The package of the records dated in `jahr`: each rebuilt, its archived XML read
 // from `belegOrdner` (only under a plain file name; any other counts as missing)
-// and its PDF rendered. Values only; safe in a worker.
+// and its PDF rendered as baueDatevExport renders it. Values only; safe in a worker.
 PrueferExport bauePrueferExport(const QList<ablage::AbgelegteRechnung>& eintraege,
                                 const QString& belegOrdner, int jahr, const QString& firma,
                                 const std::optional<QByteArray>& logo,
+                                const belegdesign::Belegdesign& heutigesDesign,
                                 const Fortschritt& fortschritt = {});
 
 // "<n> Belege, <c> Prüfsummen bestätigt", then " — <k> Abweichung(en)!" when k > 0.

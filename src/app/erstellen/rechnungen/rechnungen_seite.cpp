@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "app/erstellen/daten/belegdesign_speicher.h"
 #include "app/erstellen/daten/beleglogo.h"
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 #include "app/erstellen/daten/speicherregister.h"
@@ -599,7 +600,10 @@ void RechnungenSeite::pdfSichern(const QString& nummer) {
         finde(archiv.geoeffnet->rechnungen(), &ablage::AbgelegteRechnung::nummer, nummer);
     if (!eintrag) return;
     gemeinsam::imHintergrund(
-        this, [e = *eintrag, logo = logoFuerBeleg()] { return hybridPdfVon(e, logo); },
+        this,
+        [e = *eintrag, logo = logoFuerBeleg(), design = ladeBelegdesign()] {
+            return hybridPdfVon(e, logo, design);
+        },
         [this, nummer](const zugferd::PdfErgebnis& pdf) {
             if (!pdf.ok())
                 return meldung(QStringLiteral("Sichern hat nicht geklappt: ") + pdf.fehler);
@@ -634,7 +638,10 @@ void RechnungenSeite::mailAusAblage(const QString& nummer) {
     mail.bruttoCent = eintrag->brutto;
     mail.datum = eintrag->datum;
     gemeinsam::imHintergrund(
-        this, [e = *eintrag, logo = logoFuerBeleg()] { return hybridPdfVon(e, logo); },
+        this,
+        [e = *eintrag, logo = logoFuerBeleg(), design = ladeBelegdesign()] {
+            return hybridPdfVon(e, logo, design);
+        },
         [this, mail](const zugferd::PdfErgebnis& pdf) {
             if (!pdf.ok())
                 return meldung(QStringLiteral("Das PDF konnte nicht erstellt werden: ") +
@@ -665,8 +672,8 @@ void RechnungenSeite::pdfTeilen(const QString& nummer) {
     const QString temp = plattform::dienste().ordner->tempordner();
     gemeinsam::imHintergrund(
         this,
-        [e = *eintrag, logo = logoFuerBeleg(), temp] {
-            const auto pdf = hybridPdfVon(e, logo);
+        [e = *eintrag, logo = logoFuerBeleg(), design = ladeBelegdesign(), temp] {
+            const auto pdf = hybridPdfVon(e, logo, design);
             if (!pdf.ok()) return Ablagedatei{{}, pdf.fehler};
             return schreibeInNeuenOrdner(temp, QStringLiteral("kontivo_"),
                                          e.nummer + QStringLiteral("_zugferd.pdf"), pdf.pdf);

@@ -288,8 +288,9 @@ Umwandlung wandleUm(ablage::Ablage& archiv, angebote::Angebotsbuch& buch, const 
 // ---- PDFs and files ------------------------------------------------------------------------
 
 zugferd::PdfErgebnis hybridPdfVon(const ablage::AbgelegteRechnung& eintrag,
-                                  const std::optional<QByteArray>& logo) {
-    return zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::hybrid).pdf;
+                                  const std::optional<QByteArray>& logo,
+                                  const belegdesign::Belegdesign& heutigesDesign) {
+    return zugferd::nachdruck(eintrag, logo, zugferd::Nachdruckform::hybrid, heutigesDesign).pdf;
 }
 
 zugferd::PdfErgebnis angebotsPdfVon(const angebote::Angebot& angebot,

@@ -216,9 +216,11 @@ std::optional<QString> umwandlungsHindernis(const QString& nummer, const modell:
 // ---- PDFs and files (safe on a worker thread) -----------------------------------------
 
 // The hybrid PDF of an archived invoice as every later copy shows it
-// (zugferd::nachdruck), with the logo.
+// (zugferd::nachdruck), with the logo, in the design kept with the invoice (for
+// one issued before designs were kept: `heutigesDesign`).
 zugferd::PdfErgebnis hybridPdfVon(const ablage::AbgelegteRechnung& eintrag,
-                                  const std::optional<QByteArray>& logo);
+                                  const std::optional<QByteArray>& logo,
+                                  const belegdesign::Belegdesign& heutigesDesign);
 // The visual PDF of an offer, dated with the offer's date.
 zugferd::PdfErgebnis angebotsPdfVon(const angebote::Angebot& angebot,
                                     const std::optional<QByteArray>& logo);

@@ -8,6 +8,7 @@
 
 #include "app/erstellen/export/export_arbeit.h"
 #include "beispiele.h"
+#include "domain/beleg/zugferd.h"
 #include "domain/export/pruefer_export.h"
 #include "hilfe/umgebung.h"
 #include "testhilfe.h"
@@ -43,6 +44,16 @@ std::shared_ptr<ablage::Ablage> archivMit(
     return o.geoeffnet;
 }
 
+// The text of a PDF as a reader sees it (pdftotext, layout kept).
+QString seitentext(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString pfad = testhilfe::speichere(ordner, QStringLiteral("beleg.pdf"), pdf);
+    return testhilfe::lauf(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                            QStringLiteral("-layout"), pfad, QStringLiteral("-")})
+        .text;
+}
+
 }  // namespace
 
 class TestExportArbeit : public QObject {
@@ -61,6 +72,7 @@ private Q_SLOTS:
     void prueferNurDasGewaehlteJahr();
     void prueferMeldetAbweichungen();
     void prueferUnschlichterNameFehlt();
+    void paketeImDesignDerAusstellung();
     void schreibenInNeuenOrdner();
     void schreibenScheitertOhneReste();
 };
@@ -170,12 +182,12 @@ void TestExportArbeit::datevAusDemArchiv() {
     e.mandantennummer = QStringLiteral("55003");
     QMutex sperre;
     QList<std::pair<int, int>> gemeldet;
-    const auto ergebnis = erstellen_ui::baueDatevExport(archiv->rechnungen(), std::nullopt, e,
-                                                        QDateTime(QDate(2026, 3, 15), QTime(10, 0)),
-                                                        [&](int i, int n) {
-                                                            QMutexLocker halt(&sperre);
-                                                            gemeldet << std::pair{i, n};
-                                                        });
+    const auto ergebnis = erstellen_ui::baueDatevExport(
+        archiv->rechnungen(), std::nullopt, belegdesign::standardDesign, e,
+        QDateTime(QDate(2026, 3, 15), QTime(10, 0)), [&](int i, int n) {
+            QMutexLocker halt(&sperre);
+            gemeldet << std::pair{i, n};
+        });
     QVERIFY2(!ergebnis.fehler, qPrintable(ergebnis.fehler.value_or(QString())));
     QCOMPARE(ergebnis.dateien.size(), 1);
     QCOMPARE(ergebnis.dateien.first().name, QStringLiteral("DATEV_2026-03.zip"));
@@ -208,6 +220,7 @@ void TestExportArbeit::datevOhneNummernNenntDenOffenenPunkt() {
     testhilfe::Testumgebung welt;
     const auto archiv = archivMit(welt, {QDate(2026, 3, 2)});
     const auto ergebnis = erstellen_ui::baueDatevExport(archiv->rechnungen(), std::nullopt,
+                                                        belegdesign::standardDesign,
                                                         DatevEinstellungen{}, welt.uhr->jetzt());
     QCOMPARE(erstellen_ui::datevMeldung(ergebnis),
              QStringLiteral("1 Rechnungen, 1 Buchungszeilen — Berater- und Mandantennummer "
@@ -227,8 +240,9 @@ void TestExportArbeit::datevMitUnwiederherstellbarerRechnung() {
     QList<ablage::AbgelegteRechnung> eintraege = archiv->rechnungen();
     eintraege[1].bauplan = ablage::Bauplan::object();
     eintraege[1].bauplanStelle.reset();
-    const auto ergebnis = erstellen_ui::baueDatevExport(eintraege, std::nullopt,
-                                                        DatevEinstellungen{}, welt.uhr->jetzt());
+    const auto ergebnis =
+        erstellen_ui::baueDatevExport(eintraege, std::nullopt, belegdesign::standardDesign,
+                                      DatevEinstellungen{}, welt.uhr->jetzt());
     QVERIFY(ergebnis.fehler);
     QVERIFY2(ergebnis.fehler->startsWith(
                  QStringLiteral("Rechnung RE-2026-0002 lässt sich nicht wiederherstellen")),
@@ -240,9 +254,9 @@ void TestExportArbeit::prueferNurDasGewaehlteJahr() {
     testhilfe::Testumgebung welt;
     const auto archiv = archivMit(welt, {QDate(2024, 5, 1), QDate(2026, 1, 2), QDate(2024, 12, 31)},
                                   QStringLiteral("USD"));
-    const auto ergebnis =
-        erstellen_ui::bauePrueferExport(archiv->rechnungen(), archiv->belegOrdner(), 2024,
-                                        erstellen_ui::prueferFirma(QString()), std::nullopt);
+    const auto ergebnis = erstellen_ui::bauePrueferExport(
+        archiv->rechnungen(), archiv->belegOrdner(), 2024, erstellen_ui::prueferFirma(QString()),
+        std::nullopt, belegdesign::standardDesign);
     QVERIFY2(!ergebnis.fehler, qPrintable(ergebnis.fehler.value_or(QString())));
     QCOMPARE(ergebnis.datei.name, QStringLiteral("Pruefer-Export_2024.zip"));
     QCOMPARE(erstellen_ui::prueferMeldung(ergebnis),
@@ -275,9 +289,9 @@ void TestExportArbeit::prueferMeldetAbweichungen() {
     QVERIFY(xml.open(QIODevice::Append));
     xml.write("<!-- geändert -->");
     xml.close();
-    const auto ergebnis =
-        erstellen_ui::bauePrueferExport(archiv->rechnungen(), archiv->belegOrdner(), 2026,
-                                        QStringLiteral("Muster GmbH"), std::nullopt);
+    const auto ergebnis = erstellen_ui::bauePrueferExport(
+        archiv->rechnungen(), archiv->belegOrdner(), 2026, QStringLiteral("Muster GmbH"),
+        std::nullopt, belegdesign::standardDesign);
     QCOMPARE(erstellen_ui::prueferMeldung(ergebnis),
              QStringLiteral("10 Belege, 9 Prüfsummen bestätigt — 1 Abweichung(en)!"));
 
@@ -285,7 +299,8 @@ void TestExportArbeit::prueferMeldetAbweichungen() {
     QList<ablage::AbgelegteRechnung> eintraege = archiv->rechnungen();
     eintraege[0].sha256.clear();
     QCOMPARE(erstellen_ui::prueferMeldung(erstellen_ui::bauePrueferExport(
-                 eintraege, archiv->belegOrdner(), 2026, QStringLiteral("M"), std::nullopt)),
+                 eintraege, archiv->belegOrdner(), 2026, QStringLiteral("M"), std::nullopt,
+                 belegdesign::standardDesign)),
              QStringLiteral("10 Belege, 8 Prüfsummen bestätigt — 1 Abweichung(en)!"));
 }
 
@@ -299,17 +314,60 @@ void TestExportArbeit::prueferUnschlichterNameFehlt() {
     draussen.close();
     QList<ablage::AbgelegteRechnung> eintraege = archiv->rechnungen();
     eintraege[1].datei = QStringLiteral("../x.xml");
-    const auto ergebnis = erstellen_ui::bauePrueferExport(eintraege, archiv->belegOrdner(), 2026,
-                                                          QStringLiteral("M"), std::nullopt);
+    const auto ergebnis =
+        erstellen_ui::bauePrueferExport(eintraege, archiv->belegOrdner(), 2026, QStringLiteral("M"),
+                                        std::nullopt, belegdesign::standardDesign);
     QCOMPARE(ergebnis.fehler, QStringLiteral("Die Originaldatei der Rechnung RE-2026-0002 fehlt."));
     QVERIFY(ergebnis.datei.zip.isEmpty());
 
     // A plain name whose file is gone is missing the same way.
     QVERIFY(QFile::remove(archiv->belegOrdner() + QStringLiteral("/RE-2026-0001.xml")));
     QCOMPARE(erstellen_ui::bauePrueferExport(archiv->rechnungen(), archiv->belegOrdner(), 2026,
-                                             QStringLiteral("M"), std::nullopt)
+                                             QStringLiteral("M"), std::nullopt,
+                                             belegdesign::standardDesign)
                  .fehler,
              QStringLiteral("Die Originaldatei der Rechnung RE-2026-0001 fehlt."));
+}
+
+// The PDFs of both packages read as the PDF made at issuing, in the design then in
+// effect, not in the one chosen since.
+void TestExportArbeit::paketeImDesignDerAusstellung() {
+    testhilfe::Testumgebung welt;
+    belegdesign::Belegdesign damals;
+    damals.schrift = belegdesign::Belegschrift::serife;
+    damals.fusstext = QStringLiteral("Musterbank Köln\nAmtsgericht Köln HRB 12345");
+    belegdesign::Belegdesign heute;
+    heute.fusstext = QStringLiteral("Neue Bank Bonn");
+
+    auto o = ablage::Ablage::oeffnen(welt.datenordner() + QStringLiteral("/ausgang"));
+    QVERIFY2(o.ok(), qPrintable(o.fehler));
+    o.geoeffnet->setzeBelegdesign(damals.toJson());
+    modell::Rechnung r =
+        beispiel::entwurf({modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"),
+                                            10000, 1900, QStringLiteral("S")}},
+                          QDate(2026, 2, 2));
+    QVERIFY(o.geoeffnet->ausstellenUndAblegen(r).ok());
+    const zugferd::PdfErgebnis erstes =
+        zugferd::baueSichtPdf(r, std::nullopt, std::nullopt, damals);
+    QVERIFY2(erstes.ok(), qPrintable(erstes.fehler));
+    const QString original = seitentext(erstes.pdf);
+    QVERIFY2(original.contains(QStringLiteral("Amtsgericht Köln HRB 12345")), qPrintable(original));
+    const QString pdfName = *r.nummer + QStringLiteral(".pdf");
+
+    const auto datev = erstellen_ui::baueDatevExport(o.geoeffnet->rechnungen(), std::nullopt, heute,
+                                                     DatevEinstellungen{}, welt.uhr->jetzt());
+    QVERIFY2(!datev.fehler, qPrintable(datev.fehler.value_or(QString())));
+    const auto belege =
+        entpacke(entpacke(datev.dateien.first().zip).value(QStringLiteral("Belegtransfer.zip")));
+    QCOMPARE(seitentext(belege.value(pdfName)), original);
+
+    const auto pruefer =
+        erstellen_ui::bauePrueferExport(o.geoeffnet->rechnungen(), o.geoeffnet->belegOrdner(), 2026,
+                                        QStringLiteral("M"), std::nullopt, heute);
+    QVERIFY2(!pruefer.fehler, qPrintable(pruefer.fehler.value_or(QString())));
+    QCOMPARE(
+        seitentext(entpacke(pruefer.datei.zip).value(QStringLiteral("sichtbelege/") + pdfName)),
+        original);
 }
 
 void TestExportArbeit::schreibenInNeuenOrdner() {

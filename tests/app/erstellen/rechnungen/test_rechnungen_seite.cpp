@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/erstellen/daten/belegdesign_speicher.h"
 #include "app/erstellen/daten/ruecksicherung_ablauf.h"
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/export/export_ablauf.h"
 #include "app/erstellen/rechnungen/kartenliste.h"
 #include "app/erstellen/rechnungen/rechnungen_seite.h"
+#include "app/erstellen/rechnungen/rechnungen_zustand.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/geruest/reitermelder.h"
@@ -119,6 +121,32 @@ speicher::Json eingangsEintrag(int nummer, const QString& ampel, QDate datum) {
     b.datei = b.id + QStringLiteral(".xml");
     b.sha256 = QString(64, QLatin1Char('0' + nummer));
     return b.toJson();
+}
+
+// The text of a PDF as a reader sees it (pdftotext, layout kept).
+QString seitentext(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString pfad = testhilfe::speichere(ordner, QStringLiteral("beleg.pdf"), pdf);
+    return testhilfe::lauf(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                            QStringLiteral("-layout"), pfad, QStringLiteral("-")})
+        .text;
+}
+
+// The design a business sets up once: bank, managing director, register court.
+belegdesign::Belegdesign designMitFusszeilen() {
+    belegdesign::Belegdesign d;
+    d.layout = belegdesign::Beleglayout::technisch;
+    d.fusstext = QStringLiteral(
+        "Musterbank Köln · BIC COLSDE33\nGeschäftsführer: Erika Mustermann\n"
+        "Amtsgericht Köln HRB 12345");
+    return d;
+}
+
+belegdesign::Belegdesign spaeteresDesign() {
+    belegdesign::Belegdesign d;
+    d.fusstext = QStringLiteral("Neue Bank Bonn");
+    return d;
 }
 
 void schreibe(const QString& pfad, const QByteArray& inhalt) {
@@ -505,6 +533,53 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!archiv().rechnungen().last().gesendetAm);
         QVERIFY(testhilfe::sichtbareMeldung(&s).isEmpty());
+    }
+
+    // Saved and shared later, after the user chose another design, an invoice still
+    // reads as the PDF made when it was issued; a cancellation and an invoice made
+    // from an offer keep the design in effect when they were issued.
+    void kopienImDesignDerAusstellung() {
+        erstellen_ui::speichereBelegdesign(designMitFusszeilen());
+        auto e = entwurf();
+        QVERIFY(archiv().ausstellenUndAblegen(e).ok());
+        const QString nummer = *e.nummer;
+        const zugferd::PdfErgebnis erstes =
+            zugferd::baueHybridPdf(e, std::nullopt, designMitFusszeilen());
+        QVERIFY2(erstes.ok(), qPrintable(erstes.fehler));
+        const QString original = seitentext(erstes.pdf);
+        QVERIFY2(original.contains(QStringLiteral("Amtsgericht Köln HRB 12345")),
+                 qPrintable(original));
+
+        erstellen_ui::speichereBelegdesign(spaeteresDesign());
+        const QString angebot = legeAngebotAn();
+        const auto umgewandelt =
+            erstellen_ui::wandleUm(archiv(), buch(), angebot, QDate(2026, 3, 12));
+        QVERIFY2(!umgewandelt.fehler, qPrintable(umgewandelt.fehler.value_or(QString())));
+        const auto storno = erstellen_ui::storniere(archiv(), nummer);
+        QVERIFY2(storno.storno, qPrintable(storno.fehler.value_or(QString())));
+        erstellen_ui::speichereBelegdesign(belegdesign::standardDesign);
+
+        RechnungenSeite& s = seite();
+        // Newest first: the cancellation, the converted offer, the invoice.
+        const QString ziel = welt_->tempordner() + QStringLiteral("/kopie");
+        welt_->dialoge->ziele.push_back(ziel);
+        drueckeKnopf(s.rechnungsListe(), 2, QStringLiteral("Als ZUGFeRD-PDF sichern"));
+        QTRY_VERIFY(testhilfe::sichtbareMeldung(&s).contains(QStringLiteral(" gesichert: ")));
+        QCOMPARE(seitentext(testhilfe::lies(ziel + QStringLiteral(".pdf"))), original);
+        drueckeKnopf(s.rechnungsListe(), 2, QStringLiteral("Als ZUGFeRD-PDF teilen"));
+        QTRY_COMPARE(welt_->teilen->dateien.size(), 1);
+        QCOMPARE(seitentext(welt_->teilen->dateien.first().inhalt), original);
+
+        for (const QString& spaeter : {*storno.storno, *umgewandelt.rechnung}) {
+            const auto* satz = archiv().rechnung(spaeter);
+            QVERIFY(satz);
+            const zugferd::PdfErgebnis kopie =
+                erstellen_ui::hybridPdfVon(*satz, std::nullopt, belegdesign::standardDesign);
+            QVERIFY2(kopie.ok(), qPrintable(kopie.fehler));
+            const QString text = seitentext(kopie.pdf);
+            QVERIFY2(text.contains(QStringLiteral("Neue Bank Bonn")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("Amtsgericht")), qPrintable(text));
+        }
     }
 
     void teilenInEigenemOrdner() {

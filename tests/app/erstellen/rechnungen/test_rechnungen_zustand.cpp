@@ -394,13 +394,14 @@ private Q_SLOTS:
     }
 
     void hybridPdfTraegtXml() {
-        const auto pdf = erstellen_ui::hybridPdfVon(satz(QStringLiteral("380")), std::nullopt);
+        const auto pdf = erstellen_ui::hybridPdfVon(satz(QStringLiteral("380")), std::nullopt,
+                                                    belegdesign::standardDesign);
         QVERIFY2(pdf.ok(), qPrintable(pdf.fehler));
         QVERIFY(pdf.pdf.startsWith("%PDF"));
         QVERIFY(pdf.pdf.contains("factur-x.xml"));
         auto ohne = satz(QStringLiteral("380"));
         ohne.bauplan = ablage::Bauplan::object();
-        QVERIFY(!erstellen_ui::hybridPdfVon(ohne, std::nullopt).ok());
+        QVERIFY(!erstellen_ui::hybridPdfVon(ohne, std::nullopt, belegdesign::standardDesign).ok());
     }
 };
 
