@@ -780,7 +780,8 @@ private Q_SLOTS:
     }
 
     // Every segment shows what its store holds whenever it is shown, whichever
-    // way the store changed and the user came to the segment.
+    // way the store changed and the user came to the segment; a screen reader
+    // meets the same rows as the eye.
     void segmenteZeigenDenBestand_data() {
         QTest::addColumn<QString>("weg");
         QTest::newRow("Ausstellen, Reiterwechsel") << QStringLiteral("ausstellen");
@@ -802,9 +803,14 @@ private Q_SLOTS:
             s.segmente()->knopf(ansicht)->click();
             warte(s);
         };
+        // A screen reader has met every row of every list before the rebuild.
+        const QList<Kartenliste*> listen{s.rechnungsListe(), s.angebotsListe(), s.eingangsListe()};
         for (int ansicht :
-             {RechnungenSeite::angebote, RechnungenSeite::eingang, RechnungenSeite::ausgang})
+             {RechnungenSeite::angebote, RechnungenSeite::eingang, RechnungenSeite::ausgang}) {
             waehle(ansicht);
+            for (Kartenliste* liste : listen)
+                QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
+        }
         const auto pruefeAlle = [&] {
             for (int ansicht :
                  {RechnungenSeite::eingang, RechnungenSeite::angebote, RechnungenSeite::ausgang}) {
@@ -814,6 +820,9 @@ private Q_SLOTS:
                 QCOMPARE(s.angebotsListe()->model()->rowCount(), int(buch().angebote().size()));
                 QCOMPARE(s.eingangsListe()->model()->rowCount(),
                          int(eingangsbuch().belege().size()));
+                // ... and meets every row again, each under its own name.
+                for (Kartenliste* liste : listen)
+                    QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
             }
             waehle(RechnungenSeite::eingang);
             QVERIFY2(
