@@ -28,6 +28,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/seitenspalte.h"
+#include "app/gemeinsam/tabfolge.h"
 #include "app/geruest/reitermelder.h"
 
 namespace erstellen_ui {
@@ -203,6 +204,9 @@ void ErstellenSeite::aktualisieren() {
     entwurf_->setText(zustand_.entwurfKnopfText());
     haupt_->setText(zustand_.hauptknopfText());
     fusszeile_->setText(zustand_.fusszeile());
+    // Cards make some buttons before their fields, and rows come later: Tab
+    // follows the form as it reads.
+    gemeinsam::ordneTabfolge(rollbereich_->widget());
 }
 
 void ErstellenSeite::setzeBeschaeftigt(bool beschaeftigt) {
