@@ -277,7 +277,16 @@ private Q_SLOTS:
             QAccessibleActionInterface::pressAction()));
         menueKnopf->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(s.exportMenue()->isVisible());
-        QAccessibleInterface* menue = QAccessible::queryAccessibleInterface(s.exportMenue());
+        // The entries stand in the tree under the button, where a reader walking
+        // the window meets them.
+        QAccessibleInterface* eintrag =
+            testhilfe::imBaum(&s, QAccessible::MenuItem, QStringLiteral("An die Kanzlei geben"));
+        QVERIFY(eintrag);
+        QAccessibleInterface* menue = eintrag->parent();
+        QVERIFY(menue);
+        QCOMPARE(menue->object(), s.exportMenue());
+        QCOMPARE(menueKnopf->child(0), menue);
+        QCOMPARE(menueKnopf->indexOfChild(menue), 0);
         QCOMPARE(testhilfe::kindernamen(menue, QAccessible::MenuItem),
                  (QStringList{"An die Kanzlei geben", "Für die Betriebsprüfung"}));
         QVERIFY(testhilfe::drueckeImBaum(menue, QStringLiteral("An die Kanzlei geben")));
