@@ -121,6 +121,9 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     vorschau_->setObjectName(QStringLiteral("vorschau"));
     entwurf_ = new QPushButton(spalteWidget);
     entwurf_->setObjectName(QStringLiteral("entwurfSpeichern"));
+    // A notice about what these buttons found missing stands clear of them.
+    vorschau_->setProperty(gemeinsam::Kurzmeldung::freihalten, true);
+    entwurf_->setProperty(gemeinsam::Kurzmeldung::freihalten, true);
     auto* knoepfe = new Wechselreihe(spalteWidget);
     knoepfe->fuegeHinzu(vorschau_, 1);
     knoepfe->fuegeHinzu(entwurf_, 1);
