@@ -110,6 +110,33 @@ QStringList kindernamen(QAccessibleInterface* eltern, QAccessible::Role rolle) {
     return namen;
 }
 
+QStringList zeilenImBaum(QAbstractItemView* liste) {
+    QStringList namen;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(liste);
+    if (!a) return namen;
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* kind = a->child(i);
+        if (!kind || !kind->isValid()) {
+            namen << QStringLiteral("<keine Zeile %1>").arg(i);
+            continue;
+        }
+        if (kind->role() == QAccessible::ListItem) namen << kind->text(QAccessible::Name);
+    }
+    return namen;
+}
+
+QStringList zeilenImModell(QAbstractItemView* liste) {
+    QStringList texte;
+    const QAbstractItemModel* m = liste ? liste->model() : nullptr;
+    if (!m) return texte;
+    for (int i = 0; i < m->rowCount(liste->rootIndex()); ++i) {
+        const QModelIndex index = m->index(i, 0, liste->rootIndex());
+        const QString vorgelesen = index.data(Qt::AccessibleTextRole).toString();
+        texte << (vorgelesen.isEmpty() ? index.data(Qt::DisplayRole).toString() : vorgelesen);
+    }
+    return texte;
+}
+
 bool drueckeImBaum(QAccessibleInterface* eltern, const QString& name) {
     if (!eltern) return false;
     for (int i = 0; i < eltern->childCount(); ++i) {

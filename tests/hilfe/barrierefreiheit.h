@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QStringList>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace testhilfe {
@@ -30,6 +31,13 @@ QAccessibleInterface* imBaum(QWidget* wurzel, QAccessible::Role rolle, const QSt
 
 // The names of an interface's children of that role, in order.
 QStringList kindernamen(QAccessibleInterface* eltern, QAccessible::Role rolle);
+
+// What a screen reader meets in a list: the names of its list items, in order, as
+// the list's accessible interface hands them out.
+QStringList zeilenImBaum(QAbstractItemView* liste);
+// What the list's model says its rows read (the accessible text, else the
+// display text), in order: what zeilenImBaum must give.
+QStringList zeilenImModell(QAbstractItemView* liste);
 
 // Presses the child button named `name` of `eltern` through its accessible press
 // action; false when there is none or it offers no press.

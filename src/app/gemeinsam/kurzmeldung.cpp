@@ -99,15 +99,25 @@ void Kurzmeldung::platziere() {
     }
     const int x = (fenster->width() - width()) / 2;
     int y = unten - height() - randAbstand;
+    QList<QRect> freiZuHalten;
     for (const QWidget* w : fenster->findChildren<QWidget*>()) {
         if (!w->isVisible() || !w->property(freihalten).toBool()) continue;
         // Only the part on screen counts: a control scrolled away is not covered.
         const QRect sichtbar = w->visibleRegion().boundingRect();
-        if (sichtbar.isEmpty()) continue;
-        const QRect frei(w->mapTo(fenster, sichtbar.topLeft()), sichtbar.size());
-        if (!QRect(x, y, width(), height()).intersects(frei)) continue;
-        y = frei.top() - height() - randAbstand;
-        if (y < randAbstand) y = frei.bottom() + 1 + randAbstand;
+        if (!sichtbar.isEmpty())
+            freiZuHalten << QRect(w->mapTo(fenster, sichtbar.topLeft()), sichtbar.size());
+    }
+    // Moving above one control may put the notice over another one above it
+    // (the main button under a row of buttons): go on until none is covered.
+    for (qsizetype runde = 0; runde <= freiZuHalten.size(); ++runde) {
+        bool verschoben = false;
+        for (const QRect& frei : std::as_const(freiZuHalten)) {
+            if (!QRect(x, y, width(), height()).intersects(frei)) continue;
+            y = frei.top() - height() - randAbstand;
+            if (y < randAbstand) y = frei.bottom() + 1 + randAbstand;
+            verschoben = true;
+        }
+        if (!verschoben) break;
     }
     move(x, y);
 }

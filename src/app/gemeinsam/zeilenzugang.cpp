@@ -173,6 +173,12 @@ public:
     }
 
     QPersistentModelIndex zeile() const { return zeile_; }
+    // Whether this face still stands for row `nummer` of the list's current model:
+    // a reset or a new model leaves a cached face pointing elsewhere or nowhere.
+    bool stehtFuer(int nummer) const {
+        return isValid() && zeile_.model() == liste_->model() && zeile_.row() == nummer &&
+               zeile_.parent() == liste_->rootIndex();
+    }
     QAccessibleInterface* aktionMit(const QString& schluessel) const {
         const auto liste = aktionen();
         for (int i = 0; i < liste.size(); ++i)
@@ -200,11 +206,17 @@ class Listenwaechter : public QObject {
 public:
     Listenwaechter(QAbstractItemView* liste, Listenzugang* zugang);
 
+    // The model whose changes empty the cache; none before the first reader asks.
+    QAbstractItemModel* modell() const { return modell_; }
+    void beobachte(QAbstractItemModel* modell);
+
 private:
     void fokusWechsel(QWidget* neu);
 
     QAbstractItemView* liste_;
     Listenzugang* zugang_;
+    QPointer<QAbstractItemModel> modell_;
+    QList<QMetaObject::Connection> verbindungen_;
 };
 
 class Listenzugang : public QAccessibleWidget {
@@ -225,19 +237,32 @@ public:
     }
 
     int childCount() const override {
+        folgeModell();
         return liste()->model() ? liste()->model()->rowCount(liste()->rootIndex()) : 0;
     }
     QAccessibleInterface* child(int i) const override {
         if (i < 0 || i >= childCount()) return nullptr;
-        auto stelle = zeilen_.constFind(i);
-        if (stelle != zeilen_.constEnd()) return QAccessible::accessibleInterface(*stelle);
+        auto stelle = zeilen_.find(i);
+        if (stelle != zeilen_.end()) {
+            // Checked on every hand-out, so no order of calls (a name given before
+            // the model, a model replaced, a change no signal told of) leaves a row
+            // behind that stands for nothing.
+            auto* z = static_cast<Zeilenzugang*>(QAccessible::accessibleInterface(*stelle));
+            if (z && z->stehtFuer(i)) return z;
+            const QAccessible::Id alt = *stelle;
+            zeilen_.erase(stelle);
+            QAccessible::deleteAccessibleInterface(alt);
+        }
         auto* neu = new Zeilenzugang(liste(), liste()->model()->index(i, 0, liste()->rootIndex()));
         zeilen_.insert(i, QAccessible::registerAccessibleInterface(neu));
         return neu;
     }
     int indexOfChild(const QAccessibleInterface* kind) const override {
+        folgeModell();
         const auto* z = dynamic_cast<const Zeilenzugang*>(kind);
-        return z && z->zeile().isValid() ? z->zeile().row() : -1;
+        return z && z->zeile().isValid() && z->zeile().model() == liste()->model()
+                   ? z->zeile().row()
+                   : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint punkt = liste()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -267,23 +292,38 @@ public:
     }
 
 private:
+    // The cache belongs to the model the view shows now: a face made while the
+    // view still showed another (its initial empty one included) would watch
+    // that one and never hear of the rows it is asked about.
+    void folgeModell() const {
+        QAbstractItemModel* jetzt = liste()->model();
+        if (jetzt == waechter_->modell()) return;
+        const_cast<Listenzugang*>(this)->vergiss();
+        waechter_->beobachte(jetzt);
+    }
+
     Listenwaechter* waechter_;
     mutable QHash<int, QAccessible::Id> zeilen_;
 };
 
 Listenwaechter::Listenwaechter(QAbstractItemView* liste, Listenzugang* zugang)
     : liste_(liste), zugang_(zugang) {
-    if (QAbstractItemModel* m = liste->model()) {
-        // Rows are cached by their position; any change of positions starts afresh.
-        const auto vergiss = [this] { zugang_->vergiss(); };
-        connect(m, &QAbstractItemModel::modelReset, this, vergiss);
-        connect(m, &QAbstractItemModel::layoutChanged, this, vergiss);
-        connect(m, &QAbstractItemModel::rowsInserted, this, vergiss);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, vergiss);
-        connect(m, &QAbstractItemModel::rowsMoved, this, vergiss);
-    }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* neu) { fokusWechsel(neu); });
+}
+
+void Listenwaechter::beobachte(QAbstractItemModel* modell) {
+    for (const QMetaObject::Connection& v : std::as_const(verbindungen_)) disconnect(v);
+    verbindungen_.clear();
+    modell_ = modell;
+    if (!modell) return;
+    // Rows are cached by their position; any change of positions starts afresh.
+    const auto vergiss = [this] { zugang_->vergiss(); };
+    verbindungen_ << connect(modell, &QAbstractItemModel::modelReset, this, vergiss)
+                  << connect(modell, &QAbstractItemModel::layoutChanged, this, vergiss)
+                  << connect(modell, &QAbstractItemModel::rowsInserted, this, vergiss)
+                  << connect(modell, &QAbstractItemModel::rowsRemoved, this, vergiss)
+                  << connect(modell, &QAbstractItemModel::rowsMoved, this, vergiss);
 }
 
 void Listenwaechter::fokusWechsel(QWidget* neu) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -92,6 +93,14 @@ PostfachKarte::PostfachKarte(BelegGeoeffnet onBeleg, Abruf abruf, QWidget* elter
                        "QPushButton:disabled { background: %2; }")
             .arg(farben::css(farben::akzent), farben::css(farben::nebentext)));
     connect(nachsehen_, &QPushButton::clicked, this, &PostfachKarte::nachsehen);
+    // Beside the button while a fetch runs: a mailbox may take its time.
+    warten_ = new QProgressBar(this);
+    warten_->setObjectName(QStringLiteral("postfachWarten"));
+    warten_->setRange(0, 0);
+    warten_->setTextVisible(false);
+    warten_->setFixedSize(48, 6);
+    warten_->setAccessibleName(QStringLiteral("Sieht nach …"));
+    warten_->hide();
 
     meldung_ = new QLabel(this);
     meldung_->setObjectName(QStringLiteral("postfachMeldung"));
@@ -110,7 +119,12 @@ PostfachKarte::PostfachKarte(BelegGeoeffnet onBeleg, Abruf abruf, QWidget* elter
     spalte->addWidget(ohneKonto_);
     spalte->addWidget(verbinden_, 0, Qt::AlignLeft);
     spalte->addWidget(konto_);
-    spalte->addWidget(nachsehen_, 0, Qt::AlignLeft);
+    auto* nachsehenReihe = new QHBoxLayout;
+    nachsehenReihe->setSpacing(10);
+    nachsehenReihe->addWidget(nachsehen_);
+    nachsehenReihe->addWidget(warten_, 0, Qt::AlignVCenter);
+    nachsehenReihe->addStretch(1);
+    spalte->addLayout(nachsehenReihe);
     spalte->addWidget(meldung_);
     spalte->addWidget(zeilenFlaeche_);
 
@@ -130,6 +144,7 @@ void PostfachKarte::aktualisieren() {
     nachsehen_->setEnabled(!zustand_.beschaeftigt());
     nachsehen_->setText(zustand_.beschaeftigt() ? QStringLiteral("Sieht nach …")
                                                 : QStringLiteral("Jetzt nachsehen"));
+    warten_->setVisible(mitKonto && zustand_.beschaeftigt());
     meldung_->setVisible(zustand_.meldung().has_value());
     meldung_->setText(zustand_.meldung().value_or(QString()));
 }

@@ -10,6 +10,7 @@
 
 class QDialog;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -46,6 +47,7 @@ private:
     QPushButton* verbinden_;
     QLabel* konto_;
     QPushButton* nachsehen_;
+    QProgressBar* warten_;
     QLabel* meldung_;
     QVBoxLayout* zeilen_;
     QWidget* zeilenFlaeche_;

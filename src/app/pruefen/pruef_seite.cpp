@@ -615,8 +615,8 @@ void PruefSeite::baueBefunde() {
         text->setProperty("befund", true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texte->addWidget(text);
-        if (!b.norm.isEmpty()) {
-            auto* bezug = textLabel(b.code + QStringLiteral(" · ") + b.norm, karte, true);
+        if (const QString zeile = bezugszeile(b); !zeile.isEmpty()) {
+            auto* bezug = textLabel(zeile, karte, true);
             QFont f = bezug->font();
             f.setPointSizeF(f.pointSizeF() * 0.85);
             bezug->setFont(f);

@@ -92,6 +92,16 @@ QString quellzeile(const Eingangsergebnis& ergebnis) {
     return text;
 }
 
+QString bezugszeile(const pruefkern::Befund& befund) {
+    if (befund.norm.isEmpty()) return {};
+    // The arithmetic rules carry their code in the reference; said twice it
+    // reads as two rules.
+    if (!befund.code.isEmpty() &&
+        (befund.norm == befund.code || befund.norm.endsWith(QLatin1Char(' ') + befund.code)))
+        return befund.norm;
+    return befund.code + QStringLiteral(" · ") + befund.norm;
+}
+
 bool istERechnung(Quelle quelle) {
     return quelle == Quelle::xmlUbl || quelle == Quelle::xmlCii || quelle == Quelle::pdfZugferd;
 }

@@ -48,6 +48,10 @@ QList<Faktzeile> faktzeilen(const pruefkern::GeleseneRechnung& rechnung);
 // The source line: the kind's label, and " · <attachment>" when there is one.
 QString quellzeile(const eingang::Eingangsergebnis& ergebnis);
 
+// The grey line under a finding: "<code> · <reference>", or the reference alone
+// when it names the code already ("EN 16931 BR-CO-15"); empty without a reference.
+QString bezugszeile(const pruefkern::Befund& befund);
+
 // Whether the handover bar belongs under this result (the e-invoice kinds).
 bool istERechnung(eingang::Quelle quelle);
 

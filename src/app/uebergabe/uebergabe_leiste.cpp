@@ -222,6 +222,11 @@ QDialog* baueUebergabeEinstellungen(QWidget* kontext) {
             *key.fehler);
     }
 
+    // Closing the sheet stores nothing; its own button says so.
+    auto* abbrechen = new QPushButton(QStringLiteral("Abbrechen"), blatt);
+    abbrechen->setObjectName(QStringLiteral("abbrechen"));
+    abbrechen->setAutoDefault(false);
+    QObject::connect(abbrechen, &QPushButton::clicked, blatt, &QDialog::reject);
     auto* speichern = new QPushButton(QStringLiteral("Speichern"), blatt);
     speichern->setDefault(true);
     speichern->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -247,7 +252,10 @@ QDialog* baueUebergabeEinstellungen(QWidget* kontext) {
     spalte->addWidget(keyFeld);
     spalte->addWidget(fehler);
     spalte->addSpacing(4);
-    spalte->addWidget(speichern);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(abbrechen);
+    knoepfe->addWidget(speichern, 1);
+    spalte->addLayout(knoepfe);
     spalte->setSizeConstraint(QLayout::SetMinimumSize);
     blatt->setMinimumWidth(420);
     return blatt;

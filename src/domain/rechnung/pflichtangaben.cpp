@@ -7,9 +7,10 @@ namespace pflichtangaben {
 namespace {
 
 // What the XRechnung rules demand of the parties beyond a name: the seller's
-// city, postcode, phone and e-mail (the e-mail is also the seller's electronic
-// address), the buyer's city, postcode and e-mail (the buyer's electronic
-// address). Receivers' validators reject an invoice missing one of them.
+// postcode, city, phone and e-mail (the e-mail is also the seller's electronic
+// address), the buyer's postcode, city and e-mail (the buyer's electronic
+// address). Receivers' validators reject an invoice missing one of them. In
+// the order the editor shows the fields: the postcode stands left of the city.
 struct Parteipflicht {
     Wer wer;
     Feld feld;
@@ -24,13 +25,13 @@ QString telefon(const modell::Partei& p) { return p.telefon.value_or(QString());
 QString email(const modell::Partei& p) { return p.email.value_or(QString()); }
 
 const std::array<Parteipflicht, 7> parteipflichten{{
-    {Wer::verkaeufer, Feld::ort, ort,
-     u"Firmendaten: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung).",
-     u"Ort der Firma"},
     {Wer::verkaeufer, Feld::plz, plz,
      u"Firmendaten: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung "
      u"(XRechnung).",
      u"Postleitzahl der Firma"},
+    {Wer::verkaeufer, Feld::ort, ort,
+     u"Firmendaten: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung).",
+     u"Ort der Firma"},
     {Wer::verkaeufer, Feld::telefon, telefon,
      u"Firmendaten: bitte eine Telefonnummer eintragen – sie ist Pflicht in der E-Rechnung "
      u"(XRechnung).",
@@ -39,12 +40,12 @@ const std::array<Parteipflicht, 7> parteipflichten{{
      u"Firmendaten: bitte eine E-Mail-Adresse eintragen – sie ist Pflicht in der E-Rechnung "
      u"(XRechnung).",
      u"E-Mail-Adresse der Firma"},
-    {Wer::kaeufer, Feld::ort, ort,
-     u"Kunde: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung).",
-     u"Ort des Kunden"},
     {Wer::kaeufer, Feld::plz, plz,
      u"Kunde: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung (XRechnung).",
      u"Postleitzahl des Kunden"},
+    {Wer::kaeufer, Feld::ort, ort,
+     u"Kunde: bitte den Ort eintragen – er ist Pflicht in der E-Rechnung (XRechnung).",
+     u"Ort des Kunden"},
     {Wer::kaeufer, Feld::email, email,
      u"Kunde: bitte die E-Mail-Adresse des Kunden eintragen – sie ist Pflicht in der E-Rechnung "
      u"(XRechnung).",

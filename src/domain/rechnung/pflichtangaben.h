@@ -53,8 +53,8 @@ struct Fehlend {
 // Everything the invoice lacks for issuing, in the order the user fills the
 // editor: seller name and tax id, buyer name, a line, the buyer's VAT id under
 // reverse charge, a credit note's reference, then what the XRechnung rules
-// require of the seller (city, postcode, phone, e-mail) and of the buyer (city,
-// postcode, e-mail), and a service period in the right order. Empty when the
+// require of the seller (postcode, city, phone, e-mail) and of the buyer
+// (postcode, city, e-mail), and a service period in the right order. Empty when the
 // invoice may be numbered. Blank texts count as missing.
 QList<Fehlend> pruefe(const modell::Rechnung& entwurf);
 

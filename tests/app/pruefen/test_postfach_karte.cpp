@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QToolButton>
@@ -195,9 +196,19 @@ void TestPostfachKarte::abrufBeschaeftigtUndFertig() {
                             return e;
                         });
     karte.show();
+    // A progress indicator beside the button, only while the mailbox is fetched.
+    const auto warten = [&karte] {
+        const QList<QProgressBar*> balken = karte.findChildren<QProgressBar*>();
+        return std::any_of(balken.cbegin(), balken.cend(), [](const QProgressBar* b) {
+            return b->isVisible() && b->minimum() == 0 && b->maximum() == 0 &&
+                   !b->accessibleName().isEmpty();
+        });
+    };
+    QVERIFY(!warten());
     karte.nachsehenKnopf()->click();
     QVERIFY(!karte.nachsehenKnopf()->isEnabled());
     QCOMPARE(karte.nachsehenKnopf()->text(), QStringLiteral("Sieht nach …"));
+    QVERIFY(warten());
     QVERIFY(!karte.aendernKnopf()->isEnabled());
     karte.nachsehen();  // a second fetch while one runs starts nothing
     tor->release();
@@ -205,6 +216,7 @@ void TestPostfachKarte::abrufBeschaeftigtUndFertig() {
     QVERIFY(karte.nachsehenKnopf()->isEnabled());
     QVERIFY(karte.aendernKnopf()->isEnabled());
     QCOMPARE(karte.nachsehenKnopf()->text(), QStringLiteral("Jetzt nachsehen"));
+    QVERIFY(!warten());
     QCOMPARE(karte.findChild<QLabel*>(QStringLiteral("postfachMeldung"))->text(),
              QStringLiteral("Keine neuen Rechnungen gefunden (31 Mails angesehen)."));
     QCOMPARE(tor->available(), 0);

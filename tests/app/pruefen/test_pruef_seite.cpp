@@ -332,6 +332,12 @@ void TestPruefSeite::beispiele() {
             if (pruefkern::istAuffaellig(b)) codes << b.code;
         QVERIFY2(codes.contains(QStringLiteral("BT-44")), qPrintable(codes.join(' ')));
         QVERIFY2(codes.contains(QStringLiteral("BR-CO-15")), qPrintable(codes.join(' ')));
+        // Each finding's grey line names its rule once.
+        QStringList zeilen;
+        for (const QLabel* l : s.findChildren<QLabel*>())
+            if (l->isVisible() && l->text().contains(QStringLiteral("BR-CO-15")))
+                zeilen << l->text();
+        QCOMPARE(zeilen, QStringList{QStringLiteral("EN 16931 BR-CO-15")});
     }
 }
 

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void faktzeilen_data();
     void faktzeilen();
     void quellzeile();
+    void bezugszeile_data();
+    void bezugszeile();
     // Reading files
     void dateienInReihenfolgeMitFortschritt();
     void zuGrosseDateiWirdNichtGelesen();
@@ -292,6 +294,36 @@ void TestPruefZustand::quellzeile() {
     QVERIFY(pruef_ui::istERechnung(Quelle::pdfZugferd));
     QVERIFY(!pruef_ui::istERechnung(Quelle::pdfOhne));
     QVERIFY(!pruef_ui::istERechnung(Quelle::unbekannt));
+}
+
+// The grey line under a finding names its rule once: a reference that already
+// carries the code stands alone.
+void TestPruefZustand::bezugszeile_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("norm");
+    QTest::addColumn<QString>("zeile");
+    QTest::newRow("Norm nennt die Regel") << "BR-CO-15"
+                                          << "EN 16931 BR-CO-15"
+                                          << "EN 16931 BR-CO-15";
+    QTest::newRow("Norm ohne Regel") << "BR-CO-15"
+                                     << "EN 16931"
+                                     << "BR-CO-15 · EN 16931";
+    QTest::newRow("Gesetz") << "BT-1"
+                            << "§ 14 Abs. 4 UStG"
+                            << "BT-1 · § 14 Abs. 4 UStG";
+    QTest::newRow("ähnliche Regel ist eine andere") << "BR-CO-1"
+                                                    << "EN 16931 BR-CO-15"
+                                                    << "BR-CO-1 · EN 16931 BR-CO-15";
+    QTest::newRow("ohne Norm keine Zeile") << "FORMAT"
+                                           << ""
+                                           << "";
+}
+
+void TestPruefZustand::bezugszeile() {
+    QFETCH(QString, code);
+    QFETCH(QString, norm);
+    const pruefkern::Befund b{pruefkern::Sev::fehler, code, QStringLiteral("Text"), norm};
+    QTEST(pruef_ui::bezugszeile(b), "zeile");
 }
 
 void TestPruefZustand::dateienInReihenfolgeMitFortschritt() {

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void zweiterDruckWaehrendDesUploads();
     void einstellungenSpeichern();
     void einstellungenSchluesselbundFehler();
+    void einstellungenSchliessenSpeichertNichts_data();
     void einstellungenSchliessenSpeichertNichts();
 
 private:
@@ -326,18 +327,44 @@ void TestUebergabeLeiste::einstellungenSchluesselbundFehler() {
              std::optional<QString>(QStringLiteral("belege@kanzlei.de")));
 }
 
+// Every way out but "Speichern" stores nothing: the window's close button, the
+// sheet's own "Abbrechen" (left of "Speichern") and Escape.
+void TestUebergabeLeiste::einstellungenSchliessenSpeichertNichts_data() {
+    QTest::addColumn<QString>("weg");
+    QTest::newRow("Fenster schließen") << QStringLiteral("schliessen");
+    QTest::newRow("Abbrechen") << QStringLiteral("Abbrechen");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
 void TestUebergabeLeiste::einstellungenSchliessenSpeichertNichts() {
+    QFETCH(QString, weg);
     QWidget fenster;
     fenster.show();
+    welt_->schluesselbund->eintraege[QStringLiteral("lexoffice_api_key")] = QStringLiteral("alt");
     testhilfe::Dialogfahrer fahrer;
-    fahrer.wennDialog([](QWidget* d) {
+    bool abbrechenLinks = false;
+    fahrer.wennDialog([&](QWidget* d) {
         d->findChild<QLineEdit*>(QStringLiteral("buchhaltungEmail"))
             ->setText(QStringLiteral("x@y.de"));
-        static_cast<QDialog*>(d)->reject();
+        d->findChild<QLineEdit*>(QStringLiteral("lexofficeKey"))->clear();
+        QAbstractButton* abbrechen = testhilfe::findeKnopf(d, QStringLiteral("Abbrechen"));
+        QAbstractButton* speichern = testhilfe::findeKnopf(d, QStringLiteral("Speichern"));
+        abbrechenLinks = abbrechen && speichern &&
+                         abbrechen->mapTo(d, QPoint()).x() < speichern->mapTo(d, QPoint()).x();
+        if (weg == QLatin1String("Escape"))
+            testhilfe::tippe(d, {Qt::Key_Escape});
+        else if (weg == QLatin1String("Abbrechen"))
+            QVERIFY(testhilfe::druecke(d, weg));
+        else
+            static_cast<QDialog*>(d)->reject();
+        if (d->isVisible()) static_cast<QDialog*>(d)->reject();
     });
     uebergabe_ui::zeigeUebergabeEinstellungen(&fenster);
     QVERIFY(fahrer.erledigt());
+    QVERIFY(abbrechenLinks);
     QVERIFY(!welt_->einstellungen->text(QStringLiteral("buchhaltung_email")));
+    QCOMPARE(welt_->schluesselbund->eintraege[QStringLiteral("lexoffice_api_key")],
+             QStringLiteral("alt"));
 }
 
 KONTIVO_TEST_MAIN(TestUebergabeLeiste)

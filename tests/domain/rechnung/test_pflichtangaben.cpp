@@ -207,15 +207,15 @@ void TestPflichtangaben::reihenfolgeUndMeldung() {
     QList<std::pair<Wer, Feld>> orte;
     for (const pflichtangaben::Fehlend& f : funde) orte.append({f.wer, f.feld});
     const QList<std::pair<Wer, Feld>> erwartet{
-        {Wer::verkaeufer, Feld::ort},     {Wer::verkaeufer, Feld::plz},
+        {Wer::verkaeufer, Feld::plz},     {Wer::verkaeufer, Feld::ort},
         {Wer::verkaeufer, Feld::telefon}, {Wer::verkaeufer, Feld::email},
-        {Wer::kaeufer, Feld::ort},        {Wer::kaeufer, Feld::plz},
+        {Wer::kaeufer, Feld::plz},        {Wer::kaeufer, Feld::ort},
         {Wer::kaeufer, Feld::email}};
     QVERIFY(orte == erwartet);
     QCOMPARE(pflichtangaben::meldung(funde),
-             QStringLiteral("Es fehlen Angaben, die die E-Rechnung verlangt: Ort der Firma, "
-                            "Postleitzahl der Firma, Telefonnummer der Firma, E-Mail-Adresse der "
-                            "Firma, Ort des Kunden, Postleitzahl des Kunden, E-Mail-Adresse des "
+             QStringLiteral("Es fehlen Angaben, die die E-Rechnung verlangt: Postleitzahl der "
+                            "Firma, Ort der Firma, Telefonnummer der Firma, E-Mail-Adresse der "
+                            "Firma, Postleitzahl des Kunden, Ort des Kunden, E-Mail-Adresse des "
                             "Kunden."));
 }
 

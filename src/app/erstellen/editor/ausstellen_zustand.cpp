@@ -26,8 +26,20 @@ QString nichtAusgestellt(const QString& grund) {
     return QStringLiteral("Die Rechnung konnte nicht ausgestellt werden: %1").arg(grund);
 }
 
-// The first gap that keeps the form from making a draft at all, in the order of
-// the form's fields, named as the field it is.
+// What the invoice carries once issued, for a chosen customer that lacked it.
+kunden::Ergaenzung ergaenzungFuer(const EditorZustand& z, const modell::Partei& kaeufer) {
+    kunden::Ergaenzung e;
+    for (Feld f : z.kundeFehlt()) {
+        if (f == Feld::plz) e.plz = kaeufer.plz;
+        if (f == Feld::ort) e.ort = kaeufer.ort;
+        if (f == Feld::email) e.email = kaeufer.email;
+    }
+    return e;
+}
+
+}  // namespace
+
+// In the order of the form's fields.
 Ausstellhinweis ersteLuecke(const EditorZustand& z) {
     struct Luecke {
         const QString EditorZustand::*wert;
@@ -54,19 +66,6 @@ Ausstellhinweis ersteLuecke(const EditorZustand& z) {
                            "Menge und Preis."),
             Wer::beleg, Feld::positionen};
 }
-
-// What the invoice carries once issued, for a chosen customer that lacked it.
-kunden::Ergaenzung ergaenzungFuer(const EditorZustand& z, const modell::Partei& kaeufer) {
-    kunden::Ergaenzung e;
-    for (Feld f : z.kundeFehlt()) {
-        if (f == Feld::plz) e.plz = kaeufer.plz;
-        if (f == Feld::ort) e.ort = kaeufer.ort;
-        if (f == Feld::email) e.email = kaeufer.email;
-    }
-    return e;
-}
-
-}  // namespace
 
 std::optional<Ausstellhinweis> pruefeEntwurf(const modell::Rechnung& entwurf) {
     const QList<pflichtangaben::Fehlend> fehlt = pflichtangaben::pruefe(entwurf);

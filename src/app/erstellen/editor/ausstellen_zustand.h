@@ -42,6 +42,11 @@ struct Ausstellhinweis {
     bool operator==(const Ausstellhinweis&) const = default;
 };
 
+// The first gap that keeps the form from making a draft at all (seller data,
+// buyer name, a complete line), named as the field it is: what issuing and the
+// preview say when the form gives no draft.
+Ausstellhinweis ersteLuecke(const EditorZustand& z);
+
 // The first check the form fails, in the order the user fills the form: a draft
 // can be made at all (seller profile, buyer name, a complete line), the final
 // invoice's down payments, then the domain's rule on the draft with the buyer

@@ -28,6 +28,7 @@
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/seitenspalte.h"
+#include "app/gemeinsam/tabfolge.h"
 #include "app/geruest/reitermelder.h"
 
 namespace erstellen_ui {
@@ -120,6 +121,9 @@ ErstellenSeite::ErstellenSeite(geruest::Reitermelder& melder, QWidget* eltern)
     vorschau_->setObjectName(QStringLiteral("vorschau"));
     entwurf_ = new QPushButton(spalteWidget);
     entwurf_->setObjectName(QStringLiteral("entwurfSpeichern"));
+    // A notice about what these buttons found missing stands clear of them.
+    vorschau_->setProperty(gemeinsam::Kurzmeldung::freihalten, true);
+    entwurf_->setProperty(gemeinsam::Kurzmeldung::freihalten, true);
     auto* knoepfe = new Wechselreihe(spalteWidget);
     knoepfe->fuegeHinzu(vorschau_, 1);
     knoepfe->fuegeHinzu(entwurf_, 1);
@@ -203,6 +207,9 @@ void ErstellenSeite::aktualisieren() {
     entwurf_->setText(zustand_.entwurfKnopfText());
     haupt_->setText(zustand_.hauptknopfText());
     fusszeile_->setText(zustand_.fusszeile());
+    // Cards make some buttons before their fields, and rows come later: Tab
+    // follows the form as it reads.
+    gemeinsam::ordneTabfolge(rollbereich_->widget());
 }
 
 void ErstellenSeite::setzeBeschaeftigt(bool beschaeftigt) {

@@ -368,8 +368,15 @@ QString EditorZustand::firmaZusammenfassung() const {
 
 QString EditorZustand::kundenZeile() const {
     if (!kunde) return QString();
-    QString zeile =
-        QStringLiteral("%1 · %2 %3 (%4)").arg(kunde->name, kunde->plz, kunde->ort, kunde->land);
+    // A customer taken over from a list may lack postcode, city or country: what
+    // it lacks leaves no gap, the card's completion fields ask for it.
+    QString zeile = kunde->name;
+    QStringList ort;
+    for (const QString& teil : {kunde->plz.trimmed(), kunde->ort.trimmed()})
+        if (!teil.isEmpty()) ort << teil;
+    if (!ort.isEmpty()) zeile += QStringLiteral(" · ") + ort.join(QLatin1Char(' '));
+    if (!kunde->land.trimmed().isEmpty())
+        zeile += QStringLiteral(" (%1)").arg(kunde->land.trimmed());
     if (kunde->ustId) zeile += QStringLiteral(" · ") + *kunde->ustId;
     return zeile;
 }

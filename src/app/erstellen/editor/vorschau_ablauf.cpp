@@ -12,6 +12,7 @@
 
 #include "app/erstellen/daten/beleglogo.h"
 #include "app/erstellen/daten/speicherregister.h"
+#include "app/erstellen/editor/ausstellen_zustand.h"
 #include "app/erstellen/editor/editor_seite.h"
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/kurzmeldung.h"
@@ -25,9 +26,6 @@ namespace erstellen_ui {
 namespace {
 
 const QString ordnername = QStringLiteral("kontivo_vorschau");
-const QString unvollstaendig = QStringLiteral(
-    "Bitte Firmendaten (mit USt-IdNr. oder Steuernummer), Kundenname und mindestens eine "
-    "vollständige Position ausfüllen.");
 
 QString systemfehler() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -108,7 +106,11 @@ void oeffneVorschau(QWidget* kontext, const QByteArray& pdf, const QString& date
 void vorschau(ErstellenSeite& seite) {
     const EditorZustand& z = seite.zustand();
     if (!z.entwurf()) {
-        gemeinsam::Kurzmeldung::zeige(&seite, unvollstaendig);
+        // What is missing, as issuing names it: the field gets the focus and
+        // comes into view, and the notice says what to type there.
+        const Ausstellhinweis luecke = ersteLuecke(z);
+        seite.zeigeFehlstelle(luecke.wer, luecke.feld);
+        gemeinsam::Kurzmeldung::zeige(&seite, luecke.text);
         return;
     }
     seite.setzeBeschaeftigt(true);

@@ -1,12 +1,13 @@
 #include "app/erstellen/kunden/import_dialog.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/gemeinsam/hinweiskasten.h"
+#include "app/gemeinsam/rueckfrage.h"
 
 namespace erstellen_ui {
 
@@ -75,17 +76,23 @@ ImportDialog::ImportDialog(const ImportVorschau& vorschau, QWidget* eltern) : QD
     spalte->addStretch(1);
     rollen->setWidget(inhalt);
 
-    auto* knoepfe = new QDialogButtonBox(this);
-    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    QPushButton* uebernehmen =
-        knoepfe->addButton(QStringLiteral("Übernehmen"), QDialogButtonBox::AcceptRole);
-    uebernehmen->setDefault(true);
-    connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Taking the customers over gives each a number for good: the answers stand
+    // as in every such question, and Return keeps the stock as it is.
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    auto* abbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    abbrechen->setObjectName(QStringLiteral("abbrechen"));
+    auto* uebernehmen = new QPushButton(QStringLiteral("Übernehmen"), this);
+    uebernehmen->setObjectName(QStringLiteral("uebernehmen"));
+    knoepfe->addWidget(abbrechen);
+    knoepfe->addWidget(uebernehmen);
+    gemeinsam::ordneAntworten(abbrechen, {uebernehmen});
+    connect(abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(uebernehmen, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* aussen = new QVBoxLayout(this);
     aussen->addWidget(rollen, 1);
-    aussen->addWidget(knoepfe);
+    aussen->addLayout(knoepfe);
     // Tall enough for a short preview without scrolling, never taller than a
     // small screen.
     resize(breite, std::min(560, inhalt->sizeHint().height() + 80));

@@ -20,6 +20,7 @@
 #include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
+#include "app/gemeinsam/menueknopf.h"
 #include "app/gemeinsam/pdf_sichern.h"
 #include "app/gemeinsam/rueckfrage.h"
 #include "app/gemeinsam/segmente.h"
@@ -322,6 +323,7 @@ void RechnungenSeite::baueExportMenue() {
     export_->setFixedSize(36, 36);
     exportMenue_ = new QMenu(export_);
     exportMenue_->setAccessibleName(QStringLiteral("Weitergeben"));
+    gemeinsam::menueAmKnopf(export_, exportMenue_);
     menueEintrag(exportMenue_, QStringLiteral("An die Kanzlei geben"),
                  QStringLiteral("DATEV-Paket mit Belegen"));
     menueEintrag(exportMenue_, QStringLiteral("Für die Betriebsprüfung"),

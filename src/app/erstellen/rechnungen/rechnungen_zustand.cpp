@@ -65,13 +65,6 @@ AusgangsZeile ausgangsZeile(const ablage::AbgelegteRechnung& e) {
     return z;
 }
 
-bool angebotAbgelaufen(const angebote::Angebot& a, const QDateTime& jetzt) {
-    // The valid-until date is the last day the offer holds, as its PDF says;
-    // it runs out when that day is over.
-    return a.status == angebote::Angebotsstatus::offen &&
-           jetzt >= QDateTime(a.gueltigBis.addDays(1), QTime(0, 0));
-}
-
 AngebotsZeile angebotsZeile(const angebote::Angebot& a, const QDateTime& jetzt) {
     using angebote::Angebotsstatus;
     AngebotsZeile z;
@@ -88,7 +81,8 @@ AngebotsZeile angebotsZeile(const angebote::Angebot& a, const QDateTime& jetzt) 
             z.statusFarbe = Zeilenfarbe::dunkelgrau;
             break;
         case Angebotsstatus::offen:
-            if (angebotAbgelaufen(a, jetzt)) {
+            // The offer book's rule, so the list and every other path agree.
+            if (a.abgelaufen(jetzt)) {
                 z.status = QStringLiteral("abgelaufen am ") + datumOhneNullen(a.gueltigBis);
                 z.statusFarbe = Zeilenfarbe::rot;
             } else {

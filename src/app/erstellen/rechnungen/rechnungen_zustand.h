@@ -51,11 +51,7 @@ AusgangsZeile ausgangsZeile(const ablage::AbgelegteRechnung& eintrag);
 
 enum class Zeilenfarbe { grau, dunkelgrau, gruen, rot, bernstein };
 
-// Whether an open offer has run out at `jetzt`: from local midnight after its
-// valid-until day, the last day on which it holds.
-bool angebotAbgelaufen(const angebote::Angebot& angebot, const QDateTime& jetzt);
-
-// An offer, seen at `jetzt`.
+// An offer, seen at `jetzt`; expired as `Angebot::abgelaufen` says.
 struct AngebotsZeile {
     QString nummer;
     QString titel;  // number · customer

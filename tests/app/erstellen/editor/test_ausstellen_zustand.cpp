@@ -68,6 +68,13 @@ const std::map<QString, ausstellbeispiele::Aenderung>& pruefFaelle() {
              k.email.reset();
              z.waehleKunde(k);
          }},
+        {QStringLiteral("gewählter Kunde ohne PLZ und Ort"),
+         [](EditorZustand& z) {
+             kunden::Kunde k = ausstellbeispiele::kunde();
+             k.plz.clear();
+             k.ort.clear();
+             z.waehleKunde(k);
+         }},
         {QStringLiteral("gewählter Kunde ohne E-Mail, in der Karte ergänzt"),
          [](EditorZustand& z) {
              kunden::Kunde k = ausstellbeispiele::kunde();
@@ -193,6 +200,11 @@ void TestAusstellenZustand::pruefungen_data() {
         "(XRechnung).");
     zeile("Kunde ohne E-Mail", ohneMail, Wer::kaeufer, Feld::email);
     zeile("gewählter Kunde ohne E-Mail", ohneMail, Wer::kaeufer, Feld::email);
+    // PLZ stands left of Ort in the card: it is asked for first.
+    zeile("gewählter Kunde ohne PLZ und Ort",
+          QStringLiteral("Kunde: bitte die Postleitzahl eintragen – sie ist "
+                         "Pflicht in der E-Rechnung (XRechnung)."),
+          Wer::kaeufer, Feld::plz);
     zeile("gewählter Kunde ohne E-Mail, in der Karte ergänzt", QString());
     zeile("Zeitraum verkehrt",
           QStringLiteral("Leistungszeitraum: das Ende liegt vor dem Beginn – bitte die beiden "

@@ -110,6 +110,8 @@ private Q_SLOTS:
 
     // Assistive technology.
     void jedesBedienelementHatEinenNamen();
+    void tabFolgtDerLeserichtung_data();
+    void tabFolgtDerLeserichtung();
 
 private:
     std::unique_ptr<testhilfe::Testumgebung> welt_;
@@ -754,6 +756,100 @@ void TestEditorSeite::jedesBedienelementHatEinenNamen() {
     s->positionenKarte()->hinzufuegen()->click();
     s->aktualisieren();
     QCOMPARE(testhilfe::unbenannteBedienelemente(s), QStringList());
+}
+
+// Tab walks the form as it reads: card by card, and within a card top to
+// bottom and left to right; also across rows added after the page was built.
+void TestEditorSeite::tabFolgtDerLeserichtung_data() {
+    QTest::addColumn<int>("breite");
+    QTest::newRow("breit") << 720;
+    QTest::newRow("schmal") << 360;
+}
+
+void TestEditorSeite::tabFolgtDerLeserichtung() {
+    QFETCH(int, breite);
+    ErstellenSeite* s = seite(breite);
+    QVERIFY(!s->firmaKarte()->eingeklappt());
+    s->positionenKarte()->hinzufuegen()->click();
+    QCOMPARE(s->positionenKarte()->zeilen().size(), 2);
+    QCoreApplication::processEvents();
+
+    // The walk a keyboard user makes, from the first control of the form.
+    auto* flaeche = s->findChild<QScrollArea*>()->widget();
+    QWidget* start = s->findChild<QWidget*>(QStringLiteral("art_standard"));
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QList<QWidget*> weg{start};
+    for (int i = 0; i < 400; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        if (!w || w == start || !flaeche->isAncestorOf(w)) break;
+        weg << w;
+    }
+    const auto name = [](QWidget* w) {
+        if (!w->objectName().isEmpty()) return w->objectName();
+        if (!w->accessibleName().isEmpty()) return w->accessibleName();
+        auto* k = qobject_cast<QAbstractButton*>(w);
+        return k ? k->text() : QString::fromLatin1(w->metaObject()->className());
+    };
+    QStringList namen;
+    for (QWidget* w : weg) namen << name(w);
+
+    // The places the keyboard used to jump over.
+    const auto vor = [&namen](const QString& a, const QString& b) {
+        const qsizetype ia = namen.indexOf(a), ib = namen.indexOf(b);
+        return ia >= 0 && ib >= 0 && ia < ib;
+    };
+    const QString hinzufuegen = s->positionenKarte()->hinzufuegen()->objectName();
+    const QList<std::pair<QString, QString>> paare{
+        {QStringLiteral("art_standard"), QStringLiteral("sprache")},
+        {QStringLiteral("sprache"), QStringLiteral("vName")},
+        {QStringLiteral("vName"), QStringLiteral("vStrasse")},
+        {QStringLiteral("vPlz"), QStringLiteral("vOrt")},
+        {QStringLiteral("vTelefon"), QStringLiteral("logoWaehlen")},
+        {QStringLiteral("logoWaehlen"), QStringLiteral("designAendern")},
+        {QStringLiteral("designAendern"), QStringLiteral("kleinunternehmer")},
+        {QStringLiteral("kName"), QStringLiteral("kStrasse")},
+        {QStringLiteral("kPlz"), QStringLiteral("kOrt")},
+        {QStringLiteral("kOrt"), QStringLiteral("kLand")},
+        {QStringLiteral("kLand"), QStringLiteral("kEmail")},
+        {QStringLiteral("bezeichnung"), hinzufuegen},
+        {hinzufuegen, QStringLiteral("vorschau")},
+        {QStringLiteral("vorschau"), QStringLiteral("ausstellen")},
+    };
+    for (const auto& [a, b] : paare)
+        QVERIFY2(vor(a, b), qPrintable(a + QStringLiteral(" vor ") + b + QStringLiteral(": ") +
+                                       namen.join(QStringLiteral(", "))));
+    // Both lines' descriptions, in their order, before the button that adds one.
+    const QList<erstellen_ui::PositionsZeile*> zeilen = s->positionenKarte()->zeilen();
+    const qsizetype erste = weg.indexOf(zeilen.at(0)->bezeichnung()->bereich());
+    const qsizetype zweite = weg.indexOf(zeilen.at(1)->bezeichnung()->bereich());
+    QVERIFY2(erste >= 0 && erste < zweite && zweite < namen.indexOf(hinzufuegen),
+             qPrintable(namen.join(QStringLiteral(", "))));
+
+    // Every step goes on in reading order: to a later card, or within a card
+    // down, or right on the same line.
+    const auto karteVon = [s](QWidget* w) -> int {
+        const QList<erstellen_ui::EditorKarte*> karten{s->artKarte(),        s->firmaKarte(),
+                                                       s->kundeKarte(),      s->leistungKarte(),
+                                                       s->positionenKarte(), s->zahlungKarte()};
+        for (int i = 0; i < karten.size(); ++i)
+            if (karten[i]->isAncestorOf(w)) return i;
+        return -1;
+    };
+    for (qsizetype i = 1; i < weg.size(); ++i) {
+        QWidget* a = weg.at(i - 1);
+        QWidget* b = weg.at(i);
+        const QString schritt = name(a) + QStringLiteral(" → ") + name(b);
+        const int ka = karteVon(a), kb = karteVon(b);
+        if (ka >= 0 && kb >= 0) QVERIFY2(ka <= kb, qPrintable(schritt));
+        if (ka != kb) continue;
+        const QRect ra(a->mapTo(flaeche, QPoint()), a->size());
+        const QRect rb(b->mapTo(flaeche, QPoint()), b->size());
+        const bool gleicheZeile = rb.top() < ra.bottom() && ra.top() < rb.bottom();
+        QVERIFY2(gleicheZeile ? rb.left() > ra.left() : rb.top() > ra.top(), qPrintable(schritt));
+    }
 }
 
 KONTIVO_TEST_MAIN(TestEditorSeite)

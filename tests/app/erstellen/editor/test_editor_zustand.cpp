@@ -80,6 +80,8 @@ private Q_SLOTS:
     void kaeuferAusGetipptenFeldern_data();
     void kaeuferAusGetipptenFeldern();
     void gewaehlterKundeIstKaeufer();
+    void kundenZeileNurMitVorhandenem_data();
+    void kundenZeileNurMitVorhandenem();
     void profilOhneLeerzeichenImIban();
 
     // Rules of the form.
@@ -473,6 +475,49 @@ void TestEditorZustand::gewaehlterKundeIstKaeufer() {
     QCOMPARE(z.kundenZeile(), QStringLiteral("Stammkunde GmbH · 50667 Köln (DE)"));
     z.waehleKunde(std::nullopt);
     QCOMPARE(z.kaeuferPartei().name, QStringLiteral("Beispiel AG"));
+}
+
+// A stored customer lacking a part of its address shows no blanks where the
+// part would stand.
+void TestEditorZustand::kundenZeileNurMitVorhandenem_data() {
+    QTest::addColumn<QString>("plz");
+    QTest::addColumn<QString>("ort");
+    QTest::addColumn<QString>("land");
+    QTest::addColumn<QString>("zeile");
+    QTest::newRow("vollständig") << "50667"
+                                 << "Köln"
+                                 << "DE"
+                                 << "Stammkunde GmbH · 50667 Köln (DE)";
+    QTest::newRow("ohne PLZ und Ort") << ""
+                                      << ""
+                                      << "DE"
+                                      << "Stammkunde GmbH (DE)";
+    QTest::newRow("ohne Ort") << "50667"
+                              << ""
+                              << "DE"
+                              << "Stammkunde GmbH · 50667 (DE)";
+    QTest::newRow("ohne PLZ") << ""
+                              << "Köln"
+                              << "DE"
+                              << "Stammkunde GmbH · Köln (DE)";
+    QTest::newRow("ohne Land") << "50667"
+                               << "Köln"
+                               << ""
+                               << "Stammkunde GmbH · 50667 Köln";
+}
+
+void TestEditorZustand::kundenZeileNurMitVorhandenem() {
+    QFETCH(QString, plz);
+    QFETCH(QString, ort);
+    QFETCH(QString, land);
+    kunden::Kunde k = beispielKunde();
+    k.ustId.reset();
+    k.plz = plz;
+    k.ort = ort;
+    k.land = land;
+    EditorZustand z = vollesFormular();
+    z.waehleKunde(k);
+    QTEST(z.kundenZeile(), "zeile");
 }
 
 void TestEditorZustand::profilOhneLeerzeichenImIban() {

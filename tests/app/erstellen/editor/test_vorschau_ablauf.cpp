@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -10,6 +11,7 @@
 #include "app/erstellen/editor/karten/positionen_karte.h"
 #include "app/erstellen/editor/karten/positions_zeile.h"
 #include "app/erstellen/editor/vorschau_ablauf.h"
+#include "app/gemeinsam/kurzmeldung.h"
 #include "app/geruest/reitermelder.h"
 #include "app/profil.h"
 #include "hilfe/meldungsleser.h"
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void unvollstaendigMeldetOhneBeschaeftigt_data();
     void unvollstaendigMeldetOhneBeschaeftigt();
     void dateinameJeArt_data();
     void dateinameJeArt();
@@ -116,20 +119,69 @@ void TestVorschauAblauf::vorschauBisFertig(ErstellenSeite* s) {
     QVERIFY(s->vorschauKnopf()->isEnabled());
 }
 
+// An incomplete form names what it lacks, as issuing does: the field gets the
+// focus, and the notice stands clear of the buttons just pressed. Nothing is
+// rendered and the busy flag stays off.
+void TestVorschauAblauf::unvollstaendigMeldetOhneBeschaeftigt_data() {
+    QTest::addColumn<QString>("fehlt");
+    QTest::addColumn<QString>("meldung");
+    QTest::addColumn<QString>("feld");
+    QTest::newRow("Firmendaten") << "Firmendaten"
+                                 << "Firmendaten: bitte Firma / Name eintragen."
+                                 << "vName";
+    QTest::newRow("Steuerkennung")
+        << "Steuerkennung"
+        << "Firmendaten: bitte die USt-IdNr. oder die Steuernummer eintragen – eine davon ist "
+           "Pflicht auf der Rechnung."
+        << "vUstId";
+    QTest::newRow("Kundenname") << "Kundenname"
+                                << "Kunde: bitte den Namen eintragen."
+                                << "kName";
+    QTest::newRow("Position")
+        << "Position"
+        << "Bitte mindestens eine vollständige Position erfassen: Bezeichnung, Menge und Preis."
+        << "bezeichnung";
+}
+
 void TestVorschauAblauf::unvollstaendigMeldetOhneBeschaeftigt() {
+    QFETCH(QString, fehlt);
+    QFETCH(QString, feld);
     testhilfe::OeffnenHost host;
+    if (fehlt != QLatin1String("Firmendaten")) speichereVollesProfil();
     ErstellenSeite* s = seite();
-    // The buyer and a line are there, the seller's tax identifiers are not.
     fuelleAus(s);
-    QVERIFY(!s->zustand().entwurf());
+    erstellen_ui::EditorZustand& z = s->zustand();
+    if (fehlt == QLatin1String("Steuerkennung")) {
+        z.vUstId.clear();
+        z.vSteuernummer.clear();
+    } else if (fehlt == QLatin1String("Kundenname")) {
+        z.kName = QStringLiteral(" ");
+    } else if (fehlt == QLatin1String("Position")) {
+        z.positionen().first()->preis.clear();
+    }
+    s->aktualisieren();
+    QVERIFY(!z.entwurf());
+    // Scrolled down to the buttons, as the user is who presses them.
+    s->vorschauKnopf()->setFocus();
+    s->findChild<QScrollArea*>()->ensureWidgetVisible(s->vorschauKnopf());
     s->vorschauKnopf()->click();
-    QVERIFY(!s->zustand().beschaeftigt);
+    QVERIFY(!z.beschaeftigt);
     const auto m = testhilfe::meldung(s);
     QVERIFY(m);
-    QCOMPARE(m->text,
-             QStringLiteral("Bitte Firmendaten (mit USt-IdNr. oder Steuernummer), Kundenname und "
-                            "mindestens eine vollständige Position ausfüllen."));
+    QTEST(m->text, "meldung");
     QCOMPARE(m->dauerMs, 4000);
+    // The window's focus, also while another window is active.
+    QWidget* fokus = s->window()->focusWidget();
+    QVERIFY(fokus);
+    QCOMPARE(fokus->objectName(), feld);
+    QWidget* fenster = s->window();
+    const QRect notiz = gemeinsam::Kurzmeldung::von(fenster)->geometry();
+    for (QPushButton* k : {s->vorschauKnopf(), s->findChild<QPushButton*>("entwurfSpeichern")}) {
+        const QRect sichtbar = k->visibleRegion().boundingRect();
+        if (sichtbar.isEmpty()) continue;
+        QVERIFY2(!notiz.intersects(QRect(k->mapTo(fenster, sichtbar.topLeft()), sichtbar.size())),
+                 qPrintable(k->text()));
+    }
     QTest::qWait(50);
     QVERIFY(!QFileInfo::exists(ordner()));
     QVERIFY(host.rufe.isEmpty());

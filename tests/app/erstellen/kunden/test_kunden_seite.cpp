@@ -1,7 +1,9 @@
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -78,6 +80,8 @@ private Q_SLOTS:
     void importVorschauUndUebernehmen();
     void importHinweiseImKasten();
     void importAbbrechenAendertNichts();
+    void importTastenNehmenNichtsUngefragt_data();
+    void importTastenNehmenNichtsUngefragt();
     void importAbgelehnteDatei_data();
     void importAbgelehnteDatei();
     void importZuGrosseDateiWirdNichtGelesen();
@@ -342,6 +346,57 @@ void TestKundenSeite::importAbbrechenAendertNichts() {
     s->listenImportKnopf()->click();
     QCOMPARE(welt_->dialoge->oeffnenAnfragen.size(), 2);
     QVERIFY(!testhilfe::meldung(s).has_value());
+}
+
+// The preview as the keyboard meets it, as every question before something that
+// cannot be taken back: "Abbrechen" left of "Übernehmen", with the focus and the
+// only default; Return and Escape keep the stock, only Tab then Space takes over.
+void TestKundenSeite::importTastenNehmenNichtsUngefragt_data() {
+    QTest::addColumn<QList<QKeyCombination>>("tasten");
+    QTest::addColumn<bool>("uebernommen");
+    QTest::newRow("Return") << QList<QKeyCombination>{Qt::Key_Return} << false;
+    QTest::newRow("Enter") << QList<QKeyCombination>{Qt::Key_Enter} << false;
+    QTest::newRow("Leertaste") << QList<QKeyCombination>{Qt::Key_Space} << false;
+    QTest::newRow("Escape") << QList<QKeyCombination>{Qt::Key_Escape} << false;
+    QTest::newRow("Tab, Return") << QList<QKeyCombination>{Qt::Key_Tab, Qt::Key_Return} << false;
+    QTest::newRow("Tab, Leertaste") << QList<QKeyCombination>{Qt::Key_Tab, Qt::Key_Space} << true;
+}
+
+void TestKundenSeite::importTastenNehmenNichtsUngefragt() {
+    QFETCH(QList<QKeyCombination>, tasten);
+    QFETCH(bool, uebernommen);
+    KundenSeite* s = seite();
+    welt_->dialoge->dateien.push_back({dateiMit(csv(3))});
+    QString befund;
+    bool abbrechenLinks = false;
+    bool nochOffen = false;
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.wennDialog([&](QWidget* d) {
+        befund = testhilfe::pruefeSichereAntwort(d, QStringLiteral("Abbrechen"));
+        QAbstractButton* abbrechen = testhilfe::findeKnopf(d, QStringLiteral("Abbrechen"));
+        QAbstractButton* uebernehmen = testhilfe::findeKnopf(d, QStringLiteral("Übernehmen"));
+        abbrechenLinks = abbrechen && uebernehmen &&
+                         abbrechen->mapTo(d, QPoint()).x() < uebernehmen->mapTo(d, QPoint()).x();
+        testhilfe::tippe(d, tasten);
+        // Keys that answer nothing would leave the test waiting.
+        QTimer::singleShot(500, d, [&nochOffen, d] {
+            nochOffen = true;
+            if (auto* dialog = qobject_cast<QDialog*>(d)) dialog->reject();
+        });
+    });
+    s->leerImportKnopf()->click();
+    QTRY_VERIFY(fahrer.erledigt());
+    QCOMPARE(fahrer.titel(), QStringLiteral("3 Kunden gefunden"));
+    if (uebernommen) {
+        QVERIFY(!nochOffen);
+        QTRY_COMPARE(stamm().kunden().size(), 3);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(stamm().kunden().size(), 0);
+        QVERIFY(!testhilfe::meldung(s).has_value());
+    }
+    QCOMPARE(befund, QString());
+    QVERIFY(abbrechenLinks);
 }
 
 void TestKundenSeite::importAbgelehnteDatei_data() {

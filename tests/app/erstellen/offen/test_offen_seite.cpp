@@ -93,6 +93,8 @@ private Q_SLOTS:
     // Keyboard and assistive technology.
     void tastaturErreichtDieKnoepfe();
     void zeilenaktionenImZugangsbaum();
+    void zugangsbaumNachNeuaufbau_data();
+    void zugangsbaumNachNeuaufbau();
     void jedesBedienelementHatEinenNamen();
 
 private:
@@ -510,6 +512,44 @@ void TestOffenSeite::zeilenaktionenImZugangsbaum() {
     for (const ablage::AbgelegteRechnung& r : archiv().rechnungen())
         QCOMPARE(r.bezahltAm.has_value(), r.nummer == neu);
     QVERIFY(!zeile(neu));
+}
+
+// Whichever way the list was rebuilt, a screen reader meets every row under its
+// own name, as the eye does; it had read the rows before.
+void TestOffenSeite::zugangsbaumNachNeuaufbau_data() {
+    QTest::addColumn<QString>("weg");
+    QTest::newRow("Ausstellen, Reiterwechsel") << QStringLiteral("ausstellen");
+    QTest::newRow("Stornieren, Reiterwechsel") << QStringLiteral("stornieren");
+    QTest::newRow("Bezahlt") << QStringLiteral("bezahlt");
+    QTest::newRow("Nur Reiterwechsel") << QStringLiteral("reiter");
+}
+
+void TestOffenSeite::zugangsbaumNachNeuaufbau() {
+    QFETCH(QString, weg);
+    const QString erste = stelleAus(QDate(2026, 1, 10), QStringLiteral("Alt GmbH"));
+    stelleAus(QDate(2026, 2, 14), QStringLiteral("Mitte KG"));
+    OffenePostenSeite* s = seite();
+    erstellen_ui::PostenListe* liste = s->liste();
+    QCOMPARE(testhilfe::zeilenImBaum(liste).size(), 2);
+    QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
+
+    int erwartet = 2;
+    if (weg == QLatin1String("ausstellen")) {
+        stelleAus(QDate(2026, 3, 16), QStringLiteral("Neu AG"));
+        erwartet = 3;
+    } else if (weg == QLatin1String("stornieren")) {
+        const ablage::AbgelegteRechnung eintrag = archiv().rechnungen().first();
+        QVERIFY(archiv().storniereUndAblege(eintrag).ok());
+        erwartet = 1;
+    } else if (weg == QLatin1String("bezahlt")) {
+        QVERIFY(testhilfe::drueckeImBaum(testhilfe::imBaum(s, QAccessible::ListItem, erste),
+                                         QStringLiteral("Als bezahlt markieren")));
+        QTRY_COMPARE(s->modell().rowCount(), 1);
+        erwartet = 1;
+    }
+    melder_->setzeWert(melder_->wert() == 3 ? 1 : 3);
+    QTRY_COMPARE(s->modell().rowCount(), erwartet);
+    QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
 }
 
 void TestOffenSeite::jedesBedienelementHatEinenNamen() {

@@ -305,7 +305,16 @@ private Q_SLOTS:
             QAccessibleActionInterface::pressAction()));
         menueKnopf->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(s.exportMenue()->isVisible());
-        QAccessibleInterface* menue = QAccessible::queryAccessibleInterface(s.exportMenue());
+        // The entries stand in the tree under the button, where a reader walking
+        // the window meets them.
+        QAccessibleInterface* eintrag =
+            testhilfe::imBaum(&s, QAccessible::MenuItem, QStringLiteral("An die Kanzlei geben"));
+        QVERIFY(eintrag);
+        QAccessibleInterface* menue = eintrag->parent();
+        QVERIFY(menue);
+        QCOMPARE(menue->object(), s.exportMenue());
+        QCOMPARE(menueKnopf->child(0), menue);
+        QCOMPARE(menueKnopf->indexOfChild(menue), 0);
         QCOMPARE(testhilfe::kindernamen(menue, QAccessible::MenuItem),
                  (QStringList{"An die Kanzlei geben", "Für die Betriebsprüfung"}));
         QVERIFY(testhilfe::drueckeImBaum(menue, QStringLiteral("An die Kanzlei geben")));
@@ -855,7 +864,8 @@ private Q_SLOTS:
     }
 
     // Every segment shows what its store holds whenever it is shown, whichever
-    // way the store changed and the user came to the segment.
+    // way the store changed and the user came to the segment; a screen reader
+    // meets the same rows as the eye.
     void segmenteZeigenDenBestand_data() {
         QTest::addColumn<QString>("weg");
         QTest::newRow("Ausstellen, Reiterwechsel") << QStringLiteral("ausstellen");
@@ -877,9 +887,14 @@ private Q_SLOTS:
             s.segmente()->knopf(ansicht)->click();
             warte(s);
         };
+        // A screen reader has met every row of every list before the rebuild.
+        const QList<Kartenliste*> listen{s.rechnungsListe(), s.angebotsListe(), s.eingangsListe()};
         for (int ansicht :
-             {RechnungenSeite::angebote, RechnungenSeite::eingang, RechnungenSeite::ausgang})
+             {RechnungenSeite::angebote, RechnungenSeite::eingang, RechnungenSeite::ausgang}) {
             waehle(ansicht);
+            for (Kartenliste* liste : listen)
+                QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
+        }
         const auto pruefeAlle = [&] {
             for (int ansicht :
                  {RechnungenSeite::eingang, RechnungenSeite::angebote, RechnungenSeite::ausgang}) {
@@ -889,6 +904,9 @@ private Q_SLOTS:
                 QCOMPARE(s.angebotsListe()->model()->rowCount(), int(buch().angebote().size()));
                 QCOMPARE(s.eingangsListe()->model()->rowCount(),
                          int(eingangsbuch().belege().size()));
+                // ... and meets every row again, each under its own name.
+                for (Kartenliste* liste : listen)
+                    QCOMPARE(testhilfe::zeilenImBaum(liste), testhilfe::zeilenImModell(liste));
             }
             waehle(RechnungenSeite::eingang);
             QVERIFY2(

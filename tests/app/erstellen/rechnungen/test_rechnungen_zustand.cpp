@@ -158,10 +158,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("aktionen");
 
         const QString alle = QStringLiteral("umwandeln ablehnen loeschen");
-        QTest::newRow("offen, gültig bis zur letzten Sekunde")
-            << angebot(Angebotsstatus::offen) << QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59))
+        // Valid until 2.1.2027: as the offer book has it, it runs out once that
+        // day has begun.
+        QTest::newRow("offen, gültig am Vortag bis zur letzten Sekunde")
+            << angebot(Angebotsstatus::offen) << QDateTime(QDate(2027, 1, 1), QTime(23, 59, 59))
             << "gültig bis 2.1.2027" << int(Zeilenfarbe::gruen) << alle;
-        QTest::newRow("offen, abgelaufen ab Mitternacht danach")
+        QTest::newRow("offen, abgelaufen am Gültigkeitstag")
+            << angebot(Angebotsstatus::offen) << QDateTime(QDate(2027, 1, 2), QTime(0, 0, 1))
+            << "abgelaufen am 2.1.2027" << int(Zeilenfarbe::rot) << alle;
+        QTest::newRow("offen, abgelaufen am Abend des Gültigkeitstags")
+            << angebot(Angebotsstatus::offen) << QDateTime(QDate(2027, 1, 2), QTime(23, 59, 59))
+            << "abgelaufen am 2.1.2027" << int(Zeilenfarbe::rot) << alle;
+        QTest::newRow("offen, abgelaufen am Tag danach")
             << angebot(Angebotsstatus::offen) << um(2027, 1, 3) << "abgelaufen am 2.1.2027"
             << int(Zeilenfarbe::rot) << alle;
         auto angenommen = angebot(Angebotsstatus::angenommen);
@@ -175,6 +183,8 @@ private Q_SLOTS:
         QFETCH(Angebot, a);
         QFETCH(QDateTime, jetzt);
         const auto z = erstellen_ui::angebotsZeile(a, jetzt);
+        // The row says what the offer book says.
+        QCOMPARE(z.status.startsWith(QStringLiteral("abgelaufen")), a.abgelaufen(jetzt));
         QCOMPARE(z.titel, QStringLiteral("AN-2026-0001 · Kunde AG"));
         QCOMPARE(z.unter, QStringLiteral("1.190,00 € · 3.12.2026"));
         QTEST(z.status, "status");
