@@ -68,7 +68,10 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     Textfeld* plz = feld(&EditorZustand::kPlz, QStringLiteral("kPlz"),
                          pflichtBeschriftung(QStringLiteral("PLZ"), Wer::kaeufer, Feld::plz));
     plz->setFixedWidth(90);
-    land_->setFixedWidth(170);
+    // Wide enough for most names, narrower in a narrow window (a long name
+    // ends in "…" and shows whole in the list and the tooltip).
+    land_->setMinimumWidth(120);
+    land_->setMaximumWidth(170);
     connect(land_, &Landfeld::codeGewaehlt, this, [this](const QString& code) {
         if (code == z_.kLand) return;
         z_.kLand = code;
@@ -111,9 +114,13 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     ergPlz_->setFixedWidth(90);
     ergOrtReihe->addWidget(ergPlz_);
     ergOrtReihe->addWidget(ergOrt_, 1);
-    ergLand_->setFixedWidth(170);
-    ergOrtReihe->addWidget(ergLand_);
     ergSpalte->addLayout(ergOrtReihe);
+    // A row of its own: the country is often the only thing asked for.
+    auto* ergLandReihe = new QHBoxLayout;
+    ergLand_->setFixedWidth(170);
+    ergLandReihe->addWidget(ergLand_);
+    ergLandReihe->addStretch(1);
+    ergSpalte->addLayout(ergLandReihe);
     ergSpalte->addWidget(ergEmail_);
     ergSpalte->addWidget(ergUstId_);
     ergNotiz_->setObjectName(QStringLiteral("kundeErgaenzenNotiz"));
