@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <functional>
 #include <map>
@@ -65,6 +66,12 @@ inline Rechnung inland() {
     return grundrechnung({zeile(QStringLiteral("Beratung"), 1500, 999),
                           zeile(QStringLiteral("Fachbuch"), 2000, 2490, 700),
                           zeile(QStringLiteral("Wartung"), 3000, 12000)});
+}
+
+// A domestic line at 0 % beside one at 19 %, zero rated as issuing writes it.
+inline Rechnung nullsatz() {
+    return grundrechnung({zeile(QStringLiteral("Beratung"), 1500, 999),
+                          zeile(QStringLiteral("Fachbuch"), 2000, 2490, 0, QStringLiteral("Z"))});
 }
 
 inline Rechnung nurSteuernummer() {
@@ -196,6 +203,7 @@ inline const std::map<QString, std::function<Rechnung()>>& alle() {
     static const std::map<QString, std::function<Rechnung()>> tabelle{
         {QStringLiteral("inland 19 % und 7 % mit USt-IdNr."), inland},
         {QStringLiteral("nur Steuernummer"), nurSteuernummer},
+        {QStringLiteral("Nullsatz im Inland"), nullsatz},
         {QStringLiteral("Kleinunternehmer"), kleinunternehmer},
         {QStringLiteral("Reverse Charge"), reverseCharge},
         {QStringLiteral("Drittland"), drittland},
@@ -312,6 +320,113 @@ inline QString schemaFehler(const QByteArray& xml, const QString& schema) {
     const QString ausgabe = QString::fromUtf8(xmllint.readAllStandardError());
     if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0) return ausgabe;
     return {};
+}
+
+// The EN 16931 code rules that everyday input can break, checked on the written
+// XML of either syntax, in the form the official rule set states them. Gives
+// the codes of the broken rules, each with where: "BR-S-05 Zeile 1".
+//   BR-S-05  a line of category S has a rate above 0
+//   BR-Z-05  a line of category Z has the rate 0
+//   BR-Z-01  lines of category Z have exactly one breakdown group Z
+//   BR-O-02  an invoice with a line O carries no VAT id of seller or buyer
+//   BR-CO-09 every VAT id starts with a country prefix (ISO 3166-1, or EL)
+//   BR-CL-14 every country is an ISO 3166-1 alpha-2 code
+inline QStringList regelbrueche(const QByteArray& xml) {
+    QDomDocument doc;
+    if (!doc.setContent(xml, true)) return {QStringLiteral("kein XML")};
+    const bool cii = doc.documentElement().localName() == u"CrossIndustryInvoice";
+    // Every descendant with this local name, in document order.
+    const std::function<void(const QDomElement&, const QString&, QList<QDomElement>&)> sammle =
+        [&sammle](const QDomElement& in, const QString& name, QList<QDomElement>& liste) {
+            for (QDomElement k = in.firstChildElement(); !k.isNull(); k = k.nextSiblingElement()) {
+                if (k.localName() == name) liste << k;
+                sammle(k, name, liste);
+            }
+        };
+    const auto alle = [&sammle](const QDomElement& in, const QString& name) {
+        QList<QDomElement> liste;
+        sammle(in, name, liste);
+        return liste;
+    };
+    const auto kind = [](const QDomElement& e, const QString& name) {
+        for (QDomElement k = e.firstChildElement(); !k.isNull(); k = k.nextSiblingElement())
+            if (k.localName() == name) return k;
+        return QDomElement();
+    };
+    const auto iso = [](const QString& code) {
+        return QLocale::codeToTerritory(code) != QLocale::AnyTerritory && code.size() == 2 &&
+               code == code.toUpper();
+    };
+    const QDomElement wurzel = doc.documentElement();
+    QStringList brueche;
+    // Lines: category and rate.
+    QStringList zeilenKategorien;
+    const QList<QDomElement> zeilen =
+        alle(wurzel, cii ? QStringLiteral("IncludedSupplyChainTradeLineItem")
+                         : QStringLiteral("InvoiceLine"));
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        QDomElement steuer;
+        if (cii) {
+            steuer = kind(kind(zeilen[i], QStringLiteral("SpecifiedLineTradeSettlement")),
+                          QStringLiteral("ApplicableTradeTax"));
+        } else {
+            steuer = kind(kind(zeilen[i], QStringLiteral("Item")),
+                          QStringLiteral("ClassifiedTaxCategory"));
+        }
+        const QString kat =
+            kind(steuer, cii ? QStringLiteral("CategoryCode") : QStringLiteral("ID")).text();
+        const QDomElement satzElement =
+            kind(steuer, cii ? QStringLiteral("RateApplicablePercent") : QStringLiteral("Percent"));
+        const double satz = satzElement.text().toDouble();
+        zeilenKategorien << kat;
+        const QString wo = QStringLiteral(" Zeile %1").arg(i + 1);
+        if (kat == u"S" && !(satz > 0)) brueche << QStringLiteral("BR-S-05") + wo;
+        if (kat == u"Z" && (satzElement.isNull() || satz != 0))
+            brueche << QStringLiteral("BR-Z-05") + wo;
+    }
+    // Breakdown groups of category Z.
+    int zGruppen = 0;
+    if (cii) {
+        const QDomElement abrechnung =
+            alle(wurzel, QStringLiteral("ApplicableHeaderTradeSettlement")).value(0);
+        for (QDomElement k = abrechnung.firstChildElement(); !k.isNull();
+             k = k.nextSiblingElement())
+            if (k.localName() == u"ApplicableTradeTax" &&
+                kind(k, QStringLiteral("CategoryCode")).text() == u"Z")
+                ++zGruppen;
+    } else {
+        for (const QDomElement& g : alle(wurzel, QStringLiteral("TaxSubtotal")))
+            if (kind(kind(g, QStringLiteral("TaxCategory")), QStringLiteral("ID")).text() == u"Z")
+                ++zGruppen;
+    }
+    if (zeilenKategorien.contains(QStringLiteral("Z")) && zGruppen != 1)
+        brueche << QStringLiteral("BR-Z-01");
+    // VAT ids: UBL under the scheme VAT, CII with schemeID VA.
+    QStringList ustIds;
+    if (cii) {
+        for (const QDomElement& reg : alle(wurzel, QStringLiteral("SpecifiedTaxRegistration"))) {
+            const QDomElement id = kind(reg, QStringLiteral("ID"));
+            if (id.attribute(QStringLiteral("schemeID")) == u"VA") ustIds << id.text();
+        }
+    } else {
+        for (const QDomElement& schema : alle(wurzel, QStringLiteral("PartyTaxScheme")))
+            if (kind(kind(schema, QStringLiteral("TaxScheme")), QStringLiteral("ID")).text() ==
+                u"VAT")
+                ustIds << kind(schema, QStringLiteral("CompanyID")).text();
+    }
+    for (const QString& id : ustIds) {
+        const QString praefix = id.left(2);
+        if (!iso(praefix) && praefix != u"EL") brueche << QStringLiteral("BR-CO-09 ") + id;
+    }
+    if (zeilenKategorien.contains(QStringLiteral("O")) && !ustIds.isEmpty())
+        brueche << QStringLiteral("BR-O-02");
+    // Countries.
+    for (const QDomElement& land :
+         alle(wurzel, cii ? QStringLiteral("CountryID") : QStringLiteral("IdentificationCode"))) {
+        if (!cii && land.parentNode().toElement().localName() != u"Country") continue;
+        if (!iso(land.text())) brueche << QStringLiteral("BR-CL-14 ") + land.text();
+    }
+    return brueche;
 }
 
 // For a local check with the official rules: when KONTIVO_XML_AUSGABE names a

@@ -45,7 +45,10 @@ QPushButton* knopfMitText(const QWidget& w, const QString& text) {
 bool tippe(QWidget& wurzel, const QString& name, const QString& text) {
     QWidget* feld = nullptr;
     for (QWidget* w : wurzel.findChildren<QWidget*>(name)) {
-        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
+        // A list (the country) is chosen by typing the start of an entry, as a
+        // user does on a closed drop-down.
+        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                               qobject_cast<QComboBox*>(w))) {
             feld = w;
             break;
         }

@@ -115,7 +115,7 @@ void schritt4Rechnungsarten(Reise& r) {
                                                 {"kStrasse", "Bahnhofstraße 12"},
                                                 {"kPlz", "6020"},
                                                 {"kOrt", "Innsbruck"},
-                                                {"kLand", "AT"},
+                                                {"kLand", "Österreich"},
                                                 {"kUstId", "ATU13585627"},
                                                 {"kEmail", "buchhaltung@gruber.at"}})
         QVERIFY2(tippe(e, QString::fromLatin1(name), QString::fromUtf8(wert)), name);

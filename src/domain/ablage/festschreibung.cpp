@@ -96,6 +96,10 @@ QByteArray Rechnung::ausstellen(Nummernkreis& kreis) {
         bereinige(p.bez);
         bereinige(p.einheit);
         bereinige(p.kat);
+        // Offers, recurring templates and invoices archived before the zero
+        // rate had its own category hold "S" at 0 %; whatever is issued now,
+        // their cancellations too, is written as the rules accept it.
+        p.kat = kategorieZumSatz(p.kat, p.satz);
     }
     for (std::optional<QString>* t : {&leitwegId, &kaeuferReferenz, &iban, &referenzAuf}) {
         bereinige(*t);

@@ -1,5 +1,6 @@
 #include "domain/bestaende/kunden.h"
 
+#include "domain/grundlagen/codetabelle.h"
 #include "domain/grundlagen/speicher_bestand.h"
 
 namespace kunden {
@@ -69,7 +70,10 @@ modell::Partei Kunde::alsPartei() const {
     p.strasse = strasse;
     p.plz = plz;
     p.ort = ort;
-    p.land = land;
+    // A country stored as a name ("Österreich", "UK") before the editor offered
+    // a list goes on the invoice as its code where the name is unambiguous;
+    // any other text stays, and issuing asks for the country.
+    p.land = codetabelle::landescodeAus(land).value_or(land);
     p.ustId = ustId;
     p.email = email;
     p.kennung = kundennummer;
@@ -164,6 +168,9 @@ std::optional<QString> Kundenstamm::ergaenze(const QString& kundennummer,
         if (ergaenzung.ort) k.ort = *ergaenzung.ort;
         if (ergaenzung.email)
             k.email = ergaenzung.email->isEmpty() ? std::nullopt : ergaenzung.email;
+        if (ergaenzung.land) k.land = *ergaenzung.land;
+        if (ergaenzung.ustId)
+            k.ustId = ergaenzung.ustId->isEmpty() ? std::nullopt : ergaenzung.ustId;
         ++aenderungen_;
         return speichern();
     }

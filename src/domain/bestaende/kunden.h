@@ -29,7 +29,8 @@ struct Kunde {
     static Kunde vonJson(const speicher::Json& objekt);
     speicher::Json toJson() const;
 
-    // The customer as the buyer of an invoice, fields taken as stored.
+    // The customer as the buyer of an invoice, fields taken as stored but for a
+    // country stored as an unambiguous name, which becomes its code.
     modell::Partei alsPartei() const;
 
     bool operator==(const Kunde&) const = default;
@@ -52,6 +53,8 @@ struct Ergaenzung {
     std::optional<QString> plz{};
     std::optional<QString> ort{};
     std::optional<QString> email{};
+    std::optional<QString> land{};   // a country code in place of a name
+    std::optional<QString> ustId{};  // corrected; empty removes it
 };
 
 // The outcome of taking over imported customers.

@@ -5,6 +5,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "domain/grundlagen/codetabelle.h"
+
 namespace kundenimport {
 
 namespace {
@@ -35,21 +37,6 @@ const std::array<Synonyme, 8> kSynonyme{{
     {"fremdnummer",
      {"kundennummer", "nummer", "kdnr", "kundennr", "customernumber", "number", "id", "debitor",
       "debitorennummer"}},
-}};
-
-struct Land {
-    const char* name;  // upper case
-    const char* code;
-};
-
-const std::array<Land, 25> kLaender{{
-    {"DEUTSCHLAND", "DE"}, {"GERMANY", "DE"},     {"ÖSTERREICH", "AT"}, {"AUSTRIA", "AT"},
-    {"SCHWEIZ", "CH"},     {"SWITZERLAND", "CH"}, {"SUISSE", "CH"},     {"NIEDERLANDE", "NL"},
-    {"NETHERLANDS", "NL"}, {"FRANKREICH", "FR"},  {"FRANCE", "FR"},     {"ITALIEN", "IT"},
-    {"ITALIA", "IT"},      {"ITALY", "IT"},       {"SPANIEN", "ES"},    {"ESPAÑA", "ES"},
-    {"SPAIN", "ES"},       {"POLEN", "PL"},       {"POLSKA", "PL"},     {"POLAND", "PL"},
-    {"BELGIEN", "BE"},     {"BELGIUM", "BE"},     {"LUXEMBURG", "LU"},  {"DÄNEMARK", "DK"},
-    {"TSCHECHIEN", "CZ"},
 }};
 
 const QString kOhneDatenzeilen = QStringLiteral(
@@ -174,13 +161,14 @@ std::optional<QString> feldFuer(const QString& kopfzelle) {
     return std::nullopt;
 }
 
+// A file without a country means a German customer. A code or name that can
+// only mean one country gives its code ("UK" the United Kingdom's GB); any other
+// text is kept as the file has it, so the editor asks for the country before the
+// customer's first invoice instead of a country being guessed.
 QString landcode(const QString& text) {
     const QString wert = text.trimmed().toUpper();
-    if (wert.size() == 2) return wert;
-    for (const Land& l : kLaender) {
-        if (wert == QString::fromUtf8(l.name)) return QString::fromUtf8(l.code);
-    }
-    return QStringLiteral("DE");
+    if (wert.isEmpty()) return QStringLiteral("DE");
+    return codetabelle::landescodeAus(wert).value_or(wert);
 }
 
 // ---- CSV -------------------------------------------------------------------------

@@ -18,7 +18,7 @@ struct Importkunde {
     QString strasse;
     QString plz;
     QString ort;
-    QString land = QStringLiteral("DE");  // two characters
+    QString land = QStringLiteral("DE");  // a country code, or the text of the file
     std::optional<QString> ustId;         // never empty
     std::optional<QString> email;         // never empty
 

@@ -793,7 +793,8 @@ Eingangsergebnis liesEingang(const QByteArray& bytes, const QString& name) {
         e.anhangName = anhang;
     }
     e.befunde = pruefkern::pflicht14(*e.rechnung) + pruefkern::rechenpruefung(*e.rechnung) +
-                pruefkern::b2gPruefung(*e.rechnung) + pruefkern::steuerfallPruefung(*e.rechnung);
+                pruefkern::b2gPruefung(*e.rechnung) + pruefkern::steuerfallPruefung(*e.rechnung) +
+                pruefkern::codepruefung(*e.rechnung);
     e.ampel = pruefkern::ampelAus(e.befunde);
     e.name = name;
     e.bytes = bytes;

@@ -110,15 +110,15 @@ void vereinbarung(Xe& transaktion, const Rechnung& r, bool nichtSteuerbar) {
     partei(v, QStringLiteral("ram:BuyerTradeParty"), r.kaeufer, false, nichtSteuerbar);
 }
 
-// The schema requires the delivery element, and an empty element is rejected. For
-// a service period the period's last day is when the service was rendered, so it
-// stands as the delivery date there.
+// The schema requires the delivery element. With a service period the period
+// alone says when the service was rendered, as in the archived UBL, which has no
+// delivery date then; the element stays empty rather than state a date the user
+// never gave (the period's end may lie after the issue date).
 void lieferung(Xe& transaktion, const Rechnung& r) {
-    QDate tag = r.leistungsdatum.value_or(r.datum);
-    if (r.leistungVon || r.leistungBis) tag = r.leistungBis.value_or(*r.leistungVon);
-    datum(transaktion.e(QStringLiteral("ram:ApplicableHeaderTradeDelivery"))
-              .e(QStringLiteral("ram:ActualDeliverySupplyChainEvent")),
-          QStringLiteral("ram:OccurrenceDateTime"), tag);
+    Xe& lieferung = transaktion.e(QStringLiteral("ram:ApplicableHeaderTradeDelivery"));
+    if (r.leistungVon || r.leistungBis) return;
+    datum(lieferung.e(QStringLiteral("ram:ActualDeliverySupplyChainEvent")),
+          QStringLiteral("ram:OccurrenceDateTime"), r.leistungsdatum.value_or(r.datum));
 }
 
 void abrechnung(Xe& transaktion, const Rechnung& r) {

@@ -190,6 +190,16 @@ Steuergruppe ublGruppe(const Leser& l, El teil) {
     };
 }
 
+// The party's VAT id (BT-31, BT-48): the tax registration under the scheme
+// "VAT"; a tax number stands under another scheme.
+std::optional<QString> ublUstId(const Leser& l, El partei) {
+    for (const El schema : l.direkteKinder(partei, nsCac, "PartyTaxScheme")) {
+        if (l.text(schema, {{nsCac, "TaxScheme"}, {nsCbc, "ID"}}) == QStringLiteral("VAT"))
+            return l.text(schema, {{nsCbc, "CompanyID"}});
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<qint64> cent(const std::optional<QString>& text) {
@@ -494,6 +504,9 @@ GeleseneRechnung parseCii(const XmlDokument& dokument) {
     const El kaeufer = l.erstes(vereinbarung, nsRam, "BuyerTradeParty");
     r.kaeuferName = l.text(kaeufer, {{nsRam, "Name"}});
     r.kaeuferSteuerId = l.text(kaeufer, {{nsRam, "SpecifiedTaxRegistration"}, {nsRam, "ID"}});
+    r.kaeuferLand = l.text(kaeufer, {{nsRam, "PostalTradeAddress"}, {nsRam, "CountryID"}});
+    if (const auto kennungen = l.direkteKinder(verkaeufer, nsRam, "ID"); !kennungen.isEmpty())
+        r.verkaeuferKennung = l.text(kennungen.first(), {});
 
     r.lieferdatum = ciiDatum(l.text(vorgang, {{nsRam, "ApplicableHeaderTradeDelivery"},
                                               {nsRam, "ActualDeliverySupplyChainEvent"},
@@ -529,7 +542,11 @@ GeleseneRechnung parseCii(const XmlDokument& dokument) {
         const El abrechnungZeile = l.erstes(zeile, nsRam, "SpecifiedLineTradeSettlement");
         Position p{.netto = cent(l.text(abrechnungZeile,
                                         {{nsRam, "SpecifiedTradeSettlementLineMonetarySummation"},
-                                         {nsRam, "LineTotalAmount"}}))};
+                                         {nsRam, "LineTotalAmount"}})),
+                   .kat = l.text(abrechnungZeile,
+                                 {{nsRam, "ApplicableTradeTax"}, {nsRam, "CategoryCode"}}),
+                   .satz = satz(l.text(abrechnungZeile, {{nsRam, "ApplicableTradeTax"},
+                                                         {nsRam, "RateApplicablePercent"}}))};
         const auto zeitraeumeZeile =
             l.direkteKinder(abrechnungZeile, nsRam, "BillingSpecifiedPeriod");
         if (!zeitraeumeZeile.isEmpty()) {
@@ -571,6 +588,11 @@ GeleseneRechnung parseUbl(const XmlDokument& dokument) {
     const El kaeufer = l.pfad(wurzel, {{nsCac, "AccountingCustomerParty"}, {nsCac, "Party"}});
     r.kaeuferName = l.text(kaeufer, {{nsCac, "PartyLegalEntity"}, {nsCbc, "RegistrationName"}});
     r.kaeuferSteuerId = l.text(kaeufer, {{nsCac, "PartyTaxScheme"}, {nsCbc, "CompanyID"}});
+    r.verkaeuferUstId = ublUstId(l, verkaeufer);
+    r.kaeuferUstId = ublUstId(l, kaeufer);
+    r.kaeuferLand = l.text(
+        kaeufer, {{nsCac, "PostalAddress"}, {nsCac, "Country"}, {nsCbc, "IdentificationCode"}});
+    r.verkaeuferKennung = l.text(verkaeufer, {{nsCac, "PartyIdentification"}, {nsCbc, "ID"}});
 
     const El summen = l.erstes(wurzel, nsCac, "LegalMonetaryTotal");
     r.summePositionen = cent(l.text(summen, {{nsCbc, "LineExtensionAmount"}}));
@@ -588,7 +610,13 @@ GeleseneRechnung parseUbl(const XmlDokument& dokument) {
 
     for (const char* art : {"InvoiceLine", "CreditNoteLine"}) {
         for (const El zeile : l.direkteKinder(wurzel, nsCac, art)) {
-            Position p{.netto = cent(l.text(zeile, {{nsCbc, "LineExtensionAmount"}}))};
+            Position p{
+                .netto = cent(l.text(zeile, {{nsCbc, "LineExtensionAmount"}})),
+                .kat = l.text(zeile,
+                              {{nsCac, "Item"}, {nsCac, "ClassifiedTaxCategory"}, {nsCbc, "ID"}}),
+                .satz = satz(l.text(
+                    zeile,
+                    {{nsCac, "Item"}, {nsCac, "ClassifiedTaxCategory"}, {nsCbc, "Percent"}}))};
             // Only the line's own period: a sub-line's period further down is not the line's.
             const auto zeitraeumeZeile = l.direkteKinder(zeile, nsCac, "InvoicePeriod");
             if (!zeitraeumeZeile.isEmpty()) {

@@ -32,6 +32,8 @@ struct Position {
     std::optional<qint64> netto;
     std::optional<QString> zeitraumVon;  // as the document-level period is read
     std::optional<QString> zeitraumBis;
+    std::optional<QString> kat;  // the line's VAT category code (BT-151)
+    std::optional<double> satz;  // the line's VAT rate in percent (BT-152)
     bool operator==(const Position&) const = default;
 };
 
@@ -61,6 +63,16 @@ struct GeleseneRechnung {
     std::optional<qint64> zahlbetrag;
     QList<Steuergruppe> steuergruppen;
     QList<Position> positionen;
+    // Read for the code rules: the VAT ids as such (BT-31, BT-48; the first tax
+    // registrations above may be tax numbers), the buyer's country (BT-55), and
+    // the seller's first party identifier (BT-29), which an invoice not subject
+    // to VAT uses for the seller's VAT id (it may not carry it as BT-31).
+    // UBL only for the VAT ids: CII tells a VAT id from a tax number by an
+    // attribute the reader does not keep.
+    std::optional<QString> verkaeuferUstId;
+    std::optional<QString> kaeuferUstId;
+    std::optional<QString> kaeuferLand;
+    std::optional<QString> verkaeuferKennung;
     bool operator==(const GeleseneRechnung&) const = default;
 };
 
@@ -160,12 +172,17 @@ std::optional<qint64> cent(const std::optional<QString>& text);
 
 // ---- Checks ------------------------------------------------------------------
 // Calling order: pflicht14, rechenpruefung, b2gPruefung, steuerfallPruefung,
-// concatenated; then ampelAus over the whole list.
+// codepruefung, concatenated; then ampelAus over the whole list.
 
 QList<Befund> pflicht14(const GeleseneRechnung& r);           // 8 findings
 QList<Befund> rechenpruefung(const GeleseneRechnung& r);      // BR-CO-10/15/16/17
 QList<Befund> b2gPruefung(const GeleseneRechnung& r);         // 1 finding, BT-10
 QList<Befund> steuerfallPruefung(const GeleseneRechnung& r);  // 0 to 4 notices
+// The EN 16931 code rules receivers' validators reject an invoice for: a line at
+// the standard rate with 0 % (BR-S-05), a VAT id without its country prefix
+// (BR-CO-09), a country that is no ISO 3166-1 code (BR-CL-14). Errors only; an
+// invoice that keeps them has no finding here.
+QList<Befund> codepruefung(const GeleseneRechnung& r);
 Ampel ampelAus(const QList<Befund>& befunde);
 
 // VAT of `cents` at `basisPunkte` (1900 = 19 %), rounded half away from zero.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/codetabelle.h"
 #include "domain/grundlagen/textformen.h"
 
 namespace pruefkern {
@@ -55,6 +56,20 @@ qint64 basisPunkte(double satz) {
     return static_cast<qint64>(p);
 }
 
+bool nichtSteuerbar(const GeleseneRechnung& r) {
+    const QString o = QStringLiteral("O");
+    return std::any_of(r.steuergruppen.cbegin(), r.steuergruppen.cend(),
+                       [&](const Steuergruppe& g) { return g.kat == o; }) ||
+           std::any_of(r.positionen.cbegin(), r.positionen.cend(),
+                       [&](const Position& p) { return p.kat == o; });
+}
+
+// The form of a VAT id: a country prefix, then letters and digits only.
+bool istUstIdForm(const QString& id) {
+    return id.size() >= 4 && codetabelle::hatLaenderpraefix(id) &&
+           std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 struct Pflichtzeile {
     const char* code;
     const char* label;
@@ -68,7 +83,14 @@ const QList<Pflichtzeile>& pflichtzeilen() {
         {"BT-27", "Name des leistenden Unternehmers",
          [](const auto& r) { return r.verkaeuferName.has_value(); }},
         {"BT-31", "USt-IdNr. oder Steuernummer des Leistenden",
-         [](const auto& r) { return r.verkaeuferSteuerId.has_value(); }},
+         [](const GeleseneRechnung& r) {
+             if (r.verkaeuferSteuerId) return true;
+             // An invoice not subject to VAT may not state the seller's VAT id
+             // as such (BR-O-02); a seller without a tax number names it as
+             // its identifier, and there it is on the invoice. Any other
+             // identifier (a GLN, a customer number) is no tax id.
+             return nichtSteuerbar(r) && r.verkaeuferKennung && istUstIdForm(*r.verkaeuferKennung);
+         }},
         {"BT-44", "Name des Leistungsempfängers",
          [](const auto& r) { return r.kaeuferName.has_value(); }},
         {"BT-72", "Zeitpunkt oder Zeitraum der Lieferung/Leistung",
@@ -334,6 +356,43 @@ QList<Befund> steuerfallPruefung(const GeleseneRechnung& r) {
                                   "nicht Teil dieser Prüfung."),
                    QStringLiteral("§ 3a UStG")));
     }
+    return liste;
+}
+
+QList<Befund> codepruefung(const GeleseneRechnung& r) {
+    QList<Befund> liste;
+    for (qsizetype i = 0; i < r.positionen.size(); ++i) {
+        const Position& p = r.positionen[i];
+        if (p.kat == QStringLiteral("S") && p.satz && *p.satz == 0.0) {
+            liste.append(befund(Sev::fehler, "BR-S-05",
+                                QStringLiteral("Position %1: Normalsatz (S) mit 0 % – ein "
+                                               "Umsatz zum Nullsatz gehört in die Kategorie "
+                                               "Z, sonst weisen Prüfprogramme die Rechnung "
+                                               "zurück.")
+                                    .arg(i + 1),
+                                QStringLiteral("EN 16931 BR-S-05")));
+        }
+    }
+    const auto ustId = [&](const std::optional<QString>& id, const QString& wessen) {
+        if (!id || codetabelle::hatLaenderpraefix(*id)) return;
+        liste.append(befund(Sev::fehler, "BR-CO-09",
+                            QStringLiteral("USt-IdNr. %1 (%2) beginnt nicht mit dem "
+                                           "Länderkürzel nach ISO 3166-1.")
+                                .arg(wessen, *id),
+                            QStringLiteral("EN 16931 BR-CO-09")));
+    };
+    ustId(r.verkaeuferUstId, QStringLiteral("des Ausstellers"));
+    ustId(r.kaeuferUstId, QStringLiteral("des Empfängers"));
+    const auto land = [&](const std::optional<QString>& code, const QString& wessen) {
+        if (!code || codetabelle::istLandescode(*code)) return;
+        liste.append(befund(Sev::fehler, "BR-CL-14",
+                            QStringLiteral("Land %1 („%2\") ist kein Ländercode nach "
+                                           "ISO 3166-1 (z. B. DE).")
+                                .arg(wessen, *code),
+                            QStringLiteral("EN 16931 BR-CL-14")));
+    };
+    land(r.verkaeuferLand, QStringLiteral("des Ausstellers"));
+    land(r.kaeuferLand, QStringLiteral("des Empfängers"));
     return liste;
 }
 

@@ -304,6 +304,11 @@ QStringList Rechnung::hinweise() const {
 
 // ---- Amount texts and German number input -------------------------------------
 
+QString kategorieZumSatz(const QString& kat, int satz) {
+    if (kat == u"S" && satz == 0) return QStringLiteral("Z");
+    return kat;
+}
+
 QString zweiDezimalen(qint64 cent) {
     const quint64 betrag = betragVon(cent);
     return (cent < 0 ? QStringLiteral("-") : QString()) + QString::number(betrag / 100) +

@@ -79,7 +79,7 @@ struct Position {
     QString einheit = QStringLiteral("C62");  // UN/ECE Rec. 20 unit code
     qint64 preis = 0;                         // net unit price in cents
     int satz = 0;                             // VAT rate in basis points
-    QString kat = QStringLiteral("S");        // VAT category: "S", "AE", "O", "E"
+    QString kat = QStringLiteral("S");        // VAT category: "S", "Z", "AE", "O", "E"
 
     // Line net in cents: menge × preis / 1000, rounded half away from zero.
     qint64 nettoCent() const;
@@ -205,6 +205,13 @@ public:
 private:
     QList<Position> positionen_;
 };
+
+// ---- VAT categories ------------------------------------------------------------
+
+// The category a line is written with: a taxable line at 0 % is zero rated ("Z"),
+// since the e-invoice rules allow the standard rate ("S") only above 0 %. Every
+// other category stays as it is.
+QString kategorieZumSatz(const QString& kat, int satz);
 
 // ---- Amount texts and German number input -------------------------------------
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "domain/grundlagen/codetabelle.h"
+
 namespace pflichtangaben {
 
 namespace {
@@ -59,13 +61,49 @@ Fehlend fund(Wer wer, Feld feld, const char16_t* text, const char16_t* bezeichnu
     return Fehlend{wer, feld, QString::fromUtf16(text), QString::fromUtf16(bezeichnung)};
 }
 
+// The country and the VAT id as the e-invoice rules read them: a country is
+// one of the ISO codes ("Deutschland" or "uk" is rejected), a VAT id starts
+// with the prefix of its country. Neither is completed on a guess: the user
+// knows which country and which number are meant.
+QList<Fehlend> codeangaben(const modell::Partei& partei, Wer wer, bool ustIdImBeleg) {
+    QList<Fehlend> fehlt;
+    const bool firma = wer == Wer::verkaeufer;
+    if (!codetabelle::istLandescode(partei.land.trimmed())) {
+        fehlt << Fehlend{
+            wer, Feld::land,
+            (firma ? QStringLiteral("Firmendaten: ") : QStringLiteral("Kunde: ")) +
+                QStringLiteral("bitte das Land aus der Liste wählen – die "
+                               "E-Rechnung verlangt den Ländercode (z. B. DE)."),
+            firma ? QStringLiteral("Land der Firma") : QStringLiteral("Land des Kunden")};
+    }
+    if (ustIdImBeleg && !leer(partei.ustId) && !codetabelle::hatLaenderpraefix(*partei.ustId)) {
+        fehlt << Fehlend{
+            wer, firma ? Feld::steuerkennung : Feld::ustId,
+            (firma ? QStringLiteral("Firmendaten: die USt-IdNr. „%1\" ")
+                   : QStringLiteral("Kunde: die USt-IdNr. „%1\" "))
+                    .arg(partei.ustId->trimmed()) +
+                QStringLiteral("beginnt nicht mit dem Länderkürzel – bitte vollständig eintragen "
+                               "(z. B. DE123456789), sonst lehnt die E-Rechnung sie ab."),
+            firma ? QStringLiteral("USt-IdNr. der Firma mit Länderkürzel")
+                  : QStringLiteral("USt-IdNr. des Kunden mit Länderkürzel")};
+    }
+    return fehlt;
+}
+
+bool hatNichtSteuerbarePosition(const modell::Rechnung& r) {
+    for (const modell::Position& p : r.positionen())
+        if (p.kat == u"O") return true;
+    return false;
+}
+
 }  // namespace
 
-QList<Fehlend> pruefePartei(const modell::Partei& partei, Wer wer) {
+QList<Fehlend> pruefePartei(const modell::Partei& partei, Wer wer, bool ustIdImBeleg) {
     QList<Fehlend> fehlt;
     for (const Parteipflicht& p : parteipflichten)
         if (p.wer == wer && leer(p.wert(partei)))
             fehlt << fund(p.wer, p.feld, p.text, p.bezeichnung);
+    fehlt << codeangaben(partei, wer, ustIdImBeleg);
     return fehlt;
 }
 
@@ -95,8 +133,12 @@ QList<Fehlend> pruefe(const modell::Rechnung& r) {
                       u"Gutschrift: bitte die Nummer der Rechnung angeben, die korrigiert wird — "
                       u"die Zuordnung ist Pflicht.",
                       u"Nummer der korrigierten Rechnung");
-    fehlt << pruefePartei(r.verkaeufer, Wer::verkaeufer);
-    fehlt << pruefePartei(r.kaeufer, Wer::kaeufer);
+    // An invoice not subject to German VAT carries no buyer VAT id, and the
+    // seller's only where it stands in for a missing tax number.
+    const bool nichtSteuerbar = hatNichtSteuerbarePosition(r);
+    fehlt << pruefePartei(r.verkaeufer, Wer::verkaeufer,
+                          !nichtSteuerbar || leer(r.verkaeufer.steuernummer));
+    fehlt << pruefePartei(r.kaeufer, Wer::kaeufer, !nichtSteuerbar);
     if (r.leistungVon && r.leistungBis && *r.leistungBis < *r.leistungVon)
         fehlt << fund(Wer::beleg, Feld::leistungszeitraum,
                       u"Leistungszeitraum: das Ende liegt vor dem Beginn – bitte die beiden Daten "

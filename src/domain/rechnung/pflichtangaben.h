@@ -32,6 +32,7 @@ enum class Feld {
     ort,
     telefon,
     email,
+    land,               // a country code of ISO 3166-1
     positionen,         // at least one line
     rechnungsbezug,     // the number a credit note corrects
     leistungszeitraum,  // a service period whose end lies before its start
@@ -53,14 +54,17 @@ struct Fehlend {
 // Everything the invoice lacks for issuing, in the order the user fills the
 // editor: seller name and tax id, buyer name, a line, the buyer's VAT id under
 // reverse charge, a credit note's reference, then what the XRechnung rules
-// require of the seller (postcode, city, phone, e-mail) and of the buyer
-// (postcode, city, e-mail), and a service period in the right order. Empty when the
-// invoice may be numbered. Blank texts count as missing.
+// require of the seller (postcode, city, phone, e-mail, a country code, a VAT id
+// with its country prefix) and of the buyer (postcode, city, e-mail, a country
+// code, a VAT id with its country prefix), and a service period in the right
+// order. Empty when the invoice may be numbered. Blank texts count as missing.
 QList<Fehlend> pruefe(const modell::Rechnung& entwurf);
 
 // Only the party fields of the table above, for a party alone (a stored
-// customer about to become the buyer).
-QList<Fehlend> pruefePartei(const modell::Partei& partei, Wer wer);
+// customer about to become the buyer). `ustIdImBeleg`: whether the party's VAT
+// id will be written into the e-invoice (an invoice not subject to German VAT
+// leaves the buyer's out), so that it must carry its country prefix.
+QList<Fehlend> pruefePartei(const modell::Partei& partei, Wer wer, bool ustIdImBeleg = true);
 
 // Whether issuing always requires the field of that party (for the "*" of the
 // editor's labels). The buyer's VAT id, required under reverse charge only,

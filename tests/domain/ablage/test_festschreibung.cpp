@@ -320,6 +320,36 @@ private Q_SLOTS:
         QCOMPARE(kreis.stand().value(2025), 8);
     }
 
+    // A taxable line at 0 % is issued zero rated, line and breakdown alike; an
+    // invoice archived with "S" at 0 % keeps its lines until it is cancelled,
+    // and its cancellation, a document of its own, is issued as the rules
+    // accept it, at the same 0 %.
+    void nullsatzWirdAlsNullsatzkategorieAusgestellt() {
+        Rechnung r = entwurf();
+        QList<modell::Position> zeilen = r.positionen();
+        zeilen[1].satz = 0;
+        r.setzePositionen(zeilen);
+        Nummernkreis kreis = kreisMitKunde(6);
+        const QByteArray xml = r.ausstellen(kreis);
+        QCOMPARE(r.positionen()[0].kat, QStringLiteral("S"));
+        QCOMPARE(r.positionen()[1].kat, QStringLiteral("Z"));
+        QCOMPARE(r.ustGruppen().last().kat, QStringLiteral("Z"));
+        QVERIFY(xml.contains("<cbc:ID>Z</cbc:ID>"));
+
+        Rechnung alt = entwurf();
+        alt.setzePositionen(zeilen);  // as archived: "S" at 0 %
+        alt.nummer = QStringLiteral("RE-MUE-2025-0001");
+        alt.status = Status::ausgestellt;
+        Rechnung storno = alt.stornieren(kreis, QDate(2025, 4, 1));
+        QCOMPARE(storno.positionen()[1].kat, QStringLiteral("S"));
+        const QByteArray stornoXml = storno.ausstellen(kreis);
+        QCOMPARE(storno.positionen()[1].kat, QStringLiteral("Z"));
+        QCOMPARE(storno.positionen()[1].satz, 0);
+        QCOMPARE(storno.nettoCent(), -alt.nettoCent());
+        QCOMPARE(storno.ustCent(), -alt.ustCent());
+        QVERIFY(!stornoXml.contains("<cbc:ID>S</cbc:ID><cbc:Percent>0.00</cbc:Percent>"));
+    }
+
     void stornoBehaeltSeineNummerBeimAusstellen() {
         Nummernkreis kreis(Nummernformat{}, {{2025, 6}});
         Rechnung r = entwurf();

@@ -291,9 +291,8 @@ void TestZugferdNachdruck::zeitraumWieImArchiv() {
         alsIso(texteVon(gelesen.xml, cii, QStringLiteral("StartDateTime")) +
                texteVon(gelesen.xml, cii, QStringLiteral("EndDateTime")));
     QCOMPARE(eingebettet, archiviert);
-    // The delivery element the CII schema requires holds the period's last day.
-    QCOMPARE(alsIso(texteVon(gelesen.xml, cii, QStringLiteral("OccurrenceDateTime"))),
-             QStringList{archiviert.last()});
+    // Like the archived UBL, the CII states no delivery date beside the period.
+    QVERIFY(texteVon(gelesen.xml, cii, QStringLiteral("OccurrenceDateTime")).isEmpty());
 
     // On the page: the period as a reader sees it, and no delivery date.
     const QString text = gelesen.text.simplified();

@@ -407,6 +407,54 @@ private Q_SLOTS:
         QCOMPARE(wieder->kunden().at(1).kundennummer, QStringLiteral("KD-0002"));
     }
 
+    // A country stored as a name before the editor offered a list reaches the
+    // invoice as its code where the name can mean one country only; anything
+    // else stays, so that issuing asks for it. The stored text is left alone.
+    void landAusAlterSchreibweise_data() {
+        QTest::addColumn<QString>("gespeichert");
+        QTest::addColumn<QString>("aufDerRechnung");
+        QTest::newRow("Code") << "AT"
+                              << "AT";
+        QTest::newRow("klein") << "de"
+                               << "DE";
+        QTest::newRow("deutscher Name") << "Österreich"
+                                        << "AT";
+        QTest::newRow("UK") << "UK"
+                            << "GB";
+        QTest::newRow("unbekannt") << "Atlantis"
+                                   << "Atlantis";
+    }
+
+    void landAusAlterSchreibweise() {
+        QFETCH(QString, gespeichert);
+        QFETCH(QString, aufDerRechnung);
+        QTemporaryDir dir;
+        schreibe(dir.filePath(QStringLiteral("kunden.json")),
+                 QStringLiteral(R"({"stand":1,"kunden":[{"kundennummer":"KD-0001","name":"A",)"
+                                R"("strasse":"","plz":"","ort":"","land":"%1"}]})")
+                     .arg(gespeichert)
+                     .toUtf8());
+        const auto stamm = oeffne(dir.path());
+        QVERIFY(stamm);
+        QCOMPARE(stamm->kunden().first().land, gespeichert);
+        QCOMPARE(stamm->kunden().first().alsPartei().land, aufDerRechnung);
+    }
+
+    void ergaenzenBerichtigtLandUndUstId() {
+        QTemporaryDir dir;
+        schreibe(dir.filePath(QStringLiteral("kunden.json")), kZweiKunden);
+        const auto stamm = oeffne(dir.path());
+        QVERIFY(!stamm->ergaenze(
+            QStringLiteral("KD-0001"),
+            {.land = QStringLiteral("AT"), .ustId = QStringLiteral("ATU12345678")}));
+        QVERIFY(!stamm->ergaenze(QStringLiteral("KD-0002"), {.ustId = QString()}));
+        const auto wieder = oeffne(dir.path());
+        QCOMPARE(wieder->kunden().at(0).land, QStringLiteral("AT"));
+        QCOMPARE(wieder->kunden().at(0).ustId, QStringLiteral("ATU12345678"));
+        QCOMPARE(wieder->kunden().at(0).name, QStringLiteral("Müller GmbH"));
+        QVERIFY(!wieder->kunden().at(1).ustId);
+    }
+
     void alsPartei() {
         Kunde k;
         k.kundennummer = QStringLiteral("KD-0042");

@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void csvMitTabulator() {
         const Importbefund b = kundenimport::liesKunden(datei("tab.csv"));
-        QCOMPARE(zeilen(b), QStringList{"A|||B|DE|DE111|-"});
+        QCOMPARE(zeilen(b), QStringList{"A|||B|NO|DE111|-"});
         QCOMPARE(alsListe(b.zuordnung),
                  QStringList({"name=Name", "ort=Ort", "land=Land", "ustId=Steuernummer"}));
     }
@@ -325,14 +325,24 @@ private Q_SLOTS:
                                   << "DK";
         QTest::newRow("Tschechien") << "Tschechien"
                                     << "CZ";
-        QTest::newRow("unbekannt") << "Norwegen"
-                                   << "DE";
+        QTest::newRow("jedes Land der Liste") << "Norwegen"
+                                              << "NO";
+        QTest::newRow("englischer Name") << "United Kingdom"
+                                         << "GB";
+        QTest::newRow("UK ist das Vereinigte Königreich") << "UK"
+                                                          << "GB";
+        QTest::newRow("Deutschland") << "Deutschland"
+                                     << "DE";
         QTest::newRow("leer") << ""
                               << "DE";
-        QTest::newRow("zwei Zeichen ungeprüft") << "x1"
-                                                << "X1";
+        // What names no country is kept as the file has it: the editor asks
+        // for the country before the first invoice, nothing is guessed.
+        QTest::newRow("zwei Zeichen, kein Land") << "x1"
+                                                 << "X1";
         QTest::newRow("drei Buchstaben") << "AUT"
-                                         << "DE";
+                                         << "AUT";
+        QTest::newRow("unbekannt") << "Atlantis"
+                                   << "ATLANTIS";
     }
 
     void laender() {

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "domain/erechnung/eingang.h"
+#include "domain/erechnung/generator_ubl.h"
+#include "generator_faelle.h"
 #include "testhilfe.h"
 
 using eingang::Eingangsergebnis;
@@ -610,6 +612,44 @@ private Q_SLOTS:
         QCOMPARE(fehlerCodes(e), fehler);
         QCOMPARE(e.ampel, fehler.isEmpty() ? Ampel::gruen : Ampel::rot);
         pruefeStimmig(e, bytes, datei);
+    }
+
+    // Our own documents as the writers write them, read by the check the success
+    // view runs: it sees what the official code rules see (a zero rate under
+    // S, a VAT id without prefix, a country that is no code), and it reads a
+    // seller's VAT id where an invoice not subject to VAT must put it.
+    void eigeneRechnungWieGeschrieben_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QStringList>("fehler");
+        QTest::newRow("Drittland, Firma nur mit USt-IdNr.")
+            << QStringLiteral("Drittland nur USt-IdNr.") << QStringList();
+        QTest::newRow("Nullsatz als Z") << QStringLiteral("Nullsatz im Inland") << QStringList();
+        QTest::newRow("0 % als S, wie früher archiviert")
+            << QStringLiteral("0 % als S") << QStringList{"BR-S-05"};
+        QTest::newRow("USt-IdNr. ohne Länderkürzel")
+            << QStringLiteral("USt-IdNr. ohne Länderkürzel") << QStringList{"BR-CO-09"};
+        QTest::newRow("Land als Name")
+            << QStringLiteral("Land als Name") << QStringList{"BR-CL-14"};
+    }
+
+    void eigeneRechnungWieGeschrieben() {
+        QFETCH(QString, fall);
+        QFETCH(QStringList, fehler);
+        modell::Rechnung r = faelle::inland();
+        if (faelle::alle().count(fall)) r = faelle::alle().at(fall)();
+        if (fall == QStringLiteral("0 % als S")) {
+            QList<modell::Position> zeilen = r.positionen();
+            zeilen[1].satz = 0;
+            r.setzePositionen(zeilen);
+        }
+        if (fall == QStringLiteral("USt-IdNr. ohne Länderkürzel"))
+            r.verkaeufer.ustId = QStringLiteral("123456789");
+        if (fall == QStringLiteral("Land als Name")) r.kaeufer.land = QStringLiteral("Deutschland");
+        const QByteArray xml = generator_ubl::erzeugeUbl(r);
+        const Eingangsergebnis e = eingang::liesEingang(xml, QStringLiteral("ausgang.xml"));
+        QCOMPARE(fehlerCodes(e), fehler);
+        // The official rules agree with the own check on the same bytes.
+        QCOMPARE(faelle::regelbrueche(xml).isEmpty(), fehler.isEmpty());
     }
 
     void hybridPdfs_data() {

@@ -119,8 +119,17 @@ private Q_SLOTS:
 
         const QString fehler = schemaFehler(xml, ciiSchema);
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QCOMPARE(regelbrueche(xml), QStringList());
         const QDomDocument doc = lese(xml);
-        QCOMPARE(leereElemente(doc.documentElement()), QStringList());
+        // With a service period the delivery element, which the schema requires,
+        // stays empty: the period says when, and no delivery date is made up.
+        const QStringList leerNachRegel =
+            r.leistungVon || r.leistungBis
+                ? QStringList{QStringLiteral("/rsm:CrossIndustryInvoice/"
+                                             "rsm:SupplyChainTradeTransaction/"
+                                             "ram:ApplicableHeaderTradeDelivery")}
+                : QStringList();
+        QCOMPARE(leereElemente(doc.documentElement()), leerNachRegel);
 
         if (fall != u"lückenhafte Daten") {
             const QStringList ids = texte(doc, verk + QStringLiteral("ram:ID"));
@@ -242,11 +251,8 @@ private Q_SLOTS:
               tx + "ram:ApplicableHeaderTradeAgreement/ram:BuyerReference", {"04011000-12345-34"});
         zeile("Zeitraum", "Leistungszeitraum",
               abr + "ram:BillingSpecifiedPeriod/ram:EndDateTime/udt:DateTimeString", {"20250228"});
-        zeile("Zeitraum: Lieferung am letzten Tag", "Leistungszeitraum",
-              tx + "ram:ApplicableHeaderTradeDelivery/ram:ActualDeliverySupplyChainEvent/"
-                   "ram:OccurrenceDateTime/"
-                   "udt:DateTimeString",
-              {"20250228"});
+        zeile("Zeitraum: kein Lieferdatum, wie im UBL", "Leistungszeitraum",
+              tx + "ram:ApplicableHeaderTradeDelivery/ram:ActualDeliverySupplyChainEvent", {});
         zeile("nur die Gesamtsteuer mit Währung", inland, summe + "TaxTotalAmount/@currencyID",
               {"EUR"});
         zeile("Beträge ohne Währung", inland, summe + "GrandTotalAmount/@currencyID", {""});

@@ -34,6 +34,7 @@ private Q_SLOTS:
 
         const QString fehler = schemaFehler(xml, ublSchema);
         QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+        QCOMPARE(regelbrueche(xml), QStringList());
         const QDomDocument doc = lese(xml);
         QCOMPARE(leereElemente(doc.documentElement()), QStringList());
 

@@ -980,6 +980,88 @@ private Q_SLOTS:
         QCOMPARE(ist, codes);
     }
 
+    // The code rules: a zero rate under S, a VAT id without its country prefix, a
+    // country that is no ISO code. Nothing on a clean invoice.
+    void coderegeln_data() {
+        QTest::addColumn<GeleseneRechnung>("r");
+        QTest::addColumn<QStringList>("codes");
+        const GeleseneRechnung sauber = [] {
+            GeleseneRechnung r = vollstaendig();
+            r.verkaeuferUstId = QStringLiteral("DE123456789");
+            r.kaeuferUstId = QStringLiteral("ATU12345678");
+            r.kaeuferLand = QStringLiteral("AT");
+            r.positionen = {{.netto = 10000, .kat = QStringLiteral("S"), .satz = 19.0},
+                            {.netto = 1000, .kat = QStringLiteral("Z"), .satz = 0.0}};
+            return r;
+        }();
+        QTest::newRow("sauber") << sauber << QStringList{};
+        GeleseneRechnung r = sauber;
+        r.positionen[1].kat = QStringLiteral("S");
+        QTest::newRow("S mit 0 %") << r << QStringList{"BR-S-05"};
+        r.positionen[1].satz.reset();
+        QTest::newRow("S ohne Satz ist eine andere Regel") << r << QStringList{};
+        r = sauber;
+        r.positionen[0].satz = 0.5;
+        QTest::newRow("S mit 0,5 %") << r << QStringList{};
+        r = sauber;
+        r.verkaeuferUstId = QStringLiteral("123456789");
+        r.kaeuferUstId = QStringLiteral("U12345678");
+        QTest::newRow("USt-IdNrn. ohne Länderkürzel") << r << QStringList{"BR-CO-09", "BR-CO-09"};
+        r.verkaeuferUstId = QStringLiteral("EL123456789");
+        r.kaeuferUstId = QStringLiteral("de811907980");
+        QTest::newRow("EL gilt, klein geschrieben nicht") << r << QStringList{"BR-CO-09"};
+        r = sauber;
+        r.verkaeuferSteuerId = QStringLiteral("30/123/45678");
+        r.verkaeuferUstId.reset();
+        QTest::newRow("Steuernummer ist keine USt-IdNr.") << r << QStringList{};
+        r = sauber;
+        r.kaeuferLand = QStringLiteral("Deutschland");
+        r.verkaeuferLand = QStringLiteral("de");
+        QTest::newRow("Land als Name und klein") << r << QStringList{"BR-CL-14", "BR-CL-14"};
+        r.kaeuferLand = QStringLiteral("UK");
+        r.verkaeuferLand = QStringLiteral("DE");
+        QTest::newRow("UK ist kein Code") << r << QStringList{"BR-CL-14"};
+    }
+
+    void coderegeln() {
+        QFETCH(GeleseneRechnung, r);
+        QFETCH(QStringList, codes);
+        QStringList ist;
+        for (const Befund& x : pruefkern::codepruefung(r)) {
+            ist << x.code;
+            QCOMPARE(x.sev, Sev::fehler);
+            QVERIFY2(x.norm.endsWith(x.code), qPrintable(x.norm));
+        }
+        QCOMPARE(ist, codes);
+        if (!codes.isEmpty()) {
+            const QList<Befund> alle =
+                pruefkern::pflicht14(r) + pruefkern::rechenpruefung(r) + pruefkern::b2gPruefung(r) +
+                pruefkern::steuerfallPruefung(r) + pruefkern::codepruefung(r);
+            QCOMPARE(pruefkern::ampelAus(alle), Ampel::rot);
+        }
+    }
+
+    // An invoice not subject to VAT names a seller without tax number by its VAT
+    // id as identifier (BT-29), since it may not state it as VAT id: that is the
+    // seller's tax id on the invoice. Elsewhere an identifier is none.
+    void kennungVertrittSteuerIdOhneSteuerbarkeit() {
+        GeleseneRechnung r = vollstaendig();
+        r.verkaeuferSteuerId.reset();
+        r.verkaeuferKennung = QStringLiteral("DE123456789");
+        const auto bt31 = [](const GeleseneRechnung& x) {
+            for (const Befund& f : pruefkern::pflicht14(x))
+                if (f.code == QStringLiteral("BT-31")) return f.sev;
+            return Sev::ok;
+        };
+        QCOMPARE(bt31(r), Sev::fehler);
+        r.steuergruppen = {{10000, 0, 0.0, QStringLiteral("O")}};
+        QCOMPARE(bt31(r), Sev::ok);
+        r.verkaeuferKennung = QStringLiteral("9876543217894897438");  // a GLN
+        QCOMPARE(bt31(r), Sev::fehler);
+        r.verkaeuferKennung.reset();
+        QCOMPARE(bt31(r), Sev::fehler);
+    }
+
     void steuerfallTexte() {
         GeleseneRechnung r;
         r.typCode = QStringLiteral("389");

@@ -77,6 +77,37 @@ const std::map<QString, Aenderung>& faelle() {
              r.leistungVon = QDate(2026, 3, 9);
              r.leistungBis = QDate(2026, 3, 9);
          }},
+        {QStringLiteral("USt-IdNr. der Firma ohne Länderkürzel, keine Steuernummer"),
+         [](modell::Rechnung& r) {
+             r.verkaeufer.ustId = QStringLiteral("123456789");
+             r.verkaeufer.steuernummer.reset();
+         }},
+        {QStringLiteral("USt-IdNr. des Kunden ohne Länderkürzel"),
+         [](modell::Rechnung& r) { r.kaeufer.ustId = QStringLiteral("811907980"); }},
+        {QStringLiteral("Reverse Charge, USt-IdNr. ohne Länderkürzel"),
+         [](modell::Rechnung& r) {
+             r.steuerfall = modell::Steuerfall::euRc;
+             r.kaeufer.land = QStringLiteral("AT");
+             r.kaeufer.ustId = QStringLiteral(" U12345678 ");
+         }},
+        {QStringLiteral("griechische USt-IdNr. mit EL"),
+         [](modell::Rechnung& r) {
+             r.kaeufer.land = QStringLiteral("GR");
+             r.kaeufer.ustId = QStringLiteral("EL123456789");
+         }},
+        {QStringLiteral("Drittland, Kunde mit Steuernummer seines Landes"),
+         [](modell::Rechnung& r) {
+             r.steuerfall = modell::Steuerfall::drittland;
+             r.setzePositionen(
+                 {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 10000,
+                                   0, QStringLiteral("O")}});
+             r.kaeufer.land = QStringLiteral("US");
+             r.kaeufer.ustId = QStringLiteral("12-3456789");
+         }},
+        {QStringLiteral("Kunde mit Land als Name"),
+         [](modell::Rechnung& r) { r.kaeufer.land = QStringLiteral("Deutschland"); }},
+        {QStringLiteral("Kunde mit Land in Kleinbuchstaben"),
+         [](modell::Rechnung& r) { r.kaeufer.land = QStringLiteral("uk"); }},
         {QStringLiteral("Firma nur mit Namen und Steuerkennung, Kunde nur mit Namen"),
          [](modell::Rechnung& r) {
              modell::Partei v = beispiel::nurName(QStringLiteral("Muster GmbH"));
@@ -171,6 +202,31 @@ void TestPflichtangaben::eineLuecke_data() {
            QStringLiteral("Kunde: bitte die E-Mail-Adresse des Kunden eintragen – sie ist "
                           "Pflicht in der E-Rechnung (XRechnung)."),
            QStringLiteral("E-Mail-Adresse des Kunden"));
+    ok("griechische USt-IdNr. mit EL");
+    ok("Drittland, Kunde mit Steuernummer seines Landes");
+    luecke("USt-IdNr. der Firma ohne Länderkürzel, keine Steuernummer", Wer::verkaeufer,
+           Feld::steuerkennung,
+           QStringLiteral("Firmendaten: die USt-IdNr. „123456789\" beginnt nicht mit dem "
+                          "Länderkürzel – bitte vollständig eintragen (z. B. DE123456789), "
+                          "sonst lehnt die E-Rechnung sie ab."),
+           QStringLiteral("USt-IdNr. der Firma mit Länderkürzel"));
+    luecke("USt-IdNr. des Kunden ohne Länderkürzel", Wer::kaeufer, Feld::ustId,
+           QStringLiteral("Kunde: die USt-IdNr. „811907980\" beginnt nicht mit dem "
+                          "Länderkürzel – bitte vollständig eintragen (z. B. DE123456789), "
+                          "sonst lehnt die E-Rechnung sie ab."),
+           QStringLiteral("USt-IdNr. des Kunden mit Länderkürzel"));
+    luecke("Reverse Charge, USt-IdNr. ohne Länderkürzel", Wer::kaeufer, Feld::ustId,
+           QStringLiteral("Kunde: die USt-IdNr. „U12345678\" beginnt nicht mit dem "
+                          "Länderkürzel – bitte vollständig eintragen (z. B. DE123456789), "
+                          "sonst lehnt die E-Rechnung sie ab."),
+           QStringLiteral("USt-IdNr. des Kunden mit Länderkürzel"));
+    const QString landText = QStringLiteral(
+        "Kunde: bitte das Land aus der Liste wählen – die E-Rechnung verlangt den Ländercode "
+        "(z. B. DE).");
+    luecke("Kunde mit Land als Name", Wer::kaeufer, Feld::land, landText,
+           QStringLiteral("Land des Kunden"));
+    luecke("Kunde mit Land in Kleinbuchstaben", Wer::kaeufer, Feld::land, landText,
+           QStringLiteral("Land des Kunden"));
     luecke("Zeitraum verkehrt", Wer::beleg, Feld::leistungszeitraum,
            QStringLiteral("Leistungszeitraum: das Ende liegt vor dem Beginn – bitte die beiden "
                           "Daten prüfen."),

@@ -33,6 +33,8 @@ kunden::Ergaenzung ergaenzungFuer(const EditorZustand& z, const modell::Partei& 
         if (f == Feld::plz) e.plz = kaeufer.plz;
         if (f == Feld::ort) e.ort = kaeufer.ort;
         if (f == Feld::email) e.email = kaeufer.email;
+        if (f == Feld::land) e.land = kaeufer.land;
+        if (f == Feld::ustId) e.ustId = kaeufer.ustId.value_or(QString());
     }
     return e;
 }

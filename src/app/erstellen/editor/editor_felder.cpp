@@ -17,6 +17,7 @@
 #include "app/erstellen/editor/editor_zustand.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/segmente.h"
+#include "domain/grundlagen/codetabelle.h"
 
 namespace erstellen_ui {
 
@@ -105,6 +106,39 @@ void Textfeld::passeHoeheAn() {
     const int hoehe = zeilen * mass.lineSpacing() + rand + 2;
     if (bereich_->height() != hoehe || bereich_->minimumHeight() != hoehe)
         bereich_->setFixedHeight(hoehe);
+}
+
+// ---- Landfeld ----------------------------------------------------------------------------
+
+Landfeld::Landfeld(const QString& name, const QString& beschriftung, QWidget* eltern)
+    : QWidget(eltern), auswahl_(new KuerzendeAuswahl(this)) {
+    setObjectName(name + QStringLiteral("Feld"));
+    auto* spalte = new QVBoxLayout(this);
+    spalte->setContentsMargins(0, 0, 0, 4);
+    spalte->setSpacing(2);
+    auto* label = new QLabel(beschriftung, this);
+    label->setProperty("feldbeschriftung", true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(farben::css(farben::nebentext)));
+    label->setBuddy(auswahl_);
+    spalte->addWidget(label);
+    auswahl_->setObjectName(name);
+    auswahl_->setAccessibleName(beschriftung);
+    auswahl_->setMinimumContentsLength(10);
+    for (const codetabelle::Land& l : codetabelle::laender())
+        auswahl_->addItem(QString::fromUtf16(l.name), QString::fromUtf16(l.code));
+    spalte->addWidget(auswahl_);
+    connect(auswahl_, &QComboBox::currentIndexChanged, this, [this](int) {
+        const QString code = auswahl_->currentData().toString();
+        if (codetabelle::istLandescode(code)) Q_EMIT codeGewaehlt(code);
+    });
+}
+
+void Landfeld::setzeWert(const QString& wert) {
+    const QString text = wert.trimmed();
+    const QString code =
+        text.isEmpty() ? QStringLiteral("DE") : codetabelle::landescodeAus(text).value_or(text);
+    waehleDaten(auswahl_, code, QStringLiteral("„%1\" – bitte Land wählen").arg(text));
 }
 
 // ---- Befundzeile ------------------------------------------------------------------------

@@ -112,6 +112,29 @@ protected:
     void paintEvent(QPaintEvent* ereignis) override;
 };
 
+// The country of an address, chosen from the countries by their German names;
+// each entry's data is its ISO code, the form the e-invoice needs. Typing a
+// name's first letters selects it. The label stands above, as at a text field.
+class Landfeld : public QWidget {
+    Q_OBJECT
+public:
+    // `name` becomes the object name of the combo box.
+    Landfeld(const QString& name, const QString& beschriftung, QWidget* eltern = nullptr);
+
+    QComboBox* auswahl() const { return auswahl_; }
+    // Shows a stored value without announcing it: a code, or a name that can
+    // only mean one country, as that country; empty as Germany; any other text
+    // as an entry of its own that asks for a choice, so nothing is guessed.
+    void setzeWert(const QString& wert);
+
+Q_SIGNALS:
+    // The user chose a country: its code.
+    void codeGewaehlt(const QString& code);
+
+private:
+    KuerzendeAuswahl* auswahl_;
+};
+
 // A field's label, ending in " *" when issuing requires the field: the marks
 // come from the same rule that refuses issuing without it.
 QString pflichtBeschriftung(const QString& text, pflichtangaben::Wer wer,

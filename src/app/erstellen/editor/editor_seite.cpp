@@ -42,8 +42,8 @@ using pflichtangaben::Feld;
 using pflichtangaben::Wer;
 
 // The object name of the field a finding names. A chosen customer's missing
-// fields are the completion fields of its card; what cannot be typed for it
-// (its name, its VAT id) points at the customer choice.
+// fields (its VAT id and country too) are the completion fields of its card;
+// its name, which cannot be typed for it, points at the customer choice.
 QString feldname(Wer wer, Feld feld, bool kundeGewaehlt) {
     struct Eintrag {
         Wer wer;
@@ -51,7 +51,7 @@ QString feldname(Wer wer, Feld feld, bool kundeGewaehlt) {
         const char16_t* getippt;
         const char16_t* gewaehlt;
     };
-    static constexpr std::array<Eintrag, 15> tabelle{{
+    static constexpr std::array<Eintrag, 16> tabelle{{
         {Wer::verkaeufer, Feld::name, u"vName", u"vName"},
         {Wer::verkaeufer, Feld::strasse, u"vStrasse", u"vStrasse"},
         {Wer::verkaeufer, Feld::plz, u"vPlz", u"vPlz"},
@@ -60,7 +60,8 @@ QString feldname(Wer wer, Feld feld, bool kundeGewaehlt) {
         {Wer::verkaeufer, Feld::telefon, u"vTelefon", u"vTelefon"},
         {Wer::verkaeufer, Feld::email, u"vEmail", u"vEmail"},
         {Wer::kaeufer, Feld::name, u"kName", u"bestandskunde"},
-        {Wer::kaeufer, Feld::ustId, u"kUstId", u"bestandskunde"},
+        {Wer::kaeufer, Feld::ustId, u"kUstId", u"kErgUstId"},
+        {Wer::kaeufer, Feld::land, u"kLand", u"kErgLand"},
         {Wer::kaeufer, Feld::plz, u"kPlz", u"kErgPlz"},
         {Wer::kaeufer, Feld::ort, u"kOrt", u"kErgOrt"},
         {Wer::kaeufer, Feld::email, u"kEmail", u"kErgEmail"},

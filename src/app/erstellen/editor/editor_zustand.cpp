@@ -4,6 +4,7 @@
 #include "app/erstellen/daten/sicherungsstand.h"
 #include "domain/beleg/zugferd.h"
 #include "domain/erechnung/pruefkern.h"
+#include "domain/grundlagen/codetabelle.h"
 #include "domain/grundlagen/textformen.h"
 #include "plattform/uhr.h"
 
@@ -188,14 +189,25 @@ void EditorZustand::waehleKunde(std::optional<kunden::Kunde> neu) {
     kErgPlz = kunde ? kunde->plz : QString();
     kErgOrt = kunde ? kunde->ort : QString();
     kErgEmail = kunde ? kunde->email.value_or(QString()) : QString();
+    // A country the store holds as a name is offered as its code; one that
+    // names no country leaves the choice to the user.
+    kErgLand = kunde ? codetabelle::landescodeAus(kunde->land).value_or(QString()) : QString();
+    kErgUstId = kunde ? kunde->ustId.value_or(QString()) : QString();
 }
 
 QList<pflichtangaben::Feld> EditorZustand::kundeFehlt() const {
     QList<pflichtangaben::Feld> felder;
     if (!kunde) return felder;
-    for (const pflichtangaben::Fehlend& f :
-         pflichtangaben::pruefePartei(kunde->alsPartei(), pflichtangaben::Wer::kaeufer))
+    // An invoice not subject to German VAT does not carry the buyer's VAT id.
+    const bool ustIdImBeleg = kleinunternehmer || steuerfall != modell::Steuerfall::drittland;
+    for (const pflichtangaben::Fehlend& f : pflichtangaben::pruefePartei(
+             kunde->alsPartei(), pflichtangaben::Wer::kaeufer, ustIdImBeleg))
         felder << f.feld;
+    // Reverse charge asks for the buyer's VAT id, which the customer may lack.
+    if (steuerfall == modell::Steuerfall::euRc &&
+        kunde->ustId.value_or(QString()).trimmed().isEmpty() &&
+        !felder.contains(pflichtangaben::Feld::ustId))
+        felder << pflichtangaben::Feld::ustId;
     return felder;
 }
 
@@ -230,6 +242,8 @@ modell::Partei EditorZustand::kaeuferPartei() const {
             if (f == pflichtangaben::Feld::plz) p.plz = kErgPlz.trimmed();
             if (f == pflichtangaben::Feld::ort) p.ort = kErgOrt.trimmed();
             if (f == pflichtangaben::Feld::email) p.email = wennGefuellt(kErgEmail.trimmed());
+            if (f == pflichtangaben::Feld::land) p.land = kErgLand;
+            if (f == pflichtangaben::Feld::ustId) p.ustId = wennGefuellt(kErgUstId.trimmed());
         }
         return p;
     }
@@ -238,8 +252,10 @@ modell::Partei EditorZustand::kaeuferPartei() const {
     p.strasse = kStrasse.trimmed();
     p.plz = kPlz.trimmed();
     p.ort = kOrt.trimmed();
-    const QString land = kLand.trimmed().toUpper();
-    p.land = land.isEmpty() ? QStringLiteral("DE") : land;
+    // A draft saved when the country was typed may hold a name ("Österreich").
+    const QString land = kLand.trimmed();
+    p.land = land.isEmpty() ? QStringLiteral("DE")
+                            : codetabelle::landescodeAus(land).value_or(land.toUpper());
     p.ustId = wennGefuellt(kUstId.trimmed());
     p.email = wennGefuellt(kEmail.trimmed());
     return p;
@@ -275,6 +291,7 @@ std::optional<modell::Rechnung> EditorZustand::entwurf(
     for (const Zeile& z : positionen_) {
         std::optional<modell::Position> p = z->alsPosition(kat, nullsatz);
         if (!p) continue;
+        p->kat = modell::kategorieZumSatz(p->kat, p->satz);
         // A credit note lowers what was invoiced: its lines count negatively.
         if (art == Rechnungsart::gutschrift) p->menge = -p->menge;
         liste.append(*p);

@@ -149,7 +149,7 @@ public:
     // What a chosen customer lacks of what issuing requires, as typed in the
     // customer card: only the fields named by kundeFehlt() count. Issuing stores
     // them into that customer.
-    QString kErgPlz, kErgOrt, kErgEmail;
+    QString kErgPlz, kErgOrt, kErgEmail, kErgLand, kErgUstId;
     QString gsReferenz;  // number a credit note corrects
 
     // Document.

@@ -126,6 +126,25 @@ void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung_data() {
                "Kunde: bitte die Postleitzahl eintragen – sie ist Pflicht in der E-Rechnung "
                "(XRechnung).")
         << "kPlz";
+    QTest::newRow("USt-IdNr. der Firma ohne Länderkürzel")
+        << "firmaUstId"
+        << QStringLiteral(
+               "Firmendaten: die USt-IdNr. „123456789\" beginnt nicht mit dem Länderkürzel – "
+               "bitte vollständig eintragen (z. B. DE123456789), sonst lehnt die E-Rechnung sie "
+               "ab.")
+        << "vUstId";
+    QTest::newRow("USt-IdNr. des Kunden ohne Länderkürzel")
+        << "kundeUstId"
+        << QStringLiteral(
+               "Kunde: die USt-IdNr. „811907980\" beginnt nicht mit dem Länderkürzel – bitte "
+               "vollständig eintragen (z. B. DE123456789), sonst lehnt die E-Rechnung sie ab.")
+        << "kUstId";
+    QTest::newRow("Land, das keines ist")
+        << "land"
+        << QStringLiteral(
+               "Kunde: bitte das Land aus der Liste wählen – die E-Rechnung verlangt den "
+               "Ländercode (z. B. DE).")
+        << "kLand";
     QTest::newRow("keine Position")
         << "position"
         << QStringLiteral(
@@ -147,6 +166,12 @@ void TestAusstellenAblauf::pruefhinweisAlsKurzmeldung() {
         z.firmaAufgeklappt = false;
     }
     if (fall == QStringLiteral("plz")) z.kPlz.clear();
+    if (fall == QStringLiteral("firmaUstId")) {
+        z.vUstId = QStringLiteral("123456789");
+        z.vSteuernummer.clear();
+    }
+    if (fall == QStringLiteral("kundeUstId")) z.kUstId = QStringLiteral("811907980");
+    if (fall == QStringLiteral("land")) z.kLand = QStringLiteral("Atlantis");
     if (fall == QStringLiteral("position")) z.positionen().first()->preis.clear();
     s->aktualisieren();
     // The user pressed the main button at the bottom of the form.

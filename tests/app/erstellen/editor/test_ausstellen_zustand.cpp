@@ -5,7 +5,9 @@
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/ausstellen_zustand.h"
+#include "app/erstellen/rechnungen/rechnungen_zustand.h"
 #include "ausstellbeispiele.h"
+#include "domain/erechnung/generator_cii.h"
 #include "generator_faelle.h"
 #include "hilfe/umgebung.h"
 #include "testhilfe.h"
@@ -105,6 +107,47 @@ const std::map<QString, ausstellbeispiele::Aenderung>& pruefFaelle() {
     return tabelle;
 }
 
+// Everyday input as any path carries it into the draft: typed in the editor,
+// stored in an offer or a recurring template, taken from a customer.
+using Eingabe = std::function<void(modell::Rechnung&)>;
+const std::map<QString, Eingabe>& alltagseingaben() {
+    static const std::map<QString, Eingabe> tabelle{
+        {QStringLiteral("Position zu 0 %"),
+         [](modell::Rechnung& r) {
+             QList<modell::Position> zeilen = r.positionen();
+             modell::Position null = zeilen.first();
+             null.bez = QStringLiteral("Fachbuch (0 %)");
+             null.satz = 0;
+             zeilen.append(null);
+             r.setzePositionen(zeilen);
+         }},
+        {QStringLiteral("USt-IdNr. der Firma ohne Länderkürzel, keine Steuernummer"),
+         [](modell::Rechnung& r) {
+             r.verkaeufer.ustId = QStringLiteral("123456789");
+             r.verkaeufer.steuernummer.reset();
+         }},
+        {QStringLiteral("USt-IdNr. des Kunden im Inland ohne Länderkürzel"),
+         [](modell::Rechnung& r) { r.kaeufer.ustId = QStringLiteral("811907980"); }},
+        {QStringLiteral("Reverse Charge, USt-IdNr. des Kunden ohne Länderkürzel"),
+         [](modell::Rechnung& r) {
+             r.steuerfall = modell::Steuerfall::euRc;
+             QList<modell::Position> zeilen = r.positionen();
+             for (modell::Position& p : zeilen) {
+                 p.kat = QStringLiteral("AE");
+                 p.satz = 0;
+             }
+             r.setzePositionen(zeilen);
+             r.kaeufer.land = QStringLiteral("AT");
+             r.kaeufer.ustId = QStringLiteral("U12345678");
+         }},
+        {QStringLiteral("Land Deutschland ausgeschrieben"),
+         [](modell::Rechnung& r) { r.kaeufer.land = QStringLiteral("Deutschland"); }},
+        {QStringLiteral("Land uk klein"),
+         [](modell::Rechnung& r) { r.kaeufer.land = QStringLiteral("uk"); }},
+    };
+    return tabelle;
+}
+
 QString xmlText(const QDomDocument& doc, const QString& pfad) {
     const QStringList t = faelle::texte(doc, pfad);
     return t.size() == 1 ? t.first().trimmed() : QString();
@@ -132,7 +175,10 @@ private Q_SLOTS:
     void archivNichtBeschreibbar();
     void kundeWirdBeimAusstellenErgaenzt();
     void unvollstaendigeDauerrechnungLegtKeineVorlageAn();
+    void kundeMitFalschemLandUndUstIdWirdBerichtigt();
     void hybridPdfTraegtDasCii();
+    void alltagseingabenAufJedemWeg_data();
+    void alltagseingabenAufJedemWeg();
 
 private:
     std::unique_ptr<testhilfe::Testumgebung> welt_;
@@ -481,6 +527,49 @@ void TestAusstellenZustand::kundeWirdBeimAusstellenErgaenzt() {
     QVERIFY(erstellen_ui::appKundenstamm().geoeffnet->kunden().first() == erwartet);
 }
 
+void TestAusstellenZustand::kundeMitFalschemLandUndUstIdWirdBerichtigt() {
+    // An imported customer whose country names none and whose VAT id lacks its
+    // prefix: the card asks for both, each refusal names its field, and issuing
+    // stores the corrections into that customer.
+    kunden::Kundenstamm& stamm = *erstellen_ui::appKundenstamm().geoeffnet;
+    const kunden::Kunde k = stamm
+                                .anlegen({.name = QStringLiteral("Import GmbH"),
+                                          .plz = QStringLiteral("1010"),
+                                          .ort = QStringLiteral("Wien"),
+                                          .land = QStringLiteral("OESTERREICHISCH"),
+                                          .ustId = QStringLiteral("U12345678"),
+                                          .email = QStringLiteral("a@import.at")})
+                                .kunde;
+    EditorZustand z;
+    ausstellbeispiele::vollesFormular(z);
+    ausstellbeispiele::reverseCharge(z);
+    z.waehleKunde(k);
+    QCOMPARE(z.kundeFehlt(), (QList<Feld>{Feld::land, Feld::ustId}));
+    QCOMPARE(z.kErgLand, QString());  // nothing guessed
+    std::optional<erstellen_ui::Ausstellhinweis> h = erstellen_ui::pruefeVorAusstellen(z);
+    QVERIFY(h);
+    QCOMPARE(h->wer, Wer::kaeufer);
+    QCOMPARE(h->feld, Feld::land);
+    z.kErgLand = QStringLiteral("AT");
+    h = erstellen_ui::pruefeVorAusstellen(z);
+    QVERIFY(h);
+    QCOMPARE(h->feld, Feld::ustId);
+    QVERIFY2(h->text.contains(QStringLiteral("U12345678")), qPrintable(h->text));
+    z.kErgUstId = QStringLiteral(" ATU12345678 ");
+    QVERIFY(!erstellen_ui::pruefeVorAusstellen(z));
+
+    const erstellen_ui::Ausstellergebnis e = erstellen_ui::stelleAus(z, *z.entwurf());
+    QVERIFY2(!e.fehler, qPrintable(e.fehler.value_or(QString())));
+    QCOMPARE(e.ausgestellt->kaeufer.land, QStringLiteral("AT"));
+    QCOMPARE(e.ausgestellt->kaeufer.ustId, QStringLiteral("ATU12345678"));
+    QCOMPARE(faelle::regelbrueche(e.ergebnis->bytes), QStringList());
+    erstellen_ui::verwirfZwischenspeicher();
+    const kunden::Kunde gespeichert = erstellen_ui::appKundenstamm().geoeffnet->kunden().first();
+    QCOMPARE(gespeichert.land, QStringLiteral("AT"));
+    QCOMPARE(gespeichert.ustId, QStringLiteral("ATU12345678"));
+    QCOMPARE(gespeichert.email, QStringLiteral("a@import.at"));
+}
+
 void TestAusstellenZustand::unvollstaendigeDauerrechnungLegtKeineVorlageAn() {
     // The form's check was passed by, as a flow that forgot it would: the rule
     // still holds before the template is made and before a number is drawn.
@@ -515,6 +604,97 @@ void TestAusstellenZustand::hybridPdfTraegtDasCii() {
     // self-check notes as a hint only.
     QVERIFY(gelesen.ampel != pruefkern::Ampel::rot);
     QCOMPARE(gelesen.rechnung->brutto, e.ausgestellt->bruttoCent());
+}
+
+void TestAusstellenZustand::alltagseingabenAufJedemWeg_data() {
+    QTest::addColumn<QString>("weg");
+    QTest::addColumn<QString>("eingabe");
+    QTest::addColumn<bool>("ausgestellt");
+    const QStringList wege{
+        QStringLiteral("Rechnung"),         QStringLiteral("Anzahlung"),
+        QStringLiteral("Schlussrechnung"),  QStringLiteral("Gutschrift"),
+        QStringLiteral("Dauerrechnung"),    QStringLiteral("fällige Dauerrechnung"),
+        QStringLiteral("Angebot umwandeln")};
+    for (const QString& weg : wege) {
+        for (const auto& [eingabe, aenderung] : alltagseingaben()) {
+            // Only the zero rate has a valid form; everything else is the
+            // user's to correct, since a prefix or a country is never guessed.
+            const bool ausgestellt = eingabe == QStringLiteral("Position zu 0 %");
+            QTest::newRow(qPrintable(weg + QStringLiteral(": ") + eingabe))
+                << weg << eingabe << ausgestellt;
+        }
+    }
+}
+
+void TestAusstellenZustand::alltagseingabenAufJedemWeg() {
+    QFETCH(QString, weg);
+    QFETCH(QString, eingabe);
+    QFETCH(bool, ausgestellt);
+    ablage::Ablage& archiv = *erstellen_ui::appAblage().geoeffnet;
+    EditorZustand z;
+    ausstellbeispiele::vollesFormular(z);
+    QList<modell::Anzahlung> anzahlungen;
+    if (weg == QStringLiteral("Anzahlung")) z.art = Rechnungsart::anzahlung;
+    if (weg == QStringLiteral("Gutschrift")) {
+        z.art = Rechnungsart::gutschrift;
+        z.gsReferenz = QStringLiteral("RE-2025-0042");
+    }
+    if (weg == QStringLiteral("Dauerrechnung")) z.wiederkehrend = true;
+    if (weg == QStringLiteral("Schlussrechnung")) {
+        EditorZustand vorher;
+        ausstellbeispiele::vollesFormular(vorher);
+        vorher.art = Rechnungsart::anzahlung;
+        const erstellen_ui::Ausstellergebnis a = erstellen_ui::stelleAus(vorher, *vorher.entwurf());
+        QVERIFY2(!a.fehler, qPrintable(a.fehler.value_or(QString())));
+        z.art = Rechnungsart::schluss;
+        z.setzeAnzahlung(*a.ausgestellt->nummer, true);
+        anzahlungen = z.anzahlungenAus(archiv);
+    }
+    std::optional<modell::Rechnung> entwurf = z.entwurf(z.kaeuferPartei(), anzahlungen);
+    QVERIFY(entwurf);
+    alltagseingaben().at(eingabe)(*entwurf);
+
+    const qsizetype anzahlVorher = archiv.rechnungen().size();
+    const auto standVorher = archiv.nummernkreis().stand();
+    std::optional<QString> fehler;
+    std::optional<pruefkern::Ampel> ampel;  // the success view's own check
+    if (weg == QStringLiteral("fällige Dauerrechnung")) {
+        dauerrechnung::Dauerrechnungen& dauer = *erstellen_ui::appDauerrechnungen().geoeffnet;
+        const auto anlage = dauer.anlegen(dauerrechnung::Intervall::monatlich, QDate(2026, 3, 1),
+                                          QStringLiteral("Wartung"), *entwurf);
+        QVERIFY(anlage.ok());
+        fehler = dauer.stelleFaelligeAus(anlage.vorlage, archiv).fehler;
+    } else if (weg == QStringLiteral("Angebot umwandeln")) {
+        angebote::Angebotsbuch& buch = *erstellen_ui::appAngebote().geoeffnet;
+        const auto anlage = buch.anlegen(*entwurf, ablage::bauplanVon(*entwurf));
+        QVERIFY(anlage.ok());
+        fehler =
+            erstellen_ui::wandleUm(archiv, buch, anlage.angebot.nummer, QDate(2026, 3, 15)).fehler;
+    } else {
+        const erstellen_ui::Ausstellergebnis e = erstellen_ui::stelleAus(z, *entwurf);
+        fehler = e.fehler;
+        if (e.ergebnis) ampel = e.ergebnis->ampel;
+    }
+
+    if (!ausgestellt) {
+        QVERIFY(fehler);
+        QCOMPARE(archiv.rechnungen().size(), anzahlVorher);
+        QCOMPARE(archiv.nummernkreis().stand(), standVorher);
+        return;
+    }
+    QVERIFY2(!fehler, qPrintable(fehler.value_or(QString())));
+    QCOMPARE(archiv.rechnungen().size(), anzahlVorher + 1);
+    const ablage::AbgelegteRechnung& eintrag = archiv.rechnungen().last();
+    const QByteArray ubl = testhilfe::lies(QDir(archiv.belegOrdner()).filePath(eintrag.datei));
+    QCOMPARE(faelle::schemaFehler(ubl, ublSchema), QString());
+    QCOMPARE(faelle::regelbrueche(ubl), QStringList());
+    // The CII of the hybrid PDF, written from the invoice as the archive keeps it.
+    const QByteArray cii = generator_cii::erzeugeCii(ablage::rechnungAusBauplan(eintrag));
+    QCOMPARE(faelle::schemaFehler(cii, QStringLiteral("schemas/cii-d16b/uncefact/data/standard/"
+                                                      "CrossIndustryInvoice_100pD16B.xsd")),
+             QString());
+    QCOMPARE(faelle::regelbrueche(cii), QStringList());
+    if (ampel) QVERIFY(*ampel != pruefkern::Ampel::rot);
 }
 
 KONTIVO_TEST_MAIN(TestAusstellenZustand)

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void pflichtfelderTragenStern_data();
     void pflichtfelderTragenStern();
     void gewaehlterKundeZeigtGenauSeineLuecken();
+    void landAusDerListe();
+    void gewaehlterKundeBerichtigtLandUndUstId();
 
     // Assistive technology.
     void jedesBedienelementHatEinenNamen();
@@ -742,6 +744,58 @@ void TestEditorSeite::gewaehlterKundeZeigtGenauSeineLuecken() {
 
     auswahl->setCurrentIndex(0);  // back to a typed buyer
     QVERIFY(!ort->isVisible() && !email->isVisible() && !notiz->isVisible());
+}
+
+void TestEditorSeite::landAusDerListe() {
+    // The buyer's country is chosen by its German name and kept as its code;
+    // typing the first letters of a name selects it.
+    ErstellenSeite* s = seite();
+    auto* land = feld<QComboBox>(s, QStringLiteral("kLand"));
+    QCOMPARE(land->currentText(), QStringLiteral("Deutschland"));
+    QCOMPARE(land->currentData().toString(), QStringLiteral("DE"));
+    QCOMPARE(land->accessibleName(), QStringLiteral("Land"));
+    land->setFocus();
+    QTest::keyClicks(land, QStringLiteral("Norw"));
+    QCOMPARE(land->currentText(), QStringLiteral("Norwegen"));
+    QCOMPARE(s->zustand().kLand, QStringLiteral("NO"));
+    QCOMPARE(s->zustand().kaeuferPartei().land, QStringLiteral("NO"));
+
+    // A draft saved when the country was typed shows what it means, or asks.
+    s->zustand().kLand = QStringLiteral("Österreich");
+    s->aktualisieren();
+    QCOMPARE(land->currentText(), QStringLiteral("Österreich"));
+    s->zustand().kLand = QStringLiteral("Atlantis");
+    s->aktualisieren();
+    QCOMPARE(land->currentText(), QStringLiteral("„Atlantis\" – bitte Land wählen"));
+    QCOMPARE(s->zustand().kLand, QStringLiteral("Atlantis"));  // shown, not replaced
+}
+
+void TestEditorSeite::gewaehlterKundeBerichtigtLandUndUstId() {
+    // A stored customer whose country names none and whose VAT id lacks its
+    // prefix: its card asks for exactly these two, nothing is filled in.
+    auto stamm = erstellen_ui::appKundenstamm();
+    QVERIFY(stamm.ok());
+    stamm.geoeffnet->anlegen({.name = QStringLiteral("Import AG"),
+                              .plz = QStringLiteral("1010"),
+                              .ort = QStringLiteral("Wien"),
+                              .land = QStringLiteral("Atlantis"),
+                              .ustId = QStringLiteral("U12345678"),
+                              .email = QStringLiteral("a@import.at")});
+    ErstellenSeite* s = seite();
+    s->kundeKarte()->bestandskunde()->setCurrentIndex(1);
+    auto* land = feld<QComboBox>(s, QStringLiteral("kErgLand"));
+    QLineEdit* ustId = feld<>(s, QStringLiteral("kErgUstId"));
+    QVERIFY(land->isVisible() && ustId->isVisible());
+    QVERIFY(!feld<>(s, QStringLiteral("kErgOrt"))->isVisible());
+    QCOMPARE(land->currentText(), QStringLiteral("„Atlantis\" – bitte Land wählen"));
+    QCOMPARE(ustId->text(), QStringLiteral("U12345678"));
+    land->setCurrentIndex(land->findData(QStringLiteral("AT")));
+    ustId->clear();
+    QTest::keyClicks(ustId, QStringLiteral("ATU12345678"));
+    const modell::Partei kaeufer = s->zustand().kaeuferPartei();
+    QCOMPARE(kaeufer.land, QStringLiteral("AT"));
+    QCOMPARE(kaeufer.ustId, QStringLiteral("ATU12345678"));
+    QCOMPARE(kaeufer.name, QStringLiteral("Import AG"));
 }
 
 void TestEditorSeite::jedesBedienelementHatEinenNamen() {

@@ -199,14 +199,19 @@ void TestEditorZustand::steuerlicheEinordnung_data() {
     QTest::addColumn<QString>("kat");
     QTest::addColumn<int>("satz");
     QTest::addColumn<QString>("waehrung");
+    QTest::addColumn<int>("formularSatz");
 
-    QTest::newRow("Inland") << false << Steuerfall::inland << "S" << 700 << "EUR";
-    QTest::newRow("Inland Kleinunternehmer") << true << Steuerfall::inland << "E" << 0 << "USD";
-    QTest::newRow("EU Reverse Charge") << false << Steuerfall::euRc << "AE" << 0 << "USD";
-    QTest::newRow("Drittland") << false << Steuerfall::drittland << "O" << 0 << "USD";
-    QTest::newRow("EU Kleinunternehmer") << true << Steuerfall::euRc << "E" << 0 << "USD";
+    QTest::newRow("Inland") << false << Steuerfall::inland << "S" << 700 << "EUR" << 700;
+    // The standard rate exists only above 0 %; a domestic line at 0 % is zero rated.
+    QTest::newRow("Inland 0 %") << false << Steuerfall::inland << "Z" << 0 << "EUR" << 0;
+    QTest::newRow("Inland Kleinunternehmer")
+        << true << Steuerfall::inland << "E" << 0 << "USD" << 700;
+    QTest::newRow("EU Reverse Charge") << false << Steuerfall::euRc << "AE" << 0 << "USD" << 700;
+    QTest::newRow("Drittland") << false << Steuerfall::drittland << "O" << 0 << "USD" << 700;
+    QTest::newRow("Drittland 0 %") << false << Steuerfall::drittland << "O" << 0 << "USD" << 0;
+    QTest::newRow("EU Kleinunternehmer") << true << Steuerfall::euRc << "E" << 0 << "USD" << 700;
     QTest::newRow("Drittland Kleinunternehmer")
-        << true << Steuerfall::drittland << "E" << 0 << "USD";
+        << true << Steuerfall::drittland << "E" << 0 << "USD" << 700;
 }
 
 void TestEditorZustand::steuerlicheEinordnung() {
@@ -218,6 +223,8 @@ void TestEditorZustand::steuerlicheEinordnung() {
     z.steuerfall = fall;
     z.kleinunternehmer = klein;
     z.waehrung = QStringLiteral("USD");
+    QFETCH(int, formularSatz);
+    z.positionen().first()->satzBp = formularSatz;
     z.positionHinzufuegen()->bezeichnung = QStringLiteral("ohne Preis");
     const std::optional<modell::Rechnung> r = z.entwurf();
     QVERIFY(r);
@@ -441,6 +448,14 @@ void TestEditorZustand::kaeuferAusGetipptenFeldern_data() {
                                      << "AT";
     QTest::newRow("groß bleibt") << "FR"
                                  << "FR";
+    // A draft saved when the country was typed: a name that means one country
+    // becomes its code; any other text stays, and issuing asks for the country.
+    QTest::newRow("Name wird Code") << "Österreich"
+                                    << "AT";
+    QTest::newRow("UK wird GB") << "uk"
+                                << "GB";
+    QTest::newRow("unbekannt bleibt") << "Atlantis"
+                                      << "ATLANTIS";
 }
 
 void TestEditorZustand::kaeuferAusGetipptenFeldern() {

@@ -19,6 +19,7 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
       auswahlLabel_(new QLabel(QStringLiteral("Bestandskunde"), this)),
       auswahl_(new KuerzendeAuswahl(this)),
       getippt_(new QWidget(this)),
+      land_(new Landfeld(QStringLiteral("kLand"), QStringLiteral("Land"), this)),
       ustIdBefund_(new Befundzeile(this)),
       gewaehlt_(grauerText(QString(), this)),
       ergaenzung_(new QWidget(this)),
@@ -28,6 +29,9 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
                    pflichtBeschriftung(QStringLiteral("Ort"), Wer::kaeufer, Feld::ort))),
       ergEmail_(feld(&EditorZustand::kErgEmail, QStringLiteral("kErgEmail"),
                      pflichtBeschriftung(QStringLiteral("E-Mail"), Wer::kaeufer, Feld::email))),
+      ergLand_(new Landfeld(QStringLiteral("kErgLand"), QStringLiteral("Land"), this)),
+      ergUstId_(feld(&EditorZustand::kErgUstId, QStringLiteral("kErgUstId"),
+                     QStringLiteral("USt-IdNr. mit Länderkürzel (z. B. ATU12345678)"))),
       ergNotiz_(grauerText(QString(), this)),
       gsReferenz_(feld(&EditorZustand::gsReferenz, QStringLiteral("gsReferenz"),
                        QStringLiteral("Korrigiert Rechnung Nr. * (z. B. RE-2026-0017)"))),
@@ -64,13 +68,20 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     Textfeld* plz = feld(&EditorZustand::kPlz, QStringLiteral("kPlz"),
                          pflichtBeschriftung(QStringLiteral("PLZ"), Wer::kaeufer, Feld::plz));
     plz->setFixedWidth(90);
-    Textfeld* land = feld(&EditorZustand::kLand, QStringLiteral("kLand"), QStringLiteral("Land"));
-    land->setFixedWidth(64);
+    // Wide enough for most names, narrower in a narrow window (a long name
+    // ends in "…" and shows whole in the list and the tooltip).
+    land_->setMinimumWidth(120);
+    land_->setMaximumWidth(170);
+    connect(land_, &Landfeld::codeGewaehlt, this, [this](const QString& code) {
+        if (code == z_.kLand) return;
+        z_.kLand = code;
+        Q_EMIT geaendert();
+    });
     ort->addWidget(plz);
     ort->addWidget(feld(&EditorZustand::kOrt, QStringLiteral("kOrt"),
                         pflichtBeschriftung(QStringLiteral("Ort"), Wer::kaeufer, Feld::ort)),
                    1);
-    ort->addWidget(land);
+    ort->addWidget(land_);
     spalte->addLayout(ort);
     spalte->addWidget(
         feld(&EditorZustand::kEmail, QStringLiteral("kEmail"),
@@ -87,6 +98,13 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     ergPlz_->zeile()->setAccessibleName(QStringLiteral("PLZ des Kunden ergänzen"));
     ergOrt_->zeile()->setAccessibleName(QStringLiteral("Ort des Kunden ergänzen"));
     ergEmail_->zeile()->setAccessibleName(QStringLiteral("E-Mail des Kunden ergänzen"));
+    ergLand_->auswahl()->setAccessibleName(QStringLiteral("Land des Kunden wählen"));
+    ergUstId_->zeile()->setAccessibleName(QStringLiteral("USt-IdNr. des Kunden berichtigen"));
+    connect(ergLand_, &Landfeld::codeGewaehlt, this, [this](const QString& code) {
+        if (code == z_.kErgLand) return;
+        z_.kErgLand = code;
+        Q_EMIT geaendert();
+    });
     ergaenzung_->setObjectName(QStringLiteral("kundeErgaenzen"));
     auto* ergSpalte = new QVBoxLayout(ergaenzung_);
     ergSpalte->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +115,14 @@ KundeKarte::KundeKarte(EditorZustand& zustand, QWidget* eltern)
     ergOrtReihe->addWidget(ergPlz_);
     ergOrtReihe->addWidget(ergOrt_, 1);
     ergSpalte->addLayout(ergOrtReihe);
+    // A row of its own: the country is often the only thing asked for.
+    auto* ergLandReihe = new QHBoxLayout;
+    ergLand_->setFixedWidth(170);
+    ergLandReihe->addWidget(ergLand_);
+    ergLandReihe->addStretch(1);
+    ergSpalte->addLayout(ergLandReihe);
     ergSpalte->addWidget(ergEmail_);
+    ergSpalte->addWidget(ergUstId_);
     ergNotiz_->setObjectName(QStringLiteral("kundeErgaenzenNotiz"));
     ergSpalte->addWidget(ergNotiz_);
     inhalt()->addWidget(ergaenzung_);
@@ -161,6 +186,11 @@ void KundeKarte::aktualisieren() {
     zeige(ergPlz_, fehlt.contains(Feld::plz));
     zeige(ergOrt_, fehlt.contains(Feld::ort));
     zeige(ergEmail_, fehlt.contains(Feld::email));
+    zeige(ergLand_, fehlt.contains(Feld::land));
+    zeige(ergUstId_, fehlt.contains(Feld::ustId));
+    land_->setzeWert(z_.kLand);
+    // Empty until chosen: a stored name that means no country is shown as such.
+    ergLand_->setzeWert(z_.kErgLand.isEmpty() && z_.kunde ? z_.kunde->land : z_.kErgLand);
     if (z_.kunde) {
         gewaehlt_->setText(z_.kundenZeile());
     } else {

@@ -26,12 +26,15 @@ private:
     QLabel* auswahlLabel_;
     QComboBox* auswahl_;
     QWidget* getippt_;
+    Landfeld* land_;
     Befundzeile* ustIdBefund_;
     QLabel* gewaehlt_;
     QWidget* ergaenzung_;
     Textfeld* ergPlz_;
     Textfeld* ergOrt_;
     Textfeld* ergEmail_;
+    Landfeld* ergLand_;
+    Textfeld* ergUstId_;
     QLabel* ergNotiz_;
     Textfeld* gsReferenz_;
     QLabel* gsNotiz_;
