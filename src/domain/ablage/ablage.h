@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -131,10 +132,22 @@ modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag);
 
 // The blueprint of a record: the one at hand, or its line read from the
 // archive's file of blueprints; the empty object for a record without one.
-// Throws speicher::Lesefehler when the line cannot be read.
+// A line is only ever taken for its own invoice: it carries the invoice's
+// number, which must be the record's. Throws speicher::Lesefehler, with a
+// German text naming the invoice, when the line is missing (the file lost its
+// end), cut short, unreadable or another invoice's; nothing is rebuilt then.
 Bauplan bauplanDes(const AbgelegteRechnung& eintrag);
 
 // ---- The archive ---------------------------------------------------------------
+
+// A number drawn for an invoice that was never issued and that could not be
+// drawn again, with the reason; kept in the index for the auditor.
+struct Nummernluecke {
+    QString nummer;
+    QString grund;
+    QDate festgestellt;  // the day the archive found it
+    bool operator==(const Nummernluecke&) const = default;
+};
 
 // Every change is synchronous and is called on the UI thread only, so two
 // changes never interleave: each one finishes its writes before the next one can
@@ -213,6 +226,13 @@ public:
     // True while the archive holds no record.
     bool formatAenderbar() const { return rechnungen_.isEmpty(); }
 
+    // Numbers that were drawn but belong to no invoice, with their reasons.
+    const QList<Nummernluecke>& luecken() const { return luecken_; }
+
+    // What opening found that the user must be told, in German: blueprints
+    // missing from their file, an upgrade that could not be written yet.
+    const QStringList& befunde() const { return befunde_; }
+
     // Writes index.json anew with every record and empties the journal. Opening
     // does it when the journal has grown long.
     std::optional<QString> verdichte();
@@ -249,6 +269,20 @@ private:
     // The first format's blueprints go into their own file, then the index is
     // written in the present format.
     std::optional<QString> stelleUm();
+    // Upgrades an archive of the first format before its first change; none
+    // when it is of the present format or the upgrade succeeded.
+    std::optional<QString> stelleUmWennNoetig();
+    // Writes index.json with every record and removes the journal.
+    std::optional<QString> schreibeIndex();
+    void meldeFehlendeBauplaene(const QStringList& nummern);
+    // Notices a file of blueprints that lost its end while the archive was open.
+    void pruefeBauplanDatei();
+    // Moves an XML file that no record names from the folder of invoices into
+    // the folder verworfen, never over another; false when it stays.
+    bool legeBeiseite(const QString& name);
+    // Records the numbers of such files as gaps in the index, then sets the
+    // files aside; leaves them where they are when the index cannot be written.
+    void verzeichneLuecken(const QStringList& namen);
 
     QString ordner_;
     modell::Nummernkreis nummernkreis_;
@@ -263,7 +297,17 @@ private:
     qint64 journalLaenge_ = 0;
     qint64 journalZeilen_ = 0;
     qint64 bauplanLaenge_ = 0;
+    // Where the next blueprint may start at the earliest: past every position a
+    // record points at.
+    qint64 bauplanAb_ = 0;
     bool indexDa_ = false;
+    // Still of the first format: opened for reading, upgraded before a change.
+    bool ersteForm_ = false;
+    QStringList befunde_;
+    // The invoices whose blueprints the file lost, kept in the index once found.
+    QStringList ohneBauplan_;
+    QList<Nummernluecke> luecken_;
+    bool ohneBauplanGesichert_ = true;
 };
 
 }  // namespace ablage

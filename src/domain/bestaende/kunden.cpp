@@ -160,12 +160,19 @@ std::optional<QString> Kundenstamm::ergaenze(const QString& kundennummer,
                                              const Ergaenzung& ergaenzung) {
     for (Kunde& k : kunden_) {
         if (k.kundennummer != kundennummer) continue;
+        const Kunde vorher = k;
         if (ergaenzung.plz) k.plz = *ergaenzung.plz;
         if (ergaenzung.ort) k.ort = *ergaenzung.ort;
         if (ergaenzung.email)
             k.email = ergaenzung.email->isEmpty() ? std::nullopt : ergaenzung.email;
+        // Issuing completes the customer on the side and reports a failed save as
+        // not done; the list then must not show what the file does not hold.
+        if (auto fehler = speichern()) {
+            k = vorher;
+            return fehler;
+        }
         ++aenderungen_;
-        return speichern();
+        return std::nullopt;
     }
     return std::nullopt;
 }
