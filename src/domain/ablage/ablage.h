@@ -11,8 +11,15 @@
 // `index.json` together with the number range, and every change since that file
 // was written is one line of `index.journal`; opening reads both. The blueprints
 // are appended to `bauplaene.jsonl`, one line each, never changed, and a record
-// names where its line starts; a blueprint is read only when a document is
-// rebuilt. So issuing writes what the new invoice needs, not the whole archive.
+// names where its line starts; each line begins with its invoice's number, so a
+// line is never taken for another invoice, even after the file lost its end. A
+// blueprint is read only when a document is rebuilt. So issuing writes what
+// the new invoice needs, not the whole archive.
+//
+// An issue cut off between its XML file and its record (a crash, a kill) was
+// never reported: opening sets such a file aside into `verworfen/` and gives
+// its number back when it is the last one drawn, or records the gap with its
+// reason (`luecken`), which the auditor package lists.
 //
 // The blueprint is the JSON form of an invoice from which every later PDF, mail,
 // export, cancellation, recurring invoice and converted offer is rebuilt; the
@@ -173,10 +180,13 @@ public:
     // journal, or a number recorded twice, fails the opening. An archive of the
     // first format (blueprints inside the index) is rewritten in the present one
     // first: the file of blueprints, then the index, each replaced in one step,
-    // so a crash leaves the old archive or the new one. A long journal is folded
-    // into the index. Every counter is raised to the highest number found among
-    // the XML file names, so a number whose record was never written is not drawn
-    // again.
+    // so a crash leaves the old archive or the new one; where that cannot be
+    // written (a full or read-only disk) it opens for reading and is rewritten
+    // before its first change. A long journal is folded into the index. An XML
+    // file that no record names is set aside: its number is drawn again when it
+    // is the very next after the last one recorded, else it stays used and the
+    // gap is recorded. Records whose blueprints the file of blueprints lacks are
+    // named in befunde().
     static Oeffnung oeffnen(const QString& ordner);
 
     const QString& ordner() const { return ordner_; }
