@@ -904,6 +904,20 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
         ablage->bauplanAb_ = std::max(ablage->bauplanAb_, *r.bauplanStelle + 1);
     }
     if (ablage->bauplanAb_ > 0) {
+        // What an earlier opening found lacking and the file holds again (copied
+        // back from a backup) is no longer reported.
+        const qsizetype bekannt = ablage->ohneBauplan_.size();
+        ablage->ohneBauplan_.removeIf([&ablage](const QString& nummer) {
+            const AbgelegteRechnung* r = ablage->rechnung(nummer);
+            if (!r) return true;
+            try {
+                bauplanDes(*r);
+                return true;
+            } catch (const speicher::Lesefehler&) {
+                return false;
+            }
+        });
+        if (ablage->ohneBauplan_.size() != bekannt) ablage->ohneBauplanGesichert_ = false;
         // What the file lacks now, beside what an earlier opening found lacking:
         // the lines that replaced the lost end hold nothing for those invoices.
         for (const QString& nummer :
