@@ -2,6 +2,7 @@
 #include "domain/ablage/ablage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
@@ -68,15 +69,25 @@ struct Zaehlerfund {
     }
 };
 
+// An XML file of the documents folder that no record names: issuing wrote it
+// and was cut off before its record, so it was never reported issued.
+struct Waise {
+    QString name;  // "<nummer>.xml"
+    int jahr = 0;
+    qint64 zaehler = 0;
+};
+
 // Reads year and counter from the names "<nummer>.xml" of the documents folder
-// that match the format in force; other names are passed over.
-void zaehleDateinamen(const modell::Nummernformat& format, const QStringList& namen,
-                      const QHash<QString, qsizetype>& bekannt, Zaehlerfund& fund) {
+// that match the format in force and that no record names; other names are
+// passed over.
+QList<Waise> waisenUnter(const modell::Nummernformat& format, const QStringList& namen,
+                         const QHash<QString, qsizetype>& bekannt) {
+    QList<Waise> waisen;
     const QRegularExpression erkennung = format.erkennung();
     const int jahrGruppe = format.gruppe(QStringLiteral("%jahr%"));
     const int nrGruppe = format.gruppe(QStringLiteral("%nr%"));
     // A broken format read from the index recognises nothing; issuing refuses it.
-    if (!erkennung.isValid() || jahrGruppe == 0 || nrGruppe == 0) return;
+    if (!erkennung.isValid() || jahrGruppe == 0 || nrGruppe == 0) return waisen;
     for (const QString& name : namen) {
         if (!name.endsWith(QLatin1String(".xml"))) continue;
         // A recorded number is counted in the number range already.
@@ -88,8 +99,33 @@ void zaehleDateinamen(const modell::Nummernformat& format, const QStringList& na
         bool nrOk = false;
         const int jahr = treffer.captured(jahrGruppe).toInt(&jahrOk);
         const qint64 zaehler = treffer.captured(nrGruppe).toLongLong(&nrOk);
-        if (jahrOk && nrOk) fund.sammle(jahr, zaehler);
+        if (jahrOk && nrOk) waisen.append({name, jahr, zaehler});
     }
+    return waisen;
+}
+
+// Whether an orphan's number can be drawn again: it is the only one of its year
+// and the very next after the last number recorded.
+bool gibtZurueck(const Waise& waise, const QList<Waise>& alle,
+                 const QMap<int, qint64>& gespeichert) {
+    if (waise.zaehler != gespeichert.value(waise.jahr, 0) + 1) return false;
+    return std::count_if(alle.begin(), alle.end(),
+                         [&](const Waise& w) { return w.jahr == waise.jahr; }) == 1;
+}
+
+const QString kVerworfen = QStringLiteral("verworfen");
+
+Json lueckeJson(const Nummernluecke& l) {
+    Json o = Json::object();
+    o["nummer"] = j(l.nummer);
+    o["grund"] = j(l.grund);
+    o["festgestellt"] = j(textform::datumIso(l.festgestellt));
+    return o;
+}
+
+Nummernluecke lueckeAusJson(const Json& o) {
+    return Nummernluecke{speicher::pflichtText(o, "nummer"), speicher::pflichtText(o, "grund"),
+                         speicher::pflichtDatum(o, "festgestellt")};
 }
 
 QString speicherfehler(const QString& grund) {
@@ -112,6 +148,61 @@ void uebernimmAusBauplan(AbgelegteRechnung& r, const Json& bauplan) {
     if (const auto it = bauplan.find("zahlungszielTage");
         it != bauplan.end() && it->is_number_integer())
         r.zahlungszielTage = it->get<qint64>();
+}
+
+// A line of the file of blueprints: the invoice's number first, then its
+// blueprint. The number binds the line to its record, so a line can never be
+// read for another invoice, whatever happened to the file.
+QByteArray bauplanZeile(const QString& nummer, const Json& bauplan) {
+    Json zeile = Json::object();
+    zeile["nummer"] = j(nummer);
+    for (auto it = bauplan.begin(); it != bauplan.end(); ++it) zeile[it.key()] = it.value();
+    QByteArray text = speicher::kompakt(zeile);
+    text += '\n';
+    return text;
+}
+
+// What a record whose blueprint is gone is refused with.
+speicher::Lesefehler bauplanFehlt(const QString& nummer, const QString& grund) {
+    return speicher::Lesefehler(
+        QStringLiteral("Der Bauplan der Rechnung %1 fehlt (%2). Ihre archivierte XML-Datei ist "
+                       "unverändert; PDF, Storno und Exporte lassen sich erst wieder erzeugen, "
+                       "wenn die Datei bauplaene.jsonl aus einer Sicherung zurückgespielt ist.")
+            .arg(nummer, grund),
+        speicher::Oeffnungsfehler::dateiUnlesbar);
+}
+
+// Whether byte `stelle` of the file begins a line. A line written before lines
+// carried their number is only taken from where a line begins.
+bool beginntZeile(const QString& pfad, qint64 stelle) {
+    if (stelle == 0) return true;
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly) || !datei.seek(stelle - 1)) return false;
+    char zeichen = 0;
+    return datei.getChar(&zeichen) && zeichen == '\n';
+}
+
+// The records whose blueprint the file no longer holds: those pointing at or
+// beyond its end, and the last one below it when its line was cut short.
+QStringList fehlendeBauplaene(const QList<AbgelegteRechnung>& rechnungen, const QString& pfad,
+                              qint64 groesse) {
+    QStringList fehlend;
+    const AbgelegteRechnung* letzte = nullptr;
+    for (const AbgelegteRechnung& r : rechnungen) {
+        if (!r.bauplanStelle) continue;
+        if (*r.bauplanStelle >= groesse)
+            fehlend.append(r.nummer);
+        else if (!letzte || *r.bauplanStelle > *letzte->bauplanStelle)
+            letzte = &r;
+    }
+    if (letzte) {
+        try {
+            speicher::leseZeile(pfad, *letzte->bauplanStelle, kGroessterBauplan);
+        } catch (const speicher::Lesefehler&) {
+            fehlend.append(letzte->nummer);
+        }
+    }
+    return fehlend;
 }
 
 }  // namespace
@@ -648,14 +739,39 @@ AbgelegteRechnung AbgelegteRechnung::kopie(const Aenderung& a) const {
 
 Bauplan bauplanDes(const AbgelegteRechnung& eintrag) {
     if (!eintrag.bauplan.empty() || !eintrag.bauplanStelle) return eintrag.bauplan;
-    const QByteArray zeile =
-        speicher::leseZeile(eintrag.bauplanDatei, *eintrag.bauplanStelle, kGroessterBauplan);
+    const qint64 stelle = *eintrag.bauplanStelle;
+    const QString& pfad = eintrag.bauplanDatei;
+    if (stelle >= QFileInfo(pfad).size())
+        throw bauplanFehlt(eintrag.nummer, QStringLiteral("die Datei der Baupläne ist zu kurz"));
+    QByteArray text;
     try {
-        return speicher::leseObjekt(zeile);
+        text = speicher::leseZeile(pfad, stelle, kGroessterBauplan);
+    } catch (const speicher::Lesefehler&) {
+        throw bauplanFehlt(eintrag.nummer, QStringLiteral("seine Zeile ist abgeschnitten"));
+    }
+    if (text.isEmpty())
+        throw bauplanFehlt(eintrag.nummer, QStringLiteral("an seiner Stelle steht nichts"));
+    Json plan;
+    try {
+        plan = speicher::leseObjekt(text);
     } catch (const speicher::Lesefehler& e) {
         throw speicher::Lesefehler(
             QStringLiteral("Der Bauplan von %1 ist beschädigt: %2").arg(eintrag.nummer, e.text()));
     }
+    const auto nummer = plan.find("nummer");
+    if (nummer == plan.end()) {
+        if (!beginntZeile(pfad, stelle))
+            throw bauplanFehlt(eintrag.nummer,
+                               QStringLiteral("an seiner Stelle beginnt keine Zeile"));
+        return plan;
+    }
+    if (!nummer->is_string() || speicher::text(*nummer) != eintrag.nummer) {
+        throw bauplanFehlt(
+            eintrag.nummer,
+            QStringLiteral("an seiner Stelle steht der Bauplan einer anderen Rechnung"));
+    }
+    plan.erase(nummer);
+    return plan;
 }
 
 // ---- Ablage --------------------------------------------------------------------
@@ -711,6 +827,13 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
             Indexinhalt index = leseIndex(*inhalt);
             const Json& wurzel = index.kopf;
             ersteForm = !speicher::optGanz(wurzel, "format");
+            if (const Json* luecken = speicher::optListe(wurzel, "luecken")) {
+                for (const Json& l : *luecken) ablage->luecken_.append(lueckeAusJson(l));
+            }
+            if (const Json* ohne = speicher::optListe(wurzel, "ohneBauplan")) {
+                for (const Json& nummer : *ohne)
+                    ablage->ohneBauplan_.append(speicher::text(nummer));
+            }
             if (const Json* nf = speicher::optObjekt(wurzel, "nummernformat")) {
                 ablage->nummernkreis_ = modell::Nummernkreis(modell::Nummernformat::vonJson(*nf));
             }
@@ -773,13 +896,61 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
 
     const QString bauplaene = ablage->bauplanDatei();
     ablage->bauplanLaenge_ = QFileInfo(bauplaene).size();
-    for (AbgelegteRechnung& r : ablage->rechnungen_)
-        if (r.bauplanStelle) r.bauplanDatei = bauplaene;
+    for (AbgelegteRechnung& r : ablage->rechnungen_) {
+        if (!r.bauplanStelle) continue;
+        r.bauplanDatei = bauplaene;
+        // A new line never starts where a record already points, even when the
+        // file lost its end (deleted, or copied back shorter than the index).
+        ablage->bauplanAb_ = std::max(ablage->bauplanAb_, *r.bauplanStelle + 1);
+    }
+    if (ablage->bauplanAb_ > 0) {
+        // What an earlier opening found lacking and the file holds again (copied
+        // back from a backup) is no longer reported.
+        const qsizetype bekannt = ablage->ohneBauplan_.size();
+        ablage->ohneBauplan_.removeIf([&ablage](const QString& nummer) {
+            const AbgelegteRechnung* r = ablage->rechnung(nummer);
+            if (!r) return true;
+            try {
+                bauplanDes(*r);
+                return true;
+            } catch (const speicher::Lesefehler&) {
+                return false;
+            }
+        });
+        if (ablage->ohneBauplan_.size() != bekannt) ablage->ohneBauplanGesichert_ = false;
+        // What the file lacks now, beside what an earlier opening found lacking:
+        // the lines that replaced the lost end hold nothing for those invoices.
+        for (const QString& nummer :
+             fehlendeBauplaene(ablage->rechnungen_, bauplaene, ablage->bauplanLaenge_)) {
+            if (!ablage->ohneBauplan_.contains(nummer)) {
+                ablage->ohneBauplan_.append(nummer);
+                ablage->ohneBauplanGesichert_ = false;
+            }
+        }
+    }
+    ablage->meldeFehlendeBauplaene(ablage->ohneBauplan_);
 
     // An invoice whose XML was written but whose record never was still counts:
     // its number must never be drawn again.
-    zaehleDateinamen(ablage->nummernkreis_.nummernformat(), dateinamen.get(), ablage->stellen_,
-                     fund);
+    // Such a file is set aside: when its number is the last one drawn, the number
+    // is given back and drawn again; otherwise it stays used and the gap is
+    // recorded with its reason (below).
+    const QMap<int, qint64> gespeichert = fund.hoechste;
+    const QList<Waise> waisen =
+        waisenUnter(ablage->nummernkreis_.nummernformat(), dateinamen.get(), ablage->stellen_);
+    QStringList luecken;
+    for (const Waise& w : waisen) {
+        if (gibtZurueck(w, waisen, gespeichert) && ablage->legeBeiseite(w.name)) {
+            ablage->befunde_.append(
+                QStringLiteral("Die Rechnung %1 wurde beim Ausstellen unterbrochen und nie "
+                               "verbucht. Ihre Datei liegt jetzt in ausgang/verworfen; die "
+                               "Nummer wird erneut vergeben.")
+                    .arg(w.name.chopped(4)));
+            continue;
+        }
+        fund.sammle(w.jahr, w.zaehler);
+        luecken.append(w.name);
+    }
     for (int jahr : std::as_const(fund.jahre))
         ablage->nummernkreis_.setzeStand(jahr, fund.hoechste.value(jahr));
     const QMap<int, qint64> stand = ablage->nummernkreis_.stand();
@@ -787,16 +958,102 @@ Ablage::Oeffnung Ablage::oeffnen(const QString& ordner) {
         if (stand.contains(jahr)) ablage->jahresfolge_.append(jahr);
 
     if (ersteForm) {
+        // On a full or read-only disk the archive still opens, for reading; the
+        // upgrade is tried again before the first change.
+        ablage->ersteForm_ = true;
         if (const auto fehler = ablage->stelleUm()) {
-            return fehlschlag(
-                speicher::Oeffnungsfehler::dateiUnlesbar,
-                QStringLiteral("Es ließ sich nicht auf das neue Format umstellen: ") + *fehler);
+            ablage->befunde_.append(
+                QStringLiteral("Das Rechnungsarchiv ließ sich nicht auf das neue Format umstellen "
+                               "(%1). Es ist lesbar; Ausstellen und Ändern gelingen erst, wenn "
+                               "wieder geschrieben werden kann.")
+                    .arg(*fehler));
+        } else {
+            ablage->ersteForm_ = false;
         }
-    } else if (ablage->journalZeilen_ >= kVerdichtenAb) {
+    }
+    if (!luecken.isEmpty()) ablage->verzeichneLuecken(luecken);
+    if (!ersteForm && ablage->journalZeilen_ >= kVerdichtenAb) {
         // Failing to fold the journal loses nothing: it is read again next time.
         ablage->verdichte();
     }
     return Oeffnung::erfolg(ablage);
+}
+
+bool Ablage::legeBeiseite(const QString& name) {
+    const QDir ordner(ordner_);
+    if (!ordner.mkpath(kVerworfen)) return false;
+    const QDir beiseite(ordner.filePath(kVerworfen));
+    // Never over an earlier file of that name: each one is kept.
+    QString ziel = name;
+    for (int n = 2; QFileInfo::exists(beiseite.filePath(ziel)); ++n)
+        ziel = name.chopped(4) + QStringLiteral("-%1.xml").arg(n);
+    return QFile::rename(QDir(belegOrdner()).filePath(name), beiseite.filePath(ziel));
+}
+
+void Ablage::verzeichneLuecken(const QStringList& namen) {
+    const QList<Nummernluecke> vorher = luecken_;
+    for (const QString& name : namen) {
+        const QString nummer = name.chopped(4);
+        const bool bekannt =
+            std::any_of(luecken_.begin(), luecken_.end(),
+                        [&](const Nummernluecke& l) { return l.nummer == nummer; });
+        if (bekannt) continue;
+        luecken_.append(Nummernluecke{
+            nummer,
+            QStringLiteral("Zu dieser Nummer lag eine XML-Datei im Archiv, aber kein Eintrag: "
+                           "Das Ausstellen wurde unterbrochen, bevor die Rechnung verbucht war, "
+                           "oder der Eintrag ging verloren. Da die Nummer nicht die zuletzt "
+                           "vergebene war, wird sie nicht erneut vergeben. Die Datei liegt "
+                           "unverändert in ausgang/verworfen."),
+            plattform::uhr().heute()});
+    }
+    // The gap is on record before the file leaves; until then the file keeps
+    // its number from being drawn again.
+    if (luecken_ != vorher && verdichte()) {
+        luecken_ = vorher;
+        return;
+    }
+    for (const QString& name : namen) {
+        if (!legeBeiseite(name)) continue;
+        befunde_.append(QStringLiteral("Zur Nummer %1 lag eine XML-Datei ohne Eintrag im "
+                                       "Archiv. Sie liegt jetzt in ausgang/verworfen; die Nummer "
+                                       "bleibt frei, die Lücke ist im Archiv vermerkt und steht im "
+                                       "Prüferpaket.")
+                            .arg(name.chopped(4)));
+    }
+}
+
+std::optional<QString> Ablage::stelleUmWennNoetig() {
+    if (!ersteForm_) return std::nullopt;
+    if (auto fehler = stelleUm()) return speicherfehler(*fehler);
+    ersteForm_ = false;
+    return std::nullopt;
+}
+
+void Ablage::meldeFehlendeBauplaene(const QStringList& nummern) {
+    if (nummern.isEmpty()) return;
+    const QStringList genannt = nummern.mid(0, 3);
+    QString liste = genannt.join(QStringLiteral(", "));
+    if (nummern.size() > genannt.size()) liste += QStringLiteral(" …");
+    befunde_.append(
+        (nummern.size() == 1 ? QStringLiteral("Zu 1 Rechnung (%1) fehlt der Bauplan").arg(liste)
+                             : QStringLiteral("Zu %1 Rechnungen (%2) fehlt der Bauplan")
+                                   .arg(nummern.size())
+                                   .arg(liste)) +
+        QStringLiteral(": Die Datei bauplaene.jsonl ist kürzer, als das Archiv erwartet. Ihre "
+                       "archivierten XML-Dateien sind vollständig, doch PDF, Storno und Exporte "
+                       "dieser Rechnungen lassen sich erst wieder erzeugen, wenn die Datei aus "
+                       "einer Sicherung zurückgespielt ist."));
+}
+
+void Ablage::pruefeBauplanDatei() {
+    // The file lost its end while the archive was open: what the records point
+    // at stays out of reach of new lines, as on opening.
+    const qint64 da = QFileInfo(bauplanDatei()).size();
+    if (da < bauplanLaenge_) {
+        bauplanAb_ = std::max(bauplanAb_, bauplanLaenge_);
+        bauplanLaenge_ = da;
+    }
 }
 
 std::optional<QString> Ablage::stelleUm() {
@@ -812,8 +1069,7 @@ std::optional<QString> Ablage::stelleUm() {
             continue;
         }
         stellen.append(zeilen.size());
-        zeilen += speicher::kompakt(r.bauplan);
-        zeilen += '\n';
+        zeilen += bauplanZeile(r.nummer, r.bauplan);
     }
     if (!zeilen.isEmpty()) {
         if (const auto fehler = speicher::schreibeAtomar(bauplanDatei(), zeilen)) return fehler;
@@ -826,15 +1082,23 @@ std::optional<QString> Ablage::stelleUm() {
         r.bauplanDatei = bauplanDatei();
         r.bauplan = Bauplan::object();
     }
-    bauplanLaenge_ = zeilen.size();
-    if (const auto fehler = verdichte()) {
+    if (const auto fehler = schreibeIndex()) {
         rechnungen_ = alt;
         return fehler;
     }
+    bauplanLaenge_ = zeilen.size();
+    bauplanAb_ = 0;
     return std::nullopt;
 }
 
 std::optional<QString> Ablage::verdichte() {
+    // An index of the first format holds blueprints that a light index would
+    // drop; it is only ever replaced by the upgrade.
+    if (ersteForm_) return stelleUmWennNoetig();
+    return schreibeIndex();
+}
+
+std::optional<QString> Ablage::schreibeIndex() {
     jahreNachziehen();
     QByteArray text;
     text.reserve(64 + rechnungen_.size() * 400);
@@ -844,6 +1108,18 @@ std::optional<QString> Ablage::verdichte() {
     text += speicher::kompakt(nummernkreis_.nummernformat().toJson());
     text += ",\"nummernstand\":";
     text += speicher::kompakt(standJson());
+    if (!luecken_.isEmpty()) {
+        Json luecken = Json::array();
+        for (const Nummernluecke& l : std::as_const(luecken_)) luecken.push_back(lueckeJson(l));
+        text += ",\"luecken\":";
+        text += speicher::kompakt(luecken);
+    }
+    if (!ohneBauplan_.isEmpty()) {
+        Json ohne = Json::array();
+        for (const QString& nummer : std::as_const(ohneBauplan_)) ohne.push_back(j(nummer));
+        text += ",\"ohneBauplan\":";
+        text += speicher::kompakt(ohne);
+    }
     text += ",\"rechnungen\":[";
     for (qsizetype i = 0; i < rechnungen_.size(); ++i) {
         if (i > 0) text += ',';
@@ -852,6 +1128,7 @@ std::optional<QString> Ablage::verdichte() {
     text += "]}";
     if (const auto fehler = speicher::schreibeAtomar(index(), text)) return speicherfehler(*fehler);
     indexDa_ = true;
+    ohneBauplanGesichert_ = true;
     // The index holds every change now; a journal left over by a crash at this
     // point is read again over it, which changes nothing.
     if (journalLaenge_ > 0 || QFileInfo::exists(journal())) {
@@ -890,6 +1167,8 @@ Ablage::Ausstellung Ablage::ausstellenUndAblegen(modell::Rechnung& entwurf) {
     // number. Cancellations copy their original and do not come this way.
     if (const auto fehlt = pflichtangaben::pruefe(entwurf); !fehlt.isEmpty())
         return Ausstellung{{}, pflichtangaben::meldung(fehlt)};
+    if (const auto fehler = stelleUmWennNoetig()) return Ausstellung{{}, nichtsAbgelegt(*fehler)};
+    pruefeBauplanDatei();
     const modell::Rechnung unveraendert = entwurf;
     Stand vorher = merke();
     QList<qsizetype> geaendert;
@@ -921,6 +1200,8 @@ Ablage::Ausstellung Ablage::storniereUndAblege(const AbgelegteRechnung& eintragR
                            "ist nicht lesbar: %2")
                 .arg(eintrag.nummer, e.text())};
     }
+    if (const auto fehler = stelleUmWennNoetig()) return Ausstellung{{}, nichtsAbgelegt(*fehler)};
+    pruefeBauplanDatei();
     Stand vorher = merke();
     modell::Rechnung storno;
     {
@@ -966,6 +1247,7 @@ std::optional<QString> Ablage::markiereBezahlt(const QString& nummer, const QDat
     if (!speicher::datumSpeicherbar(datum)) {
         return QStringLiteral("Das Zahlungsdatum ist ungültig.");
     }
+    if (auto fehler = stelleUmWennNoetig()) return fehler;
     const AbgelegteRechnung alt = rechnungen_[stelle];
     ersetze(stelle, alt.kopie({.bezahltAm = datum}));
     auto fehler = schreibeJournal({stelle});
@@ -976,6 +1258,7 @@ std::optional<QString> Ablage::markiereBezahlt(const QString& nummer, const QDat
 std::optional<QString> Ablage::markiereGesendet(const QString& nummer, const QDateTime& zeit) {
     const qsizetype stelle = stelleVon(nummer);
     if (stelle < 0) return std::nullopt;
+    if (auto fehler = stelleUmWennNoetig()) return fehler;
     const AbgelegteRechnung alt = rechnungen_[stelle];
     ersetze(stelle, alt.kopie({.gesendetAm = zeit}));
     auto fehler = schreibeJournal({stelle});
@@ -1051,15 +1334,19 @@ Ablage::Ausstellung Ablage::ablegen(modell::Rechnung& entwurf, QList<qsizetype>&
     eintrag.datei = datei;
     const Bauplan bauplan = bauplanVon(entwurf, belegdesign_);
     uebernimmAusBauplan(eintrag, bauplan);
-    QByteArray zeile = speicher::kompakt(bauplan);
-    zeile += '\n';
-    if (const auto fehler = speicher::haengeAn(bauplanDatei(), bauplanLaenge_, zeile)) {
+    const QByteArray zeile = bauplanZeile(nummer, bauplan);
+    // Where the file is shorter than the records point, the gap up to the new
+    // line is filled with empty lines: every position stays a line of its own,
+    // and no old record's position ever holds the new line.
+    const qint64 anfang = std::max(bauplanLaenge_, bauplanAb_);
+    const QByteArray luecke(anfang - bauplanLaenge_, '\n');
+    if (const auto fehler = speicher::haengeAn(bauplanDatei(), bauplanLaenge_, luecke + zeile)) {
         speicher::entferne(xmlPfad);
         return scheitern(speicherfehler(*fehler));
     }
-    eintrag.bauplanStelle = bauplanLaenge_;
+    eintrag.bauplanStelle = anfang;
     eintrag.bauplanDatei = bauplanDatei();
-    bauplanLaenge_ += zeile.size();
+    bauplanLaenge_ = anfang + zeile.size();
     geaendert.append(rechnungen_.size());
     stellen_.insert(nummer, rechnungen_.size());
     rechnungen_.append(std::move(eintrag));
@@ -1082,6 +1369,13 @@ std::optional<QString> Ablage::schreibeJournal(const QList<qsizetype>& stellen) 
     // The first change of a new archive writes its index; from then on changes
     // are appended.
     if (!indexDa_) return verdichte();
+    // A journal that is gone or shorter than written (removed or copied back
+    // from outside) cannot take the next line; the records in memory are
+    // complete, so they become the index and nothing of the lost lines is lost.
+    if (journalLaenge_ > 0 && QFileInfo(journal()).size() < journalLaenge_) return verdichte();
+    // Invoices found without their blueprint are noted in the index once, before
+    // new lines fill the place where their blueprints were.
+    if (!ohneBauplanGesichert_) return verdichte();
     jahreNachziehen();
     Json liste = Json::array();
     for (qsizetype stelle : stellen) liste.push_back(rechnungen_[stelle].toJson());

@@ -11,8 +11,15 @@
 // `index.json` together with the number range, and every change since that file
 // was written is one line of `index.journal`; opening reads both. The blueprints
 // are appended to `bauplaene.jsonl`, one line each, never changed, and a record
-// names where its line starts; a blueprint is read only when a document is
-// rebuilt. So issuing writes what the new invoice needs, not the whole archive.
+// names where its line starts; each line begins with its invoice's number, so a
+// line is never taken for another invoice, even after the file lost its end. A
+// blueprint is read only when a document is rebuilt. So issuing writes what
+// the new invoice needs, not the whole archive.
+//
+// An issue cut off between its XML file and its record (a crash, a kill) was
+// never reported: opening sets such a file aside into `verworfen/` and gives
+// its number back when it is the last one drawn, or records the gap with its
+// reason (`luecken`), which the auditor package lists.
 //
 // The blueprint is the JSON form of an invoice from which every later PDF, mail,
 // export, cancellation, recurring invoice and converted offer is rebuilt; the
@@ -25,6 +32,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -139,10 +147,22 @@ modell::Rechnung rechnungAusBauplan(const AbgelegteRechnung& eintrag);
 
 // The blueprint of a record: the one at hand, or its line read from the
 // archive's file of blueprints; the empty object for a record without one.
-// Throws speicher::Lesefehler when the line cannot be read.
+// A line is only ever taken for its own invoice: it carries the invoice's
+// number, which must be the record's. Throws speicher::Lesefehler, with a
+// German text naming the invoice, when the line is missing (the file lost its
+// end), cut short, unreadable or another invoice's; nothing is rebuilt then.
 Bauplan bauplanDes(const AbgelegteRechnung& eintrag);
 
 // ---- The archive ---------------------------------------------------------------
+
+// A number drawn for an invoice that was never issued and that could not be
+// drawn again, with the reason; kept in the index for the auditor.
+struct Nummernluecke {
+    QString nummer;
+    QString grund;
+    QDate festgestellt;  // the day the archive found it
+    bool operator==(const Nummernluecke&) const = default;
+};
 
 // Every change is synchronous and is called on the UI thread only, so two
 // changes never interleave: each one finishes its writes before the next one can
@@ -168,10 +188,13 @@ public:
     // journal, or a number recorded twice, fails the opening. An archive of the
     // first format (blueprints inside the index) is rewritten in the present one
     // first: the file of blueprints, then the index, each replaced in one step,
-    // so a crash leaves the old archive or the new one. A long journal is folded
-    // into the index. Every counter is raised to the highest number found among
-    // the XML file names, so a number whose record was never written is not drawn
-    // again.
+    // so a crash leaves the old archive or the new one; where that cannot be
+    // written (a full or read-only disk) it opens for reading and is rewritten
+    // before its first change. A long journal is folded into the index. An XML
+    // file that no record names is set aside: its number is drawn again when it
+    // is the very next after the last one recorded, else it stays used and the
+    // gap is recorded. Records whose blueprints the file of blueprints lacks are
+    // named in befunde().
     static Oeffnung oeffnen(const QString& ordner);
 
     const QString& ordner() const { return ordner_; }
@@ -226,6 +249,13 @@ public:
     // later copy prints as its first PDF did. The empty object (the start) keeps none.
     void setzeBelegdesign(speicher::Json belegdesign) { belegdesign_ = std::move(belegdesign); }
 
+    // Numbers that were drawn but belong to no invoice, with their reasons.
+    const QList<Nummernluecke>& luecken() const { return luecken_; }
+
+    // What opening found that the user must be told, in German: blueprints
+    // missing from their file, an upgrade that could not be written yet.
+    const QStringList& befunde() const { return befunde_; }
+
     // Writes index.json anew with every record and empties the journal. Opening
     // does it when the journal has grown long.
     std::optional<QString> verdichte();
@@ -262,6 +292,20 @@ private:
     // The first format's blueprints go into their own file, then the index is
     // written in the present format.
     std::optional<QString> stelleUm();
+    // Upgrades an archive of the first format before its first change; none
+    // when it is of the present format or the upgrade succeeded.
+    std::optional<QString> stelleUmWennNoetig();
+    // Writes index.json with every record and removes the journal.
+    std::optional<QString> schreibeIndex();
+    void meldeFehlendeBauplaene(const QStringList& nummern);
+    // Notices a file of blueprints that lost its end while the archive was open.
+    void pruefeBauplanDatei();
+    // Moves an XML file that no record names from the folder of invoices into
+    // the folder verworfen, never over another; false when it stays.
+    bool legeBeiseite(const QString& name);
+    // Records the numbers of such files as gaps in the index, then sets the
+    // files aside; leaves them where they are when the index cannot be written.
+    void verzeichneLuecken(const QStringList& namen);
 
     QString ordner_;
     modell::Nummernkreis nummernkreis_;
@@ -276,8 +320,18 @@ private:
     qint64 journalLaenge_ = 0;
     qint64 journalZeilen_ = 0;
     qint64 bauplanLaenge_ = 0;
+    // Where the next blueprint may start at the earliest: past every position a
+    // record points at.
+    qint64 bauplanAb_ = 0;
     bool indexDa_ = false;
     speicher::Json belegdesign_ = speicher::Json::object();
+    // Still of the first format: opened for reading, upgraded before a change.
+    bool ersteForm_ = false;
+    QStringList befunde_;
+    // The invoices whose blueprints the file lost, kept in the index once found.
+    QStringList ohneBauplan_;
+    QList<Nummernluecke> luecken_;
+    bool ohneBauplanGesichert_ = true;
 };
 
 }  // namespace ablage

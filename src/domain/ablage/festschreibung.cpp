@@ -32,7 +32,7 @@ bool istSichereNummer(const QString& nummer) {
 // An index read from disk is not checked on opening; a broken format must stop
 // issuing before a number is drawn from it.
 void pruefeFormat(const Nummernkreis& kreis) {
-    if (const auto regel = kreis.nummernformat().fehler()) {
+    if (const auto regel = kreis.nummernformat().fehlerImGebrauch()) {
         throw FestschreibungsFehler(QStringLiteral("Das Nummernformat ist ungültig: ") + *regel);
     }
 }

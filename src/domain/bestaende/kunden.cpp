@@ -164,6 +164,7 @@ std::optional<QString> Kundenstamm::ergaenze(const QString& kundennummer,
                                              const Ergaenzung& ergaenzung) {
     for (Kunde& k : kunden_) {
         if (k.kundennummer != kundennummer) continue;
+        const Kunde vorher = k;
         if (ergaenzung.plz) k.plz = *ergaenzung.plz;
         if (ergaenzung.ort) k.ort = *ergaenzung.ort;
         if (ergaenzung.email)
@@ -171,8 +172,14 @@ std::optional<QString> Kundenstamm::ergaenze(const QString& kundennummer,
         if (ergaenzung.land) k.land = *ergaenzung.land;
         if (ergaenzung.ustId)
             k.ustId = ergaenzung.ustId->isEmpty() ? std::nullopt : ergaenzung.ustId;
+        // Issuing completes the customer on the side and reports a failed save as
+        // not done; the list then must not show what the file does not hold.
+        if (auto fehler = speichern()) {
+            k = vorher;
+            return fehler;
+        }
         ++aenderungen_;
-        return speichern();
+        return std::nullopt;
     }
     return std::nullopt;
 }

@@ -114,7 +114,8 @@ public:
 
     // Stores the given fields into the customer with that number and saves;
     // unknown numbers change and write nothing. An empty e-mail clears it.
-    // Returns the reason when the file could not be written.
+    // Returns the reason when the file could not be written; the customer then
+    // stays as it was, in memory too.
     std::optional<QString> ergaenze(const QString& kundennummer, const Ergaenzung& ergaenzung);
     // Rises with every change of a stored customer (not with new ones), so a
     // screen holding a copy of the list knows to read it again.

@@ -145,7 +145,8 @@ QString verfahrensdokumentation(const QDate& erster, const QDate& letzter, const
 }
 
 QString liesmich(const QString& firma, const QDate& erster, const QDate& letzter, int anzahl,
-                 const QDateTime& zeit, const QStringList& abweichungen) {
+                 const QDateTime& zeit, const QStringList& abweichungen,
+                 const QList<Nummernluecke>& luecken) {
     QStringList t{
         QStringLiteral("Kontivo – Exportpaket zur Vorlage in der Aussenpruefung"),
         QString(62, QLatin1Char('=')),
@@ -189,11 +190,21 @@ QString liesmich(const QString& firma, const QDate& erster, const QDate& letzter
           << QStringLiteral("nicht mit der exportierten Datei ueberein:");
         for (const QString& n : abweichungen) t << QStringLiteral("* ") + n;
     }
+    // A number drawn for an invoice that was never issued is a gap the range
+    // must explain; the archive keeps why it happened.
+    if (!luecken.isEmpty()) {
+        t << QString() << QStringLiteral("Luecken im Nummernkreis")
+          << QStringLiteral("-----------------------")
+          << QStringLiteral("Diese Nummern wurden vergeben, gehoeren aber zu keiner Rechnung:");
+        for (const Nummernluecke& l : luecken)
+            t << QStringLiteral("* ") + l.nummer + QStringLiteral(": ") + l.grund;
+    }
     return zeilen(t);
 }
 
 ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QString& firma,
-                                    const QDate& erster, const QDate& letzter) {
+                                    const QDate& erster, const QDate& letzter,
+                                    const QList<Nummernluecke>& luecken) {
     const QDateTime zeit = plattform::uhr().jetzt();
     QList<const Belegeintrag*> imZeitraum;
     for (const Belegeintrag& b : belege)
@@ -259,7 +270,8 @@ ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QSt
     // The read-me is a file of the package like any other: the manifest vouches
     // for it too, though it stands after the manifest in the package.
     const QByteArray liesmichBytes =
-        liesmich(firma, erster, letzter, ergebnis.belege, zeit, ergebnis.abweichungen).toUtf8();
+        liesmich(firma, erster, letzter, ergebnis.belege, zeit, ergebnis.abweichungen, luecken)
+            .toUtf8();
     manifest << sha(liesmichBytes) + QStringLiteral("  LIESMICH.txt");
     manifestText << manifest;
     eintraege.append({QStringLiteral("MANIFEST.txt"), zeilen(manifestText).toUtf8()});

@@ -31,6 +31,13 @@ struct Belegeintrag {
     std::optional<QByteArray> sichtbeleg;  // the visual PDF
 };
 
+// A number of the range that belongs to no invoice, with the reason the archive
+// recorded for it.
+struct Nummernluecke {
+    QString nummer;
+    QString grund;
+};
+
 struct ExportErgebnis {
     QByteArray zip;
     int belege = 0;            // documents in the period
@@ -39,9 +46,11 @@ struct ExportErgebnis {
 };
 
 // The package of the documents dated from `erster` to `letzter`, both included.
-// The time of building is read from the clock once, at the start.
+// The time of building is read from the clock once, at the start. Recorded gaps
+// of the number range are listed in the read-me with their reasons.
 ExportErgebnis erzeugePrueferExport(const QList<Belegeintrag>& belege, const QString& firma,
-                                    const QDate& erster, const QDate& letzter);
+                                    const QDate& erster, const QDate& letzter,
+                                    const QList<Nummernluecke>& luecken = {});
 
 // ---- Pieces, public for their tests ----------------------------------------------
 
@@ -59,7 +68,8 @@ QString dateibasis(const QString& nummer);
 QString verfahrensdokumentation(const QDate& erster, const QDate& letzter, const QString& firma,
                                 const QDateTime& zeit);
 QString liesmich(const QString& firma, const QDate& erster, const QDate& letzter, int anzahl,
-                 const QDateTime& zeit, const QStringList& abweichungen);
+                 const QDateTime& zeit, const QStringList& abweichungen,
+                 const QList<Nummernluecke>& luecken = {});
 
 // The product's web address named in the procedure document.
 inline constexpr char kWebAdresse[] = "https://www.kontivo.de";

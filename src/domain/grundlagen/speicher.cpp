@@ -140,6 +140,17 @@ std::optional<QString> haengeAn(const QString& pfad, qint64 ab, const QByteArray
         ::close(fd);
         return QStringLiteral("keine gewöhnliche Datei");
     }
+    // The caller wrote `ab` bytes to this file. A file that is gone or shorter
+    // was removed or replaced from outside; writing at `ab` would fill the gap
+    // with zero bytes and leave a file no reader takes.
+    if (st.st_size < ab) {
+        if (neu) ::unlink(name.constData());
+        ::close(fd);
+        return QStringLiteral(
+                   "Die Datei %1 fehlt oder ist kürzer als zuletzt geschrieben; sie "
+                   "wurde außerhalb von Kontivo verändert")
+            .arg(QFileInfo(pfad).fileName());
+    }
     const auto aufgeben = [&]() {
         const QString fehler = systemfehler();
         // Nothing of the failed append may stay for a later reader, nor a file

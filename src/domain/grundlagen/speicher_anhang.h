@@ -12,7 +12,9 @@ namespace speicher {
 // torn end of an append a crash cut short), and flushes the file to disk; a file
 // created by it is made durable in its folder as well. When anything fails the
 // file is cut back to `ab` bytes (one it created is removed). Never follows a
-// symbolic link. Returns the system's reason, or none on success.
+// symbolic link. Refuses, writing nothing, when the file is missing or shorter
+// than `ab` bytes: it is then not the file the caller wrote. Returns the
+// reason, or none on success.
 std::optional<QString> haengeAn(const QString& pfad, qint64 ab, const QByteArray& daten);
 
 // Cuts the file back to `laenge` bytes and flushes it (undoing an append);

@@ -248,7 +248,12 @@ struct Nummernformat {
     // Capture group of the first occurrence of a placeholder ("%jahr%"), 0 when absent.
     int gruppe(const QString& platzhalter) const;
     // The first rule the format breaks as a German message, none when valid.
+    // Held against a format when it is chosen.
     std::optional<QString> fehler() const;
+    // The same for a format already in use: the rules without those that only
+    // govern choosing one (the length limit), so an archive keeps issuing and
+    // cancelling under the format it was started with.
+    std::optional<QString> fehlerImGebrauch() const;
     bool istGueltig() const { return !fehler().has_value(); }
 
     bool operator==(const Nummernformat&) const = default;

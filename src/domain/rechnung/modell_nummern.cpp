@@ -57,6 +57,9 @@ const nlohmann::ordered_json* feld(const nlohmann::ordered_json& objekt, const c
 struct Regel {
     bool (*gilt)(const Nummernformat&);
     const char16_t* meldung;
+    // A rule for choosing a format only: a stored format that breaks it still
+    // forms its numbers, since invoices were issued under it.
+    bool nurBeimWaehlen = false;
 };
 
 QString ohnePlatzhalter(const QString& muster) {
@@ -106,9 +109,10 @@ const std::array<Regel, 8> kRegeln{{
     {[](const Nummernformat& f) { return !f.bilde(2025, 1).contains(QStringLiteral("..")); },
      u"Zwei Punkte hintereinander sind nicht erlaubt."},
     // The bookkeeping takes an invoice number of at most 36 characters; a longer
-    // one could be issued but never booked.
+    // one could be issued but never booked in full. Archives that issued longer
+    // numbers before the rule keep their format: the DATEV package shortens them.
     {[](const Nummernformat& f) { return laengsteNummer(f) <= kLaengsteNummer; },
-     u"Eine Rechnungsnummer darf höchstens 36 Zeichen lang werden — das Muster ist zu lang."},
+     u"Eine Rechnungsnummer darf höchstens 36 Zeichen lang werden — das Muster ist zu lang.", true},
 }};
 
 }  // namespace
@@ -212,6 +216,12 @@ int Nummernformat::gruppe(const QString& platzhalter) const {
 std::optional<QString> Nummernformat::fehler() const {
     for (const Regel& r : kRegeln)
         if (!r.gilt(*this)) return QString::fromUtf16(r.meldung);
+    return std::nullopt;
+}
+
+std::optional<QString> Nummernformat::fehlerImGebrauch() const {
+    for (const Regel& r : kRegeln)
+        if (!r.nurBeimWaehlen && !r.gilt(*this)) return QString::fromUtf16(r.meldung);
     return std::nullopt;
 }
 

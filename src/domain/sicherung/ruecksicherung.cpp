@@ -611,12 +611,23 @@ Ruecksicherungsergebnis einspielen(const Paket* paket, const QString& datenordne
         return {false, fehlschlagPraefix + *fehler, Ablehnung::einspielenFehlgeschlagen};
     }
     return {true,
-            QStringLiteral("%1 %2 zurückgespielt. Die Rechnungsnummern laufen lückenlos weiter.")
-                .arg(geschrieben)
-                .arg(geschrieben == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))};
+            QStringLiteral("%1 %2 zurückgespielt. ")
+                    .arg(geschrieben)
+                    .arg(geschrieben == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien")) +
+                nummernSatz({})};
 }
 
 }  // namespace
+
+QString nummernSatz(const QStringList& luecken) {
+    if (luecken.isEmpty()) return QStringLiteral("Die Rechnungsnummern laufen lückenlos weiter.");
+    return (luecken.size() == 1 ? QStringLiteral("Im Nummernkreis bleibt %1 frei")
+                                : QStringLiteral("Im Nummernkreis bleiben %1 frei"))
+               .arg(luecken.join(QStringLiteral(", "))) +
+           QStringLiteral(
+               " (im Archiv mit Grund vermerkt und im Prüferpaket aufgeführt); die "
+               "weiteren Rechnungsnummern schließen an.");
+}
 
 Sicherungsbefund pruefeSicherung(const QByteArray& bytes, const QString& datenordner) {
     return befundVon(Paket::ausBytes(bytes).get(), datenordner);

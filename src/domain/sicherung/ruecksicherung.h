@@ -48,6 +48,11 @@ struct Ruecksicherungsergebnis {
     Ablehnung art = Ablehnung::keine;
 };
 
+// The closing sentence of a restore about the invoice numbers: that they run on
+// without a gap, or which numbers the restored archive records as left unused
+// (each with its reason in the archive and the auditor package).
+QString nummernSatz(const QStringList& luecken);
+
 // Limits against packages that would flood the disk: entries in the package, and
 // the declared unpacked size of everything below "daten/".
 inline constexpr qint64 hoechstzahlEintraege = 100000;

@@ -78,6 +78,11 @@ const char* const kBauplan1 =
     R"("datum":"2025-03-14","kleinunternehmer":false,"waehrung":"EUR","leistungsdatum":"2025-03-14",)"
     R"("zahlungszielTage":14,"iban":"DE02120300000000202051"})";
 
+// A line of the archive's file of blueprints: the invoice's number, then its blueprint.
+QByteArray planzeile(const QByteArray& nummer, const QByteArray& bauplan) {
+    return R"({"nummer":")" + nummer + "\"," + bauplan.mid(1);
+}
+
 // Copies the archive folder (index, journal, blueprints and invoices) into an
 // empty folder.
 void kopiereArchiv(const QString& von, const QString& nach) {
@@ -145,6 +150,19 @@ private Q_SLOTS:
 
     void verdichtenUndWiederholtesJournal();
 
+    // A file of blueprints that lost its end never lends a line to another invoice.
+    void fehlenderBauplanWirdNieVertauscht_data();
+
+    void fehlenderBauplanWirdNieVertauscht();
+
+    void bauplanGiltNurFuerSeineRechnung();
+
+    // Removed or cut under the open archive, the journal is never refilled with
+    // zero bytes; the records in memory become the index.
+    void verschwundenesJournalVerliertNichts_data();
+
+    void verschwundenesJournalVerliertNichts();
+
     // ---- The first format ----------------------------------------------------------
 
     void ersteFormWirdVerlustfreiUmgestellt();
@@ -170,6 +188,13 @@ private Q_SLOTS:
     void zaehlerAusDateinamen();
 
     void verlorenerIndexKostetKeineNummer();
+
+    // A kill while issuing leaves no number used without a record.
+    void abbruchBeimAusstellenGibtDieNummerZurueck_data();
+
+    void abbruchBeimAusstellenGibtDieNummerZurueck();
+
+    void aeltereVerwaisteNummerWirdAlsLueckeVermerkt();
 
     void uebriggebliebenesTmpWirdIgnoriertUndErsetzt();
 
@@ -198,6 +223,10 @@ private Q_SLOTS:
     void ungueltigesFormatImIndexVerhindertDasAusstellen_data();
 
     void ungueltigesFormatImIndexVerhindertDasAusstellen();
+
+    void gespeichertesLangesFormatStelltWeiterAus_data();
+
+    void gespeichertesLangesFormatStelltWeiterAus();
 
     void schreibfehlerLaesstNichtsZurueck_data();
 
@@ -284,7 +313,8 @@ void TestAblage::dateienExaktNachAusstellenMarkierenUndStornieren() {
     QCOMPARE(testhilfe::lies(ablage->index()),
              kopf + R"("nummernstand":{"2025":1},"rechnungen":[)" + satz1 +
                  R"("kundennummer":"KD-0001",)" + rest1 + "]}");
-    QCOMPARE(testhilfe::lies(ablage->bauplanDatei()), QByteArray(kBauplan1) + '\n');
+    const QByteArray zeile1 = planzeile("RE-2025-0001", kBauplan1);
+    QCOMPARE(testhilfe::lies(ablage->bauplanDatei()), zeile1 + '\n');
     QVERIFY(!QFile::exists(ablage->journal()));
     QCOMPARE(speicher::kompakt(ablage::bauplanDes(ablage->rechnungen().first())),
              QByteArray(kBauplan1));
@@ -315,7 +345,7 @@ void TestAblage::dateienExaktNachAusstellenMarkierenUndStornieren() {
     bauplan2.replace(R"("menge":2000)", R"("menge":-2000)");
     bauplan2.replace(R"("datum":"2025-03-14")", R"("datum":"2026-01-05")");
     QCOMPARE(testhilfe::lies(ablage->bauplanDatei()),
-             QByteArray(kBauplan1) + '\n' + bauplan2 + '\n');
+             zeile1 + '\n' + planzeile("RE-2026-0001", bauplan2) + '\n');
     const QByteArray satz2 =
         QByteArray(
             R"({"nummer":"RE-2026-0001","datum":"2026-01-05","kunde":"Kunde AG",)"
@@ -323,7 +353,7 @@ void TestAblage::dateienExaktNachAusstellenMarkierenUndStornieren() {
             R"("kundennummer":"KD-0001",)") +
         "\"sha256\":\"" + sha2.toLatin1() +
         R"(","datei":"RE-2026-0001.xml","waehrung":"EUR","zahlungszielTage":14,"bauplanStelle":)" +
-        QByteArray::number(qstrlen(kBauplan1) + 1) + "}";
+        QByteArray::number(zeile1.size() + 1) + "}";
     const QByteArray storniert =
         satz1 +
         R"("storniertDurch":"RE-2026-0001","kundennummer":"KD-0001",)"
@@ -346,6 +376,266 @@ void TestAblage::dateienExaktNachAusstellenMarkierenUndStornieren() {
              QDateTime(QDate(2025, 3, 15), QTime(9, 30, 5, 250)));
     QCOMPARE(speicher::kompakt(ablage::bauplanDes(wieder->rechnungen().last())), bauplan2);
     QCOMPARE(ablage::rechnungAusBauplan(wieder->rechnungen().last()).bruttoCent(), -23800);
+}
+
+void TestAblage::fehlenderBauplanWirdNieVertauscht_data() {
+    QTest::addColumn<QString>("schaden");
+    QTest::addColumn<int>("erhalten");  // leading invoices whose blueprint survives
+    QTest::newRow("Datei entfernt") << QStringLiteral("entfernt") << 0;
+    QTest::newRow("Datei halbiert") << QStringLiteral("halbiert") << 1;
+    QTest::newRow("mitten in der letzten Zeile abgeschnitten") << QStringLiteral("angerissen") << 2;
+    QTest::newRow("beim Ausstellen kopiert") << QStringLiteral("kopiert") << 2;
+}
+
+void TestAblage::fehlenderBauplanWirdNieVertauscht() {
+    QFETCH(QString, schaden);
+    QFETCH(int, erhalten);
+    const QStringList kaeufer{QStringLiteral("Erste Kundin AG"), QStringLiteral("Zweite KG"),
+                              QStringLiteral("Dritte OHG")};
+    QTemporaryDir dir;
+    QByteArray vorDemDritten;
+    {
+        auto ablage = oeffne(dir.path());
+        for (const QString& name : kaeufer) {
+            if (ablage->rechnungen().size() == 2)
+                vorDemDritten = testhilfe::lies(ablage->bauplanDatei());
+            Rechnung r = entwurf();
+            r.kaeufer.name = name;
+            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+        }
+    }
+    const QString plaene = dir.filePath(QStringLiteral("bauplaene.jsonl"));
+    const QByteArray ganz = testhilfe::lies(plaene);
+    if (schaden == QLatin1String("entfernt"))
+        QVERIFY(QFile::remove(plaene));
+    else if (schaden == QLatin1String("halbiert"))
+        schreibe(plaene, ganz.left(ganz.size() / 2));
+    else if (schaden == QLatin1String("angerissen"))
+        schreibe(plaene, ganz.left(ganz.size() - 40));
+    else
+        schreibe(plaene, vorDemDritten);
+
+    const QStringList nummern{"RE-2025-0001", "RE-2025-0002", "RE-2025-0003"};
+    for (int runde = 0; runde < 2; ++runde) {
+        auto ablage = oeffne(dir.path());
+        QVERIFY(ablage);
+        // Opening says which invoices lost their blueprint, in words of its own.
+        const QString befund = ablage->befunde().join(QLatin1Char('\n'));
+        for (int i = 0; i < nummern.size(); ++i)
+            QCOMPARE(befund.contains(nummern[i]), i >= erhalten);
+        QVERIFY(befund.contains(QStringLiteral("fehlt der Bauplan")));
+
+        if (runde == 0) {
+            Rechnung neu = entwurf();
+            neu.kaeufer.name = QStringLiteral("Ganz Andere GmbH");
+            QVERIFY(ablage->ausstellenUndAblegen(neu).ok());
+        }
+        // No invoice is ever rebuilt from another's blueprint: either its own
+        // buyer, or a refusal that names it.
+        for (int i = 0; i < nummern.size(); ++i) {
+            const AbgelegteRechnung& satz = *ablage->rechnung(nummern[i]);
+            if (i < erhalten) {
+                QCOMPARE(ablage::rechnungAusBauplan(satz).kaeufer.name, kaeufer[i]);
+                continue;
+            }
+            try {
+                ablage::rechnungAusBauplan(satz);
+                QFAIL(qPrintable(nummern[i] + QStringLiteral(" wurde neu erzeugt")));
+            } catch (const speicher::Lesefehler& e) {
+                QVERIFY2(e.text().contains(nummern[i]), qPrintable(e.text()));
+            }
+        }
+        QCOMPARE(ablage::rechnungAusBauplan(*ablage->rechnung(QStringLiteral("RE-2025-0004")))
+                     .kaeufer.name,
+                 QStringLiteral("Ganz Andere GmbH"));
+
+        // Cancelling the first invoice: with its own buyer, or refused with nothing changed.
+        const auto vorher = gespeichert(dir.path());
+        if (runde == 1) continue;
+        const Ablage::Ausstellung storno = ablage->storniereUndAblege(ablage->rechnungen().first());
+        if (erhalten == 0) {
+            QVERIFY(!storno.ok());
+            QVERIFY(storno.fehler->contains(QStringLiteral("RE-2025-0001")));
+            QCOMPARE(gespeichert(dir.path()), vorher);
+        } else {
+            QVERIFY(storno.ok());
+            QCOMPARE(ablage::rechnungAusBauplan(ablage->rechnungen().last()).kaeufer.name,
+                     kaeufer[0]);
+        }
+    }
+}
+
+void TestAblage::bauplanGiltNurFuerSeineRechnung() {
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    for (int i = 0; i < 2; ++i) {
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    }
+    // A record whose position names another invoice's line, the middle of a
+    // line, or a place past the end: each is refused, never read.
+    const AbgelegteRechnung zweite = ablage->rechnungen().last();
+    for (const qint64 stelle : {qint64(0), qint64(5), *zweite.bauplanStelle + 100000}) {
+        AbgelegteRechnung falsch = zweite;
+        falsch.bauplanStelle = stelle;
+        QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, ablage::bauplanDes(falsch));
+    }
+    // A line written before lines carried their number is read where a line
+    // begins. Blanks in place of the number keep every line where it was.
+    const QString plaene = ablage->bauplanDatei();
+    QByteArray ohneNummern = testhilfe::lies(plaene);
+    for (const QByteArray nummer : {"RE-2025-0001", "RE-2025-0002"}) {
+        const QByteArray feld = R"("nummer":")" + nummer + "\",";
+        ohneNummern.replace(feld, QByteArray(feld.size(), ' '));
+    }
+    QVERIFY(!ohneNummern.contains("nummer"));
+    schreibe(plaene, ohneNummern);
+    auto wieder = oeffne(dir.path());
+    QVERIFY(wieder->befunde().isEmpty());
+    const AbgelegteRechnung alt = wieder->rechnungen().last();
+    QCOMPARE(ablage::rechnungAusBauplan(alt).nummer, QStringLiteral("RE-2025-0002"));
+    AbgelegteRechnung mitten = alt;
+    mitten.bauplanStelle = *alt.bauplanStelle + 1;
+    QVERIFY_THROWS_EXCEPTION(speicher::Lesefehler, ablage::bauplanDes(mitten));
+    const Ablage::Ausstellung s = wieder->storniereUndAblege(wieder->rechnungen().first());
+    QVERIFY2(s.ok(), qPrintable(s.fehler.value_or(QString())));
+}
+
+void TestAblage::verschwundenesJournalVerliertNichts_data() {
+    QTest::addColumn<bool>("entfernt");  // else cut to its first line
+    QTest::newRow("entfernt") << true;
+    QTest::newRow("gekürzt") << false;
+}
+
+void TestAblage::verschwundenesJournalVerliertNichts() {
+    QFETCH(bool, entfernt);
+    QTemporaryDir dir;
+    auto ablage = oeffne(dir.path());
+    for (int i = 0; i < 3; ++i) {
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    }
+    QVERIFY(QFile::exists(ablage->journal()));
+    if (entfernt) {
+        QVERIFY(QFile::remove(ablage->journal()));
+    } else {
+        const QByteArray j = testhilfe::lies(ablage->journal());
+        schreibe(ablage->journal(), j.left(j.indexOf('\n') + 1));
+    }
+    QVERIFY(!ablage->markiereBezahlt(QStringLiteral("RE-2025-0003"), QDate(2025, 3, 21)));
+    Rechnung r = entwurf();
+    QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+    if (QFile::exists(ablage->journal()))
+        QVERIFY(!testhilfe::lies(ablage->journal()).contains('\0'));
+    auto wieder = oeffne(dir.path());
+    QVERIFY(wieder);
+    QCOMPARE(wieder->rechnungen(), ablage->rechnungen());
+    QCOMPARE(wieder->rechnungen().size(), 4);
+    QCOMPARE(wieder->rechnung(QStringLiteral("RE-2025-0003"))->bezahltAm, QDate(2025, 3, 21));
+}
+
+void TestAblage::abbruchBeimAusstellenGibtDieNummerZurueck_data() {
+    QTest::addColumn<int>("vorher");       // invoices issued before the cut-off one
+    QTest::addColumn<QString>("schritt");  // the last write that reached the disk
+    QTest::newRow("erste Rechnung, nur die XML-Datei") << 0 << QStringLiteral("xml");
+    QTest::newRow("erste Rechnung, mit Bauplan") << 0 << QStringLiteral("bauplan");
+    QTest::newRow("nur die XML-Datei") << 2 << QStringLiteral("xml");
+    QTest::newRow("XML-Datei und Bauplan") << 2 << QStringLiteral("bauplan");
+    QTest::newRow("Journalzeile halb geschrieben") << 2 << QStringLiteral("journal");
+}
+
+void TestAblage::abbruchBeimAusstellenGibtDieNummerZurueck() {
+    // The files a kill leaves when it strikes after one write of issuing and
+    // before the record: built by issuing in a twin and copying what had been
+    // written by then.
+    QFETCH(int, vorher);
+    QFETCH(QString, schritt);
+    QTemporaryDir dir;
+    {
+        auto ablage = oeffne(dir.path());
+        for (int i = 0; i < vorher; ++i) {
+            Rechnung r = entwurf();
+            QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+        }
+    }
+    QTemporaryDir zwilling;
+    kopiereArchiv(dir.path(), zwilling.path());
+    const QString nummer = QStringLiteral("RE-2025-%1").arg(vorher + 1, 4, 10, QLatin1Char('0'));
+    const QString datei = nummer + QStringLiteral(".xml");
+    {
+        auto z = oeffne(zwilling.path());
+        Rechnung r = entwurf();
+        r.kaeufer.name = QStringLiteral("Abgebrochen GmbH");
+        QVERIFY(z->ausstellenUndAblegen(r).ok());
+        QCOMPARE(r.nummer, nummer);
+    }
+    const QByteArray xml =
+        testhilfe::lies(zwilling.filePath(QStringLiteral("rechnungen/") + datei));
+    schreibe(dir.filePath(QStringLiteral("rechnungen/") + datei), xml);
+    if (schritt != QLatin1String("xml")) {
+        schreibe(dir.filePath(QStringLiteral("bauplaene.jsonl")),
+                 testhilfe::lies(zwilling.filePath(QStringLiteral("bauplaene.jsonl"))));
+    }
+    if (schritt == QLatin1String("journal")) {
+        const QByteArray ganz = testhilfe::lies(zwilling.filePath(QStringLiteral("index.journal")));
+        const QByteArray alt = testhilfe::lies(dir.filePath(QStringLiteral("index.journal")));
+        schreibe(dir.filePath(QStringLiteral("index.journal")),
+                 ganz.left(alt.size() + (ganz.size() - alt.size()) / 2));
+    }
+
+    for (int runde = 0; runde < 2; ++runde) {
+        auto ablage = oeffne(dir.path());
+        QVERIFY(ablage);
+        // The file was never reported issued: it is set aside, kept, and its
+        // number is drawn again; no gap stays.
+        const QString beleg = dir.filePath(QStringLiteral("rechnungen/") + datei);
+        if (runde == 0)
+            QVERIFY(!QFile::exists(beleg));
+        else
+            QVERIFY(testhilfe::lies(beleg) != xml);
+        QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("verworfen/") + datei)), xml);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("verworfen"))).entryList(QDir::Files).size(), 1);
+        QVERIFY(ablage->luecken().isEmpty());
+        QCOMPARE(ablage->befunde().join(QLatin1Char('\n')).contains(nummer), runde == 0);
+        if (runde == 1) {
+            QCOMPARE(ablage->rechnungen().size(), vorher + 1);
+            QCOMPARE(ablage::rechnungAusBauplan(ablage->rechnungen().last()).kaeufer.name,
+                     QStringLiteral("Neu KG"));
+            continue;
+        }
+        QCOMPARE(ablage->rechnungen().size(), vorher);
+        QCOMPARE(ablage->nummernkreis().vorschau(2025), nummer);
+        Rechnung neu = entwurf();
+        neu.kaeufer.name = QStringLiteral("Neu KG");
+        QVERIFY(ablage->ausstellenUndAblegen(neu).ok());
+        QCOMPARE(neu.nummer, nummer);
+    }
+}
+
+void TestAblage::aeltereVerwaisteNummerWirdAlsLueckeVermerkt() {
+    // An orphan whose number lies below numbers issued since (left by an older
+    // version) cannot be drawn again: the gap is recorded with its reason.
+    QTemporaryDir dir;
+    {
+        auto ablage = oeffne(dir.path());
+        QVERIFY(!ablage->uebernimmNummernkreis(modell::Nummernformat{}, 2025, 6));
+        Rechnung r = entwurf();
+        QVERIFY(ablage->ausstellenUndAblegen(r).ok());
+        QCOMPARE(r.nummer, QStringLiteral("RE-2025-0007"));
+    }
+    schreibe(dir.filePath(QStringLiteral("rechnungen/RE-2025-0005.xml")), "<Invoice/>");
+    for (int runde = 0; runde < 2; ++runde) {
+        auto ablage = oeffne(dir.path());
+        QVERIFY(ablage);
+        QCOMPARE(ablage->luecken().size(), 1);
+        QCOMPARE(ablage->luecken().first().nummer, QStringLiteral("RE-2025-0005"));
+        QVERIFY(ablage->luecken().first().grund.contains(QStringLiteral("ausgang/verworfen")));
+        QCOMPARE(ablage->luecken().first().festgestellt, QDate(2025, 3, 20));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("rechnungen/RE-2025-0005.xml"))));
+        QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("verworfen/RE-2025-0005.xml"))),
+                 QByteArray("<Invoice/>"));
+        QCOMPARE(ablage->nummernkreis().vorschau(2025), QStringLiteral("RE-2025-0008"));
+    }
 }
 
 void TestAblage::abgerissenesJournalendeZaehltNicht() {
@@ -495,11 +785,26 @@ void TestAblage::abgebrocheneUmstellungLaesstAltOderNeu() {
     } else if (wie == QLatin1String("fertig")) {
         schreibe(dir.filePath(QStringLiteral("bauplaene.jsonl")), bauplaene);
     } else {
+        // On a full (or read-only) disk the archive opens for reading and says
+        // why it is not upgraded; a change is refused and leaves everything.
         Dateigrenze grenze(100);
         const Ablage::Oeffnung o = Ablage::oeffnen(dir.path());
-        QVERIFY(!o.ok());
-        QVERIFY2(o.fehler.contains(QStringLiteral("nicht auf das neue Format umstellen")),
-                 qPrintable(o.fehler));
+        QVERIFY2(o.ok(), qPrintable(o.fehler));
+        const Ablage& lesend = *o.geoeffnet;
+        QVERIFY(lesend.befunde()
+                    .join(QLatin1Char(' '))
+                    .contains(QStringLiteral("nicht auf das neue Format umstellen")));
+        QCOMPARE(lesend.rechnungen().size(), 4);
+        for (const AbgelegteRechnung& r : lesend.rechnungen())
+            QCOMPARE(ablage::rechnungAusBauplan(r).nummer, r.nummer);
+        const AbgelegteRechnung erste = lesend.rechnungen().first();
+        QVERIFY(o.geoeffnet->markiereBezahlt(erste.nummer, QDate(2025, 4, 9)).has_value());
+        QCOMPARE(lesend.rechnungen().first(), erste);
+        Rechnung r = entwurf();
+        const Ablage::Ausstellung a = o.geoeffnet->ausstellenUndAblegen(r);
+        QVERIFY(!a.ok());
+        QCOMPARE(lesend.rechnungen().size(), 4);
+        QVERIFY(!r.nummer);
     }
     // The old index is untouched, whatever stopped the upgrade.
     QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("index.json"))), alt.value("index.json"));
@@ -617,8 +922,10 @@ void TestAblage::zaehlerAusDateinamen_data() {
     QTest::addColumn<QString>("naechste2024");
     QTest::newRow("ohne Index") << QByteArray() << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
                                 << "RE-2024-0001";
+    // The very next number's file without a record: an issue cut off before its
+    // record, never reported; the number is drawn again.
     QTest::newRow("Datei über dem Index") << QByteArray(R"({"nummernstand":{"2025":40}})")
-                                          << QStringList{"RE-2025-0041.xml"} << "RE-2025-0042"
+                                          << QStringList{"RE-2025-0041.xml"} << "RE-2025-0041"
                                           << "RE-2024-0001";
     QTest::newRow("Index über der Datei") << QByteArray(R"({"nummernstand":{"2025":45}})")
                                           << QStringList{"RE-2025-0041.xml"} << "RE-2025-0046"
@@ -950,6 +1257,48 @@ void TestAblage::ungueltigesFormatImIndexVerhindertDasAusstellen() {
     QCOMPARE(ablage->nummernkreis().stand().value(2025), 3);
     QVERIFY(QDir(ablage->belegOrdner()).isEmpty());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"index.json"});
+}
+
+void TestAblage::gespeichertesLangesFormatStelltWeiterAus_data() {
+    QTest::addColumn<QString>("muster");
+    QTest::addColumn<int>("laenge");  // of the numbers it forms
+    QTest::newRow("36 Zeichen") << QStringLiteral("Kanzlei-Mustermann-Rechnun-%jahr%-%nr%") << 36;
+    QTest::newRow("37 Zeichen") << QStringLiteral("Kanzlei-Mustermann-Rechnung-%jahr%-%nr%") << 37;
+    QTest::newRow("200 Zeichen") << QString(190, QLatin1Char('K')) + QStringLiteral("-%jahr%-%nr%")
+                                 << 200;
+}
+
+void TestAblage::gespeichertesLangesFormatStelltWeiterAus() {
+    // A format stored before numbers were limited in length keeps issuing and
+    // cancelling; only choosing a format is held to the limit.
+    QFETCH(QString, muster);
+    QFETCH(int, laenge);
+    QTemporaryDir dir;
+    modell::Nummernformat format;
+    format.muster = muster;
+    Json index = Json::object();
+    index["nummernformat"] = format.toJson();
+    index["nummernstand"] = Json::parse(R"({"2025":4})");
+    schreibe(dir.filePath(QStringLiteral("index.json")), speicher::kompakt(index));
+
+    for (int runde = 0; runde < 2; ++runde) {
+        auto ablage = oeffne(dir.path());
+        QVERIFY(ablage);
+        Rechnung r = entwurf();
+        const Ablage::Ausstellung a = ablage->ausstellenUndAblegen(r);
+        QVERIFY2(a.ok(), qPrintable(a.fehler.value_or(QString())));
+        QCOMPARE(r.nummer->size(), laenge);
+        QVERIFY(r.nummer->endsWith(runde == 0 ? QStringLiteral("2025-0005")
+                                              : QStringLiteral("2025-0007")));
+        const Ablage::Ausstellung s = ablage->storniereUndAblege(*ablage->rechnung(*r.nummer));
+        QVERIFY2(s.ok(), qPrintable(s.fehler.value_or(QString())));
+        QCOMPARE(ablage->rechnungen().last().referenzAuf, r.nummer);
+    }
+    // Choosing such a format anew is refused when its numbers grow too long.
+    QTemporaryDir leer;
+    auto neu = oeffne(leer.path());
+    const auto fehler = neu->uebernimmNummernkreis(format, 2025, 0);
+    QCOMPARE(fehler.has_value(), laenge > 36);
 }
 
 void TestAblage::schreibfehlerLaesstNichtsZurueck_data() {

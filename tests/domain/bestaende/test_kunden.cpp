@@ -314,6 +314,29 @@ private Q_SLOTS:
         QCOMPARE(testhilfe::lies(dir.filePath(QStringLiteral("kunden.json"))), datei);
     }
 
+    void ergaenzenOhneSpeichernBleibtUngeschehen() {
+        // Issuing reports a completion it could not save as not done; the list in
+        // memory must then say what the file says, also for the next save.
+        QTemporaryDir dir;
+        schreibe(dir.filePath(QStringLiteral("kunden.json")), kZweiKunden);
+        const auto stamm = oeffne(dir.path());
+        const Kunde vorher = stamm->kunden().at(1);
+        const qint64 aenderungen = stamm->aenderungen();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kunden.json.tmp")));
+        QVERIFY(stamm
+                    ->ergaenze(QStringLiteral("KD-0002"),
+                               {.ort = QStringLiteral("Kiel"), .email = QString()})
+                    .has_value());
+        QVERIFY(stamm->kunden().at(1) == vorher);
+        QCOMPARE(stamm->aenderungen(), aenderungen);
+
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("kunden.json.tmp")));
+        QVERIFY(!stamm->setzeKuerzel(QStringLiteral("KD-0001"), QStringLiteral("A")));
+        const auto wieder = oeffne(dir.path());
+        QCOMPARE(wieder->kunden().at(1).ort, vorher.ort);
+        QCOMPARE(wieder->kunden().at(1).email, vorher.email);
+    }
+
     void uebernehmenPrueftAuchGeradeUebernommene() {
         QTemporaryDir dir;
         schreibe(dir.filePath(QStringLiteral("kunden.json")), kZweiKunden);

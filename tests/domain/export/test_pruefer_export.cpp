@@ -90,6 +90,7 @@ private Q_SLOTS:
     void formelnImIndexBleibenText();
     void pruefsummenEinesEchtenArchivs();
     void leeresPaket();
+    void lueckenDesArchivsStehenImLiesmich();
     void verfahrensdokumentationWortgetreu();
     void liesmichWortgetreu();
     void manifestWortgetreu();
@@ -256,6 +257,43 @@ void TestPrueferExport::pruefsummenEinesEchtenArchivs() {
     QVERIFY(liesmich.endsWith(QStringLiteral("nicht mit der exportierten Datei ueberein:\n* ") +
                               belege[1].nummer + QLatin1Char('\n')));
     pruefeManifest(e.zip, 7);
+}
+
+void TestPrueferExport::lueckenDesArchivsStehenImLiesmich() {
+    // A number drawn by an issue that was cut off, below numbers issued since:
+    // the archive records the gap, and the auditor reads it with its reason.
+    QTemporaryDir dir;
+    const QString ausgang = dir.filePath(QStringLiteral("ausgang"));
+    {
+        auto archiv = ablage::Ablage::oeffnen(ausgang).geoeffnet;
+        QVERIFY(archiv);
+        QVERIFY(!archiv->uebernimmNummernkreis(modell::Nummernformat{}, 2026, 6));
+        modell::Rechnung r = beispiel::entwurf(
+            {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 10000, 1900,
+                              QStringLiteral("S")}},
+            QDate(2026, 3, 2), beispiel::kaeufer());
+        QVERIFY(archiv->ausstellenUndAblegen(r).ok());
+    }
+    QFile waise(ausgang + QStringLiteral("/rechnungen/RE-2026-0005.xml"));
+    QVERIFY(waise.open(QIODevice::WriteOnly));
+    waise.write("<Invoice/>");
+    waise.close();
+    auto archiv = ablage::Ablage::oeffnen(ausgang).geoeffnet;
+    QVERIFY(archiv);
+    QCOMPARE(archiv->luecken().size(), 1);
+
+    QList<pruefer_export::Nummernluecke> luecken;
+    for (const ablage::Nummernluecke& l : archiv->luecken()) luecken.append({l.nummer, l.grund});
+    const auto e = pruefer_export::erzeugePrueferExport(
+        {}, QStringLiteral("Firma"), QDate(2026, 1, 1), QDate(2026, 12, 31), luecken);
+    const QString liesmich = QString::fromUtf8(alsMap(e.zip).value(QStringLiteral("LIESMICH.txt")));
+    QVERIFY2(liesmich.endsWith(QStringLiteral("Luecken im Nummernkreis\n"
+                                              "-----------------------\n"
+                                              "Diese Nummern wurden vergeben, gehoeren aber zu "
+                                              "keiner Rechnung:\n* RE-2026-0005: ") +
+                               archiv->luecken().first().grund + QLatin1Char('\n')),
+             qPrintable(liesmich));
+    pruefeManifest(e.zip, 3);
 }
 
 void TestPrueferExport::leeresPaket() {

@@ -113,8 +113,21 @@ bool sicherungEinlesenFluss(QWidget* seite, const Kurzmeldungsgeber& kurzmeldung
         true);
     // The data folder has been replaced whether or not the page is still there;
     // every open store must be dropped all the same.
-    if (ergebnis.ok) verwirfZwischenspeicher();
-    if (seiteDa && kurzmeldung) kurzmeldung(ergebnis.meldung, kurzmeldungLang);
+    QString meldung = ergebnis.meldung;
+    if (ergebnis.ok) {
+        verwirfZwischenspeicher();
+        // Whether the numbers run on without a gap is known once the restored
+        // archive is open (it sets aside what issuing left unfinished); the pages
+        // share this one opening.
+        const ablage::Ablage::Oeffnung archiv = appAblage();
+        if (archiv.ok() && !archiv.geoeffnet->luecken().isEmpty()) {
+            QStringList nummern;
+            for (const ablage::Nummernluecke& l : archiv.geoeffnet->luecken())
+                nummern.append(l.nummer);
+            meldung.replace(ruecksicherung::nummernSatz({}), ruecksicherung::nummernSatz(nummern));
+        }
+    }
+    if (seiteDa && kurzmeldung) kurzmeldung(meldung, kurzmeldungLang);
     return ergebnis.ok;
 }
 

@@ -1,6 +1,9 @@
 #include "app/erstellen/daten/speicherregister.h"
 
 #include <QMutex>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/erstellen/daten/belegdesign_speicher.h"
@@ -12,22 +15,46 @@ namespace erstellen_ui {
 
 namespace {
 
-// One slot per store: empty, or the result of its opening (the store or the error).
+// The one opening of a store, shared by the UI thread and a worker: whoever
+// asks first opens it, whoever asks meanwhile waits for that opening and gets
+// its result. Two instances of one store would each append to files the other
+// rewrites (a fold of the journal on one removes the file the other appends to).
+template <class Oeffnung>
+class Einmal {
+public:
+    template <class Oeffner>
+    const Oeffnung& hole(Oeffner&& oeffner) {
+        std::call_once(einmal_, [&] {
+            ergebnis_ = oeffner();
+            fertig_.store(true, std::memory_order_release);
+        });
+        return *ergebnis_;
+    }
+    bool fertig() const { return fertig_.load(std::memory_order_acquire); }
+
+private:
+    std::once_flag einmal_;
+    std::optional<Oeffnung> ergebnis_;
+    std::atomic<bool> fertig_{false};
+};
+
+template <class Oeffnung>
+using Fach = std::shared_ptr<Einmal<Oeffnung>>;
+
+// One slot per store: empty, or its opening (running, or finished with the store
+// or the error).
 struct Faecher {
-    std::optional<ablage::Ablage::Oeffnung> ablage;
-    std::optional<kunden::Kundenstamm::Oeffnung> kunden;
-    std::optional<dauerrechnung::Dauerrechnungen::Oeffnung> dauer;
-    std::optional<eingangsablage::Eingangsablage::Oeffnung> eingang;
-    std::optional<artikel::Artikelstamm::Oeffnung> artikel;
-    std::optional<angebote::Angebotsbuch::Oeffnung> angebote;
-    std::optional<entwuerfe::Entwurfsspeicher::Oeffnung> entwuerfe;
+    Fach<ablage::Ablage::Oeffnung> ablage;
+    Fach<kunden::Kundenstamm::Oeffnung> kunden;
+    Fach<dauerrechnung::Dauerrechnungen::Oeffnung> dauer;
+    Fach<eingangsablage::Eingangsablage::Oeffnung> eingang;
+    Fach<artikel::Artikelstamm::Oeffnung> artikel;
+    Fach<angebote::Angebotsbuch::Oeffnung> angebote;
+    Fach<entwuerfe::Entwurfsspeicher::Oeffnung> entwuerfe;
 };
 
 // Whether leftovers of a cut-off restore were looked for since the slots were last empty.
 bool aufgeraeumt = false;
-// Raised whenever the slots are emptied; a background opening started before
-// delivers nothing.
-int generation = 0;
 
 Faecher& faecher() {
     static Faecher f;
@@ -64,10 +91,25 @@ Oeffnung oeffneIn(const QString& daten, const char* ordner, Oeffner oeffner) {
     return oeffner(daten + QLatin1Char('/') + QString::fromLatin1(ordner));
 }
 
+// The slot's opening, begun when the slot is empty. Called on the UI thread only.
+template <class Oeffnung>
+std::shared_ptr<Einmal<Oeffnung>> belege(Fach<Oeffnung>& fach) {
+    if (!fach) fach = std::make_shared<Einmal<Oeffnung>>();
+    return fach;
+}
+
 template <class Oeffnung, class Oeffner>
-Oeffnung oeffne(std::optional<Oeffnung>& fach, const char* ordner, Oeffner oeffner) {
-    if (!fach) fach = oeffneIn<Oeffnung>(datenordner(), ordner, oeffner);
-    return *fach;
+Oeffnung oeffne(Fach<Oeffnung>& fach, const char* ordner, Oeffner oeffner) {
+    const auto einmal = belege(fach);
+    // The data folder is asked for on this thread; a worker that already runs
+    // the opening has its own.
+    const QString daten = einmal->fertig() ? QString() : datenordner();
+    return einmal->hole([&] { return oeffneIn<Oeffnung>(daten, ordner, oeffner); });
+}
+
+template <class Oeffnung>
+bool da(const Fach<Oeffnung>& fach) {
+    return fach && fach->fertig();
 }
 
 }  // namespace
@@ -116,51 +158,46 @@ entwuerfe::Entwurfsspeicher::Oeffnung appEntwuerfe() {
 
 bool bestaendeDa(unsigned welche) {
     const Faecher& f = faecher();
-    return (!(welche & ablageBestand) || f.ablage) && (!(welche & angeboteBestand) || f.angebote) &&
-           (!(welche & eingangBestand) || f.eingang);
+    return (!(welche & ablageBestand) || da(f.ablage)) &&
+           (!(welche & angeboteBestand) || da(f.angebote)) &&
+           (!(welche & eingangBestand) || da(f.eingang));
 }
 
 void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()> fertig) {
-    struct Ergebnis {
-        std::optional<ablage::Ablage::Oeffnung> ablage;
-        std::optional<angebote::Angebotsbuch::Oeffnung> angebote;
-        std::optional<eingangsablage::Eingangsablage::Oeffnung> eingang;
-    };
-    const Faecher& f = faecher();
-    const bool mitAblage = (welche & ablageBestand) && !f.ablage;
-    const bool mitBuch = (welche & angeboteBestand) && !f.angebote;
-    const bool mitEingang = (welche & eingangBestand) && !f.eingang;
+    // The worker runs the slots' own openings: a store the UI thread asks for
+    // meanwhile is opened once, by whichever comes first, and both share it.
+    // After a restore the slots hold new openings; the old ones deliver nowhere.
+    Faecher& f = faecher();
     const QString daten = datenordner();
-    const int beiStart = generation;
+    using AblageFach = std::shared_ptr<Einmal<ablage::Ablage::Oeffnung>>;
+    using BuchFach = std::shared_ptr<Einmal<angebote::Angebotsbuch::Oeffnung>>;
+    using EingangFach = std::shared_ptr<Einmal<eingangsablage::Eingangsablage::Oeffnung>>;
+    const AblageFach mitAblage = (welche & ablageBestand) ? belege(f.ablage) : nullptr;
+    const BuchFach mitBuch = (welche & angeboteBestand) ? belege(f.angebote) : nullptr;
+    const EingangFach mitEingang = (welche & eingangBestand) ? belege(f.eingang) : nullptr;
     gemeinsam::imHintergrund(
         kontext,
         [daten, mitAblage, mitBuch, mitEingang] {
-            Ergebnis e;
             if (mitAblage)
-                e.ablage =
-                    oeffneIn<ablage::Ablage::Oeffnung>(daten, "ausgang", &ablage::Ablage::oeffnen);
+                mitAblage->hole([&] {
+                    return oeffneIn<ablage::Ablage::Oeffnung>(daten, "ausgang",
+                                                              &ablage::Ablage::oeffnen);
+                });
             if (mitBuch)
-                e.angebote = oeffneIn<angebote::Angebotsbuch::Oeffnung>(
-                    daten, "angebote", &angebote::Angebotsbuch::oeffnen);
+                mitBuch->hole([&] {
+                    return oeffneIn<angebote::Angebotsbuch::Oeffnung>(
+                        daten, "angebote", &angebote::Angebotsbuch::oeffnen);
+                });
             if (mitEingang)
-                e.eingang = oeffneIn<eingangsablage::Eingangsablage::Oeffnung>(
-                    daten, "eingang", &eingangsablage::Eingangsablage::oeffnen);
-            return e;
+                mitEingang->hole([&] {
+                    return oeffneIn<eingangsablage::Eingangsablage::Oeffnung>(
+                        daten, "eingang", &eingangsablage::Eingangsablage::oeffnen);
+                });
         },
-        [beiStart, fertig = std::move(fertig)](const Ergebnis& e) {
-            if (beiStart == generation) {
-                // A store opened meanwhile on the UI thread stays the one handed out.
-                Faecher& fach = faecher();
-                if (e.ablage && !fach.ablage) fach.ablage = e.ablage;
-                if (e.angebote && !fach.angebote) fach.angebote = e.angebote;
-                if (e.eingang && !fach.eingang) fach.eingang = e.eingang;
-            }
-            fertig();
-        });
+        [fertig = std::move(fertig)]() { fertig(); });
 }
 
 void verwirfZwischenspeicher() {
-    generation += 1;
     Faecher& f = faecher();
     f.ablage.reset();
     f.kunden.reset();

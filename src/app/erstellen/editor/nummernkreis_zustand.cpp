@@ -81,7 +81,7 @@ std::optional<QString> kuerzelHinweis(const EditorZustand& z) {
 QString gesperrtText(const modell::Nummernkreis& kreis, int jahr) {
     // The stored format is held to the rules before a number is formed from it.
     const modell::Nummernformat& f = kreis.nummernformat();
-    if (const std::optional<QString> fehler = f.fehler())
+    if (const std::optional<QString> fehler = f.fehlerImGebrauch())
         return QStringLiteral(
                    "Läuft seit der ersten Rechnung — das gespeicherte Format ist "
                    "ungültig: ") +

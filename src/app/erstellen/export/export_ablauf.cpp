@@ -293,12 +293,12 @@ void starteDatevExport(const Exportanbindung& anbindung, const ablage::Ablage& a
 }
 
 void startePrueferExport(const Exportanbindung& anbindung, const ablage::Ablage& archiv) {
-    startePrueferExport(anbindung, archiv.rechnungen(), archiv.belegOrdner());
+    startePrueferExport(anbindung, archiv.rechnungen(), archiv.belegOrdner(), archiv.luecken());
 }
 
 void startePrueferExport(const Exportanbindung& anbindung,
                          const QList<ablage::AbgelegteRechnung>& eintraege,
-                         const QString& belegOrdner) {
+                         const QString& belegOrdner, const QList<ablage::Nummernluecke>& luecken) {
     QPointer<QWidget> seite(anbindung.seite);
     const QList<int> jahre = prueferJahre(eintraege);
     if (!seite || jahre.isEmpty()) return;
@@ -316,11 +316,11 @@ void startePrueferExport(const Exportanbindung& anbindung,
                                 QStringLiteral("Das Prüfer-Paket konnte nicht erstellt werden: "));
     lauf->arbeite<PrueferExport>(
         gesamt,
-        [eintraege, belegOrdner, jahr,
+        [eintraege, belegOrdner, jahr, luecken,
          firma = prueferFirma(firmenprofil::Verkaeuferprofil::laden().name), logo = logoFuerBeleg(),
          design = ladeBelegdesign()](const Fortschritt& fortschritt) {
             return bauePrueferExport(eintraege, belegOrdner, jahr, firma, logo, design,
-                                     fortschritt);
+                                     fortschritt, luecken);
         },
         [lauf](const PrueferExport& ergebnis) {
             if (ergebnis.fehler) {

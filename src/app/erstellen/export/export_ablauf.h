@@ -92,10 +92,12 @@ public:
 void starteDatevExport(const Exportanbindung& anbindung, const ablage::Ablage& archiv);
 
 // The auditor flow over the records of the chosen year. Nothing happens for an empty
-// archive. The second form takes the records and their folder as values.
+// archive. The second form takes the records, their folder and the recorded gaps
+// of the number range as values.
 void startePrueferExport(const Exportanbindung& anbindung, const ablage::Ablage& archiv);
 void startePrueferExport(const Exportanbindung& anbindung,
                          const QList<ablage::AbgelegteRechnung>& eintraege,
-                         const QString& belegOrdner);
+                         const QString& belegOrdner,
+                         const QList<ablage::Nummernluecke>& luecken = {});
 
 }  // namespace erstellen_ui

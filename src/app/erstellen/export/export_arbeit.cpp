@@ -186,7 +186,8 @@ PrueferExport bauePrueferExport(const QList<ablage::AbgelegteRechnung>& eintraeg
                                 const QString& belegOrdner, int jahr, const QString& firma,
                                 const std::optional<QByteArray>& logo,
                                 const belegdesign::Belegdesign& heutigesDesign,
-                                const Fortschritt& fortschritt) {
+                                const Fortschritt& fortschritt,
+                                const QList<ablage::Nummernluecke>& luecken) {
     PrueferExport ergebnis;
     QList<ablage::AbgelegteRechnung> imJahr;
     for (const ablage::AbgelegteRechnung& e : eintraege)
@@ -244,8 +245,10 @@ PrueferExport bauePrueferExport(const QList<ablage::AbgelegteRechnung>& eintraeg
     }
     pruefer_export::ExportErgebnis paket;
     try {
+        QList<pruefer_export::Nummernluecke> offen;
+        for (const ablage::Nummernluecke& l : luecken) offen.append({l.nummer, l.grund});
         paket = pruefer_export::erzeugePrueferExport(belege, firma, QDate(jahr, 1, 1),
-                                                     QDate(jahr, 12, 31));
+                                                     QDate(jahr, 12, 31), offen);
     } catch (const std::exception& f) {
         ergebnis.fehler = QString::fromUtf8(f.what());
         return ergebnis;

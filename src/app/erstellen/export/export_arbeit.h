@@ -92,11 +92,13 @@ struct PrueferExport {
 // The package of the records dated in `jahr`: each rebuilt, its archived XML read
 // from `belegOrdner` (only under a plain file name; any other counts as missing)
 // and its PDF rendered as baueDatevExport renders it. Values only; safe in a worker.
+// The archive's recorded gaps of the number range go into the read-me.
 PrueferExport bauePrueferExport(const QList<ablage::AbgelegteRechnung>& eintraege,
                                 const QString& belegOrdner, int jahr, const QString& firma,
                                 const std::optional<QByteArray>& logo,
                                 const belegdesign::Belegdesign& heutigesDesign,
-                                const Fortschritt& fortschritt = {});
+                                const Fortschritt& fortschritt = {},
+                                const QList<ablage::Nummernluecke>& luecken = {});
 
 // "<n> Belege, <c> Prüfsummen bestätigt", then " — <k> Abweichung(en)!" when k > 0.
 QString prueferMeldung(const PrueferExport& ergebnis);

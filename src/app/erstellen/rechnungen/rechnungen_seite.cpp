@@ -462,9 +462,20 @@ void RechnungenSeite::gleicheAb(int ansicht, const QDateTime& jetzt) {
     neuLesen_[ansicht] = false;
     bool offen = false;
     switch (ansicht) {
-        case ausgang:
-            offen = lies(ausgangsModell_, appAblage(), neu, wartenGrund_[ausgang]);
+        case ausgang: {
+            const auto archiv = appAblage();
+            offen = lies(ausgangsModell_, archiv, neu, wartenGrund_[ausgang]);
+            // What opening found (blueprints missing, files of unfinished issues
+            // set aside) is told once per opening, in the program's own words.
+            if (offen && befundeGezeigt_.lock() != archiv.geoeffnet) {
+                befundeGezeigt_ = archiv.geoeffnet;
+                const QStringList& befunde = archiv.geoeffnet->befunde();
+                if (!befunde.isEmpty())
+                    gemeinsam::Kurzmeldung::zeige(this, befunde.join(QLatin1Char(' ')),
+                                                  gemeinsam::Kurzmeldung::lang);
+            }
             break;
+        }
         case angebote:
             angebotsModell_->jetzt = jetzt;
             offen = lies(angebotsModell_, appAngebote(), neu, wartenGrund_[angebote]);

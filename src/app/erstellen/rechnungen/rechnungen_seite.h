@@ -115,6 +115,8 @@ private:
     // Per segment: rebuild its list at the next refresh even when its row count
     // still matches the store (a state changed, not the number of entries).
     bool neuLesen_[3] = {true, true, true};
+    // The archive whose findings on opening were shown; they are said once.
+    std::weak_ptr<const ablage::Ablage> befundeGezeigt_;
 
     QLabel* titel_;
     QToolButton* sicherung_;

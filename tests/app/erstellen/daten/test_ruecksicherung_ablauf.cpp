@@ -173,6 +173,34 @@ private Q_SLOTS:
         QVERIFY(erstellen_ui::appKundenstamm().geoeffnet.get() != alterStamm.geoeffnet.get());
     }
 
+    void lueckeImZurueckgespieltenArchivWirdGenannt() {
+        // The package's archive holds a file of a number below the last one
+        // issued and no record for it: the summary does not claim a gapless range.
+        const QString quelle = wurzel_.filePath(QStringLiteral("quelle"));
+        fuelle(quelle, 0);
+        schreibe(quelle + QStringLiteral("/ausgang/index.json"),
+                 R"({"format":2,"nummernstand":{"2025":7},"rechnungen":[]})");
+        schreibe(quelle + QStringLiteral("/ausgang/rechnungen/RE-2025-0005.xml"), "<Invoice/>");
+        const auto s = sicherung::schreibeSicherung(wurzel_.path(), quelle, {});
+        QVERIFY(s.ok());
+        dialoge_->naechsteDateien = {s.datei};
+        Gesehen gesehen;
+        beantworte(gesehen, [](SicherungEinlesenDialog& d) {
+            QTest::mouseClick(d.bestaetigen(), Qt::LeftButton);
+        });
+        QVERIFY(erstellen_ui::sicherungEinlesenFluss(seite_.get(), kurzmeldung_));
+        QCOMPARE(meldungen_,
+                 (QList<std::pair<QString, int>>{
+                     {QStringLiteral("3 Dateien zurückgespielt. Im Nummernkreis bleibt "
+                                     "RE-2025-0005 frei (im Archiv mit Grund vermerkt und im "
+                                     "Prüferpaket aufgeführt); die weiteren Rechnungsnummern "
+                                     "schließen an."),
+                      6000}}));
+        const auto archiv = erstellen_ui::appAblage();
+        QVERIFY(archiv.ok());
+        QCOMPARE(archiv.geoeffnet->nummernkreis().vorschau(2025), QStringLiteral("RE-2025-0008"));
+    }
+
     void abbrechenAendertNichts_data() {
         QTest::addColumn<QString>("wie");
         QTest::newRow("Abbrechen") << QStringLiteral("knopf");

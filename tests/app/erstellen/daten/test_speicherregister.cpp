@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "plattform/dienste.h"
@@ -17,6 +19,12 @@ class TestSpeicherregister : public QObject {
 private:
     QTemporaryDir wurzel_;
     QString daten() const { return wurzel_.filePath(QStringLiteral("Kontivo")); }
+
+    static void schreibe(const QString& pfad, const QByteArray& inhalt) {
+        QFile f(pfad);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(inhalt), inhalt.size());
+    }
 
     void setzeDatenordner(const QString& pfad) {
         plattform::dienste().ordner =
@@ -165,6 +173,52 @@ private Q_SLOTS:
         QVERIFY2(o.ok(), qPrintable(o.fehler));
         QCOMPARE(o.geoeffnet->kunden().size(), 1);
         QVERIFY(!QFileInfo::exists(beiseite));
+    }
+
+    void hintergrundUndSofortigerAufrufTeilenEineOeffnung() {
+        // A page opens the archive in the background while another asks for it on
+        // the UI thread before the worker has begun. The archive's journal is one
+        // line short of being folded on opening.
+        const QString ausgang = daten() + QStringLiteral("/ausgang");
+        QVERIFY(QDir().mkpath(ausgang + QStringLiteral("/rechnungen")));
+        const QByteArray satz =
+            R"({"nummer":"RE-2025-0001","datum":"2025-03-14","kunde":"Kunde AG","netto":20000,)"
+            R"("ust":3800,"brutto":23800,"typ":"380","sha256":"ab","datei":"RE-2025-0001.xml")";
+        schreibe(ausgang + QStringLiteral("/index.json"),
+                 R"({"format":2,"nummernstand":{"2025":1},"rechnungen":[)" + satz + "}]}");
+        QByteArray journal;
+        for (int i = 0; i < 499; ++i)
+            journal += R"({"rechnungen":[)" + satz +
+                       R"(,"bezahltAm":"2025-03-20"}],"nummernstand":{"2025":1}})" + '\n';
+        schreibe(ausgang + QStringLiteral("/index.journal"), journal);
+
+        // Every thread of the pool is held, so the worker's turn comes only later.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore frei;
+        const int belegt = pool->maxThreadCount();
+        for (int i = 0; i < belegt; ++i) pool->start([&frei] { frei.acquire(); });
+        QObject kontext;
+        bool fertig = false;
+        erstellen_ui::oeffneImHintergrund(erstellen_ui::ablageBestand, &kontext,
+                                          [&fertig] { fertig = true; });
+        const auto o = erstellen_ui::appAblage();
+        QVERIFY2(o.ok(), qPrintable(o.fehler));
+        QVERIFY(!o.geoeffnet->markiereGesendet(QStringLiteral("RE-2025-0001"),
+                                               QDateTime(QDate(2025, 3, 21), QTime(9, 0))));
+        frei.release(belegt);
+        QTRY_VERIFY(fertig);
+        pool->waitForDone();
+
+        // The worker took the opening already done: it neither opened a second
+        // instance nor folded the journal that the first still appends to.
+        QVERIFY(erstellen_ui::appAblage().geoeffnet == o.geoeffnet);
+        QVERIFY(QFile::exists(ausgang + QStringLiteral("/index.journal")));
+        QVERIFY(!o.geoeffnet->markiereBezahlt(QStringLiteral("RE-2025-0001"), QDate(2025, 3, 22)));
+        const auto wieder = ablage::Ablage::oeffnen(ausgang);
+        QVERIFY2(wieder.ok(), qPrintable(wieder.fehler));
+        const ablage::AbgelegteRechnung& r = wieder.geoeffnet->rechnungen().first();
+        QCOMPARE(r.bezahltAm, QDate(2025, 3, 22));
+        QCOMPARE(r.gesendetAm, QDateTime(QDate(2025, 3, 21), QTime(9, 0)));
     }
 
     void ohneDatenordnerScheitertDieOeffnung() {

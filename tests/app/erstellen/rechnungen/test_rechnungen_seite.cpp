@@ -404,6 +404,22 @@ private Q_SLOTS:
         s.setzeBeschaeftigt(false);
     }
 
+    void fehlendeBauplaeneWerdenGemeldet() {
+        // The archive's file of blueprints was removed (or copied back short):
+        // the page says which invoices lost theirs, once per opening.
+        const QString a = stelleAus(QDate(2026, 3, 1));
+        const QString b = stelleAus(QDate(2026, 3, 2));
+        QVERIFY(QFile::remove(archiv().bauplanDatei()));
+        erstellen_ui::verwirfZwischenspeicher();
+        RechnungenSeite& s = seite();
+        QTRY_VERIFY(testhilfe::sichtbareMeldung(&s).contains(QStringLiteral("fehlt der Bauplan")));
+        const QString text = testhilfe::sichtbareMeldung(&s);
+        QVERIFY2(
+            text.startsWith(QStringLiteral("Zu 2 Rechnungen (%1, %2) fehlt der Bauplan").arg(a, b)),
+            qPrintable(text));
+        QCOMPARE(s.rechnungsListe()->model()->rowCount(), 2);
+    }
+
     void neuesteZuerstUndStornieren() {
         const QString a = stelleAus(QDate(2026, 3, 1));
         const QString b = stelleAus(QDate(2026, 3, 2));

@@ -270,7 +270,13 @@ void TestSicherungKarte::sichernUndZurueckholen() {
     QVERIFY2(fahrer.erledigt(), qPrintable(fahrer.fehler()));
     QCOMPARE(fahrer.titel(), QStringLiteral("Sicherung einlesen?"));
 
-    QCOMPARE(bestand(daten), vorher);
+    // The restored archive is opened at once; its invoice file that no record
+    // names (this sample has no index) is set aside, unchanged, as opening does.
+    std::map<QString, QByteArray> erwartet = vorher;
+    erwartet[QStringLiteral("ausgang/verworfen/RE-2026-0001.xml")] =
+        erwartet.at(QStringLiteral("ausgang/rechnungen/RE-2026-0001.xml"));
+    erwartet.erase(QStringLiteral("ausgang/rechnungen/RE-2026-0001.xml"));
+    QCOMPARE(bestand(daten), erwartet);
     // The same editor, with what was typed, free again.
     QVERIFY(vorherSeite);
     QCOMPARE(s->findChild<QLineEdit*>(QStringLiteral("kName"))->text(),
