@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     if (ziel.isEmpty())
         return fehler("Aufruf: kontivo_bildschirmfotos ZIELORDNER [--vorlage HEIM]");
     ziel = QFileInfo(ziel).absoluteFilePath();
+    if (!vorlage.isEmpty()) vorlage = QFileInfo(vorlage).absoluteFilePath();
 
     // The home is set up before Qt reads any of these folders.
     QTemporaryDir heim(QDir::tempPath() + QStringLiteral("/kontivo_bildschirmfotos-XXXXXX"));
