@@ -21,6 +21,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -46,7 +47,7 @@ QString absolut(const QString& datenordner) {
 
 // A lock file younger than this may belong to a start that has made it but not
 // yet locked it (a matter of microseconds); it is never cleared.
-constexpr int junge_sperre_s = 2;
+constexpr time_t jungeSperreSekunden = 2;
 
 QString systemgrund() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -218,7 +219,7 @@ bool Einzelinstanz::raeumeVerwaisteSperre() {
             befund_ = {Sperrbefund::Art::fremderRechner, sperre_.fileName(), *rechner};
         } else if (::fstat(fd, &offen) == 0 && ::lstat(name.constData(), &jetzt) == 0 &&
                    offen.st_ino == jetzt.st_ino && offen.st_dev == jetzt.st_dev &&
-                   ::time(nullptr) - offen.st_mtime >= junge_sperre_s) {
+                   std::abs(::time(nullptr) - offen.st_mtime) >= jungeSperreSekunden) {
             // Still the file judged (not one a start made meanwhile), and held
             // locked while it goes, so no other start can judge it at the same time.
             geraeumt = ::unlink(name.constData()) == 0;
