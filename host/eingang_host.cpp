@@ -46,8 +46,37 @@ EingangKanal::EingangKanal(std::optional<QString> initialeDatei)
 
 EingangKanal::~EingangKanal() { hostEnde().setzeHandler({}); }
 
-void EingangKanal::reicheWeiter(const QString& pfad) const {
-    hostEnde().rufe(QStringLiteral("dateiGeteilt"), pfad, [](const kanal::Antwort&) {});
+void EingangKanal::reicheWeiter(const QString& pfad) {
+    if (reihe_->wartend.contains(pfad)) return;
+    reihe_->wartend.enqueue(pfad);
+    if (!reihe_->unterwegs) naechste(reihe_);
+}
+
+void EingangKanal::naechste(const std::shared_ptr<Reihe>& reihe) {
+    // Answers may come at once (no handler yet, no file): the queue is then walked
+    // here rather than by recursion through the answers.
+    enum class Stand { imAufruf, sofortBeantwortet, wartet };
+    while (!reihe->wartend.isEmpty()) {
+        reihe->unterwegs = true;
+        const auto stand = std::make_shared<Stand>(Stand::imAufruf);
+        const std::weak_ptr<Reihe> schwach = reihe;
+        hostEnde().rufe(QStringLiteral("dateiGeteilt"), reihe->wartend.dequeue(),
+                        [schwach, stand](const kanal::Antwort&) {
+                            if (*stand == Stand::imAufruf) {
+                                *stand = Stand::sofortBeantwortet;
+                                return;
+                            }
+                            if (const auto r = schwach.lock()) {
+                                r->unterwegs = false;
+                                naechste(r);
+                            }
+                        });
+        if (*stand != Stand::sofortBeantwortet) {
+            *stand = Stand::wartet;
+            return;
+        }
+    }
+    reihe->unterwegs = false;
 }
 
 }  // namespace host

@@ -3,8 +3,10 @@
 // arrive later ("dateiGeteilt"), e.g. from a second start.
 #pragma once
 
+#include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace host {
@@ -20,11 +22,22 @@ public:
     EingangKanal(const EingangKanal&) = delete;
     EingangKanal& operator=(const EingangKanal&) = delete;
 
-    // Hands a file to the application ("dateiGeteilt").
-    void reicheWeiter(const QString& pfad) const;
+    // Hands a file to the application ("dateiGeteilt"). One at a time: the next
+    // goes once the application has answered for the one before, since each is
+    // read and checked whole, and a burst of starts (a hundred files opened at
+    // once from a file manager) would otherwise read them all into memory
+    // together. A file already waiting is not queued twice.
+    void reicheWeiter(const QString& pfad);
 
 private:
+    struct Reihe {
+        QQueue<QString> wartend;
+        bool unterwegs = false;
+    };
+    static void naechste(const std::shared_ptr<Reihe>& reihe);
+
     std::optional<QString> initialeDatei_;
+    std::shared_ptr<Reihe> reihe_ = std::make_shared<Reihe>();
 };
 
 }  // namespace host

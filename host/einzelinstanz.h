@@ -12,9 +12,13 @@
 // The lock is a file beside the data folder (not in it: a restore swaps the
 // folder by renaming), held for the life of the process; the kernel lets go of
 // it when the process dies, and a lock file left by a dead process is taken
-// over. The holder listens on a local socket in the user's runtime folder; a
-// later start hands its file (or nothing) over and ends, and the running window
-// comes to the front.
+// over. The folder is named by its real path, so two links to one folder (a
+// shared folder reached from two accounts) share one lock. A lock file that no
+// living Kontivo can hold (empty, damaged, a folder of that name) is cleared; one
+// written on another machine or owned by another user is only ever reported
+// (`Start::fremdeSperre`), and taken over when the user says so. The holder listens on a local
+// socket in the user's runtime folder; a later start hands its file (or nothing) over and ends, and
+// the running window comes to the front.
 //
 // Only the same user can reach the socket: it lives in the user's private runtime
 // folder, is created for the user alone, and the server also checks the peer's
@@ -29,6 +33,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 namespace host {
 
@@ -40,6 +45,27 @@ public:
         inhaber,       // this process holds the data folder and serves later starts
         uebergeben,    // the running program took the file; this one ends
         keineAntwort,  // another program holds the folder but took nothing in time
+        fremdeSperre,  // the lock file is another machine's or another user's; see befund()
+    };
+
+    // What stands in the way when the folder cannot be taken.
+    struct Sperrbefund {
+        enum class Art {
+            keiner,          // nothing known (the folder was free, or is ours)
+            lebend,          // a program of this machine and user holds the lock
+            fremderRechner,  // written by Kontivo on another machine
+            fremderNutzer,   // owned by another user; it may still be running
+            fremdLebend,     // another user's program on this machine holds it now
+        };
+        Art art = Art::keiner;
+        QString sperrdatei;
+        QString wer;  // the machine's or the user's name, when known
+
+        // Only a lock whose holder cannot be seen from here may be taken over,
+        // and only by the user's decision.
+        bool uebernehmbar() const {
+            return art == Art::fremderRechner || art == Art::fremderNutzer;
+        }
     };
 
     // Connections served at once, and how long one may take from connecting to
@@ -60,9 +86,22 @@ public:
     // has passed; the stores are never opened unless this answers `inhaber`.
     Start beanspruche(const QString& pfad, int fristMs = 60000);
 
+    // One attempt without waiting: true when this process now holds the folder
+    // (and serves later starts). Otherwise befund() says what holds it.
+    bool versucheSperre();
+    const Sperrbefund& befund() const { return befund_; }
+    // The user decided to take over a lock of another machine or user: removes
+    // that lock file and takes the folder. Answers the system's reason when the
+    // file cannot be removed, none on success.
+    std::optional<QString> uebernimmFremdeSperre();
+    // The socket this start hands its file to.
+    const QString& sockel() const { return adresse_; }
+
     // Client side: hands `pfad` to the program serving `adresse`; true when it
     // took it, false when none is serving or it did not answer in time.
     static bool uebergebe(const QString& adresse, const QString& pfad, int wartezeitMs = 5000);
+    // The data folder's real path: links resolved, also for the part not made yet.
+    static QString echterPfad(const QString& datenordner);
 
     bool haeltDatenordner() const { return sperre_.isLocked(); }
     bool lauscht() const { return server_.isListening(); }
@@ -73,6 +112,9 @@ Q_SIGNALS:
 
 private:
     bool nimmSperre();
+    bool fremdeSperre();
+    bool raeumeVerwaisteSperre();
+    void werdeInhaber();
     bool lausche();
     void wacheUeberServer();
     void neueVerbindung();
@@ -83,6 +125,7 @@ private:
     QLocalServer server_;
     QTimer waechter_;
     int offen_ = 0;  // connections being served
+    Sperrbefund befund_;
 };
 
 }  // namespace host

@@ -4,14 +4,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
-#include <cstdio>
 
-#include "app/bildschirmfotos.h"
+#include "app/erstellen/daten/speicherregister.h"
 #include "app/start.h"
 #include "eingang_host.h"
 #include "einzelinstanz.h"
 #include "hauptfenster.h"
 #include "plattform/systemdienste.h"
+#include "sperrfenster.h"
 
 namespace host {
 
@@ -20,11 +20,6 @@ int fuehreAus(QApplication& anwendung) {
     befehl.setApplicationDescription(QStringLiteral("Kontivo – E-Rechnungen schreiben und prüfen"));
     befehl.addHelpOption();
     befehl.addVersionOption();
-    const QCommandLineOption fotos(
-        QStringLiteral("bildschirmfotos"),
-        QStringLiteral("Jede Seite als PNG in <ordner> ablegen und beenden."),
-        QStringLiteral("ordner"));
-    befehl.addOption(fotos);
     // For the start-up benchmark: end as soon as the window has been drawn once.
     QCommandLineOption nurStart(QStringLiteral("beenden-nach-start"),
                                 QStringLiteral("Nach dem ersten Zeichnen des Fensters beenden."));
@@ -37,30 +32,37 @@ int fuehreAus(QApplication& anwendung) {
 
     const std::optional<QString> datei =
         ersteDatei(QStringList{anwendung.applicationFilePath()} + befehl.positionalArguments());
-    const bool nurFotos = befehl.isSet(fotos);
     const bool nurStarten = befehl.isSet(nurStart);
+    kontivo::richteAussehenEin(anwendung);
 
     // One program per data folder, decided before any store is opened: a start
-    // that does not get the folder hands its file over and ends.
-    Einzelinstanz einzig(plattform::SystemOrdner().datenordner());
-    if (!nurFotos) {
-        switch (einzig.beanspruche(datei.value_or(QString()))) {
-            case Einzelinstanz::Start::inhaber:
-                break;
-            case Einzelinstanz::Start::uebergeben:
-                return 0;
-            case Einzelinstanz::Start::keineAntwort:
-                std::fputs(
-                    "Kontivo läuft bereits mit diesem Datenordner, antwortet aber nicht. "
-                    "Bitte das laufende Kontivo beenden und erneut starten.\n",
-                    stderr);
-                return 1;
-        }
+    // that does not get the folder hands its file over and ends. One that gets no
+    // answer within a few seconds says so in a window of its own and keeps trying
+    // there, rather than leaving the user with nothing on screen.
+    const QString datenordner = plattform::SystemOrdner().datenordner();
+    Einzelinstanz einzig(datenordner);
+    Einzelinstanz::Start start = einzig.beanspruche(datei.value_or(QString()), 3000);
+    if (start == Einzelinstanz::Start::keineAntwort || start == Einzelinstanz::Start::fremdeSperre)
+        start = warteMitFenster(einzig, datenordner, datei.value_or(QString()));
+    switch (start) {
+        case Einzelinstanz::Start::inhaber:
+            break;
+        case Einzelinstanz::Start::uebergeben:
+            return 0;
+        case Einzelinstanz::Start::keineAntwort:
+        case Einzelinstanz::Start::fremdeSperre:
+            return 1;
     }
+
+    // Invoices, customers and backups are nobody else's business on a shared
+    // machine: the folder is the user's alone, also one made by an older version,
+    // and again after a restore has put another folder in its place.
+    plattform::schuetzeDatenordner(datenordner);
+    QObject::connect(&erstellen_ui::datenstand(), &erstellen_ui::Datenstand::geaendert, &einzig,
+                     [datenordner] { plattform::schuetzeDatenordner(datenordner); });
 
     // The native halves first: every store and screen reaches them through the registry.
     plattform::registriereSystemdienste();
-    kontivo::richteAussehenEin(anwendung);
 
     EingangKanal eingang(datei);
     Hauptfenster fenster;
@@ -76,13 +78,6 @@ int fuehreAus(QApplication& anwendung) {
         QTimer::singleShot(0, &fenster, [&fenster] {
             fenster.repaint();
             QCoreApplication::exit(0);
-        });
-    }
-    if (nurFotos) {
-        const QString ordner = befehl.value(fotos);
-        QTimer::singleShot(0, &fenster, [&fenster, ordner] {
-            const bool ok = kontivo::nimmBildschirmfotosAuf(*fenster.geruest(), ordner);
-            QCoreApplication::exit(ok ? 0 : 1);
         });
     }
     return anwendung.exec();

@@ -1,6 +1,8 @@
 #include "plattform/systemdienste.h"
 
 #include <qt6keychain/keychain.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
+#include <cerrno>
 
 #include "domain/grundlagen/fremdfehler.h"
 #include "plattform/teilen_dialog.h"
@@ -299,6 +302,17 @@ bool SystemAdressoeffner::oeffne(const QUrl& adresse) {
 
 QString SystemOrdner::datenordner() const {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+bool schuetzeDatenordner(const QString& pfad) {
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(pfad));
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return S_ISLNK(st.st_mode);
+    if ((st.st_mode & 07777) != 0700) return ::chmod(name.constData(), 0700) == 0;
+    return true;
 }
 
 QString SystemOrdner::tempordner() const { return QDir::tempPath(); }

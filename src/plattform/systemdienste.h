@@ -70,6 +70,12 @@ public:
     QString zwischenspeicherordner() const override;
 };
 
+// Makes the data folder private to the user (0700), creating it where missing and
+// tightening one an older version made readable for all. A folder the user has
+// linked to on purpose (a link in its place, a folder shared between accounts) is
+// left as the user set it up. False when the folder could not be made.
+bool schuetzeDatenordner(const QString& pfad);
+
 // The user's mail program through xdg-email.
 class SystemMailprogramm : public Mailprogramm {
 public:

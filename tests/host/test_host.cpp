@@ -1,11 +1,16 @@
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,10 +27,12 @@
 #include "eingang_host.h"
 #include "einzelinstanz.h"
 #include "hauptfenster.h"
+#include "hilfe/dialogfahrer.h"
 #include "hilfe/umgebung.h"
 #include "oeffnen_host.h"
 #include "plattform/oeffnen.h"
 #include "plattform/systemdienste.h"
+#include "sperrfenster.h"
 #include "testhilfe.h"
 
 Q_DECLARE_METATYPE(kanal::Antwortart)
@@ -92,15 +99,61 @@ qint64 inhaberVon(const QTemporaryDir& ordner) {
 // A real Kontivo process on the private folders of `ordner`. `imKind` runs in the
 // child between fork and exec (only async-signal-safe calls).
 std::unique_ptr<QProcess> starteKontivo(const QTemporaryDir& ordner, const QStringList& argumente,
-                                        std::function<void()> imKind = {}) {
+                                        std::function<void()> imKind = {},
+                                        const QString& programm = QStringLiteral(KONTIVO_PROGRAMM),
+                                        bool fehlerLesen = false) {
     auto prozess = std::make_unique<QProcess>();
     prozess->setProcessEnvironment(umgebungFuer(ordner));
     prozess->setWorkingDirectory(ordner.path());
-    prozess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prozess->setProcessChannelMode(fehlerLesen ? QProcess::ForwardedOutputChannel
+                                               : QProcess::ForwardedErrorChannel);
     if (imKind) prozess->setChildProcessModifier(std::move(imKind));
-    prozess->start(QStringLiteral(KONTIVO_PROGRAMM), argumente);
+    prozess->start(programm, argumente);
     return prozess;
 }
+
+// Waits until the process has written `text` to its standard error (read here, so
+// the test keeps what it said); false when it did not within `ms`.
+bool sagt(QProcess& prozess, QByteArray& gesagt, const QString& text, int ms = 20000) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < ms) {
+        gesagt += prozess.readAllStandardError();
+        if (QString::fromLocal8Bit(gesagt).contains(text)) return true;
+        if (prozess.state() == QProcess::NotRunning) {
+            gesagt += prozess.readAllStandardError();
+            return QString::fromLocal8Bit(gesagt).contains(text);
+        }
+        prozess.waitForReadyRead(100);
+    }
+    return false;
+}
+
+// Every file below `ordner` with its bytes and mode.
+std::map<QString, std::pair<QByteArray, QFile::Permissions>> abbild(const QString& ordner) {
+    std::map<QString, std::pair<QByteArray, QFile::Permissions>> dateien;
+    QDirIterator it(ordner, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString pfad = it.next();
+        const QFileInfo info(pfad);
+        dateien[QDir(ordner).relativeFilePath(pfad)] = {
+            info.isFile() ? testhilfe::lies(pfad) : QByteArray("<ordner>"), info.permissions()};
+    }
+    return dateien;
+}
+
+// Dates a file back, so it is no lock a start has only just made.
+void altere(const QString& pfad) {
+    QFile datei(pfad);
+    if (datei.open(QIODevice::ReadOnly))
+        datei.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                          QFileDevice::FileModificationTime);
+}
+
+// A lock file as QLockFile writes it, for a process on another machine.
+const QByteArray sperreVonAnderswo =
+    "4242\nKontivo\nanderer-rechner\n0123456789abcdef0123456789abcdef\nboot\n";
 
 // Waits until one program holds the data folder and serves its socket.
 bool wartetAufInhaber(const QTemporaryDir& ordner, const QProcess& prozess) {
@@ -157,6 +210,17 @@ private Q_SLOTS:
     void verwaisteSperreWirdUebernommen();
     void ruhendeVerbindungenErschoepfenNichts();
     void entfernterSockelKommtWieder();
+    void sperrdateiZustaende_data();
+    void sperrdateiZustaende();
+    void fensterWartetUndNimmtDieDateiMit_data();
+    void fensterWartetUndNimmtDieDateiMit();
+    void fremdeSperreNurNachBestaetigung();
+    void verknuepfteOrdnerTeilenEineSperre();
+    void uebergabenEinzelnNacheinander();
+
+    // pictures for review
+    void bildschirmfotosLassenDieDatenUnberuehrt_data();
+    void bildschirmfotosLassenDieDatenUnberuehrt();
 
     void schliessenDesLetztenFenstersBeendet();
 
@@ -642,6 +706,331 @@ void TestHost::entfernterSockelKommtWieder() {
     QCOMPARE(inhaber->state(), QProcess::Running);
     inhaber->terminate();
     QVERIFY(inhaber->waitForFinished(20000));
+}
+
+// What a start finds where the lock file belongs, with real programs: a file no
+// living Kontivo can hold is cleared at once and the start opens the folder; a
+// lock of another machine or user, and a holder that does not answer, are named
+// within seconds (the window says it, standard error too) and never taken over
+// by the start on its own.
+void TestHost::sperrdateiZustaende_data() {
+    QTest::addColumn<QString>("zustand");
+    QTest::addColumn<QString>("gesagt");  // empty: the start takes the folder
+    QTest::newRow("leer") << QStringLiteral("leer") << QString();
+    QTest::newRow("beschädigt") << QStringLiteral("beschaedigt") << QString();
+    QTest::newRow("unlesbar") << QStringLiteral("unlesbar") << QString();
+    QTest::newRow("leerer Ordner") << QStringLiteral("ordner") << QString();
+    QTest::newRow("Ordner mit Inhalt") << QStringLiteral("ordnerMitInhalt") << QString();
+    QTest::newRow("Verweis ins Leere") << QStringLiteral("verweis") << QString();
+    QTest::newRow("anderer Rechner")
+        << QStringLiteral("andererRechner") << QStringLiteral("auf dem Rechner „anderer-rechner\"");
+    QTest::newRow("anderer Benutzer")
+        << QStringLiteral("andererBenutzer") << QStringLiteral("vom Benutzerkonto „");
+    QTest::newRow("Inhaber hängt")
+        << QStringLiteral("eingefroren") << QStringLiteral("antwortet aber nicht");
+}
+
+void TestHost::sperrdateiZustaende() {
+    QFETCH(QString, zustand);
+    QFETCH(QString, gesagt);
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString daten = datenordnerVon(*ordner);
+    const QString sperre = host::Einzelinstanz::sperrdatei(daten);
+    QVERIFY(QDir().mkpath(QFileInfo(sperre).absolutePath()));
+    std::unique_ptr<QProcess> inhaber;
+    if (zustand == QLatin1String("eingefroren")) {
+        inhaber = starteKontivo(*ordner, {});
+        QVERIFY(wartetAufInhaber(*ordner, *inhaber));
+        QCOMPARE(::kill(pid_t(inhaber->processId()), SIGSTOP), 0);
+    } else if (zustand.startsWith(QLatin1String("ordner"))) {
+        QVERIFY(QDir().mkpath(sperre));
+        QFile notiz(sperre + QStringLiteral("/notiz"));
+        if (zustand == QLatin1String("ordnerMitInhalt")) QVERIFY(notiz.open(QIODevice::WriteOnly));
+    } else if (zustand == QLatin1String("verweis")) {
+        QVERIFY(QFile::link(ordner->filePath(QStringLiteral("gibt-es-nicht")), sperre));
+    } else {
+        QFile datei(sperre);
+        QVERIFY(datei.open(QIODevice::WriteOnly));
+        if (zustand == QLatin1String("beschaedigt")) datei.write("\x01\xff kaputt\n\n");
+        if (zustand == QLatin1String("andererRechner")) datei.write(sperreVonAnderswo);
+        if (zustand == QLatin1String("andererBenutzer"))
+            datei.write(QByteArray::number(QCoreApplication::applicationPid() + 100000) +
+                        "\nKontivo\n\n");
+        datei.close();
+        altere(sperre);
+        if (zustand == QLatin1String("unlesbar"))
+            QVERIFY(::chmod(QFile::encodeName(sperre), 0) == 0);
+        if (zustand == QLatin1String("andererBenutzer")) {
+            if (::getuid() != 0) QSKIP("Einen fremden Eigentümer kann nur root setzen.");
+            QCOMPARE(::chown(QFile::encodeName(sperre), 65534, 65534), 0);
+        }
+    }
+    const auto vorher = abbild(QFileInfo(sperre).absolutePath());
+
+    auto start = starteKontivo(*ordner, {QStringLiteral("/tmp/wartet.xml")}, {},
+                               QStringLiteral(KONTIVO_PROGRAMM), true);
+    QVERIFY(start->waitForStarted());
+    if (gesagt.isEmpty()) {
+        QVERIFY(wartetAufInhaber(*ordner, *start));
+        QVERIFY(QFileInfo(sperre).isFile());
+        if (zustand == QLatin1String("ordnerMitInhalt")) {
+            // what the folder held is kept, beside
+            const QStringList beiseite =
+                QDir(QFileInfo(sperre).absolutePath())
+                    .entryList({QStringLiteral(".Kontivo.sperre.ordner-*")},
+                               QDir::Dirs | QDir::Hidden);
+            QCOMPARE(beiseite.size(), 1);
+        }
+        start->terminate();
+        QVERIFY(start->waitForFinished(20000));
+        return;
+    }
+    QByteArray text;
+    QVERIFY2(
+        sagt(*start, text, QStringLiteral("Kontivo kann seinen Datenordner nicht öffnen"), 15000),
+        text.constData());
+    QVERIFY2(QString::fromLocal8Bit(text).contains(gesagt), text.constData());
+    if (zustand != QLatin1String("eingefroren")) {
+        QVERIFY2(QString::fromLocal8Bit(text).contains(sperre), text.constData());
+        // nothing taken, nothing changed, and the start keeps waiting
+        QTest::qWait(2500);
+        QCOMPARE(start->state(), QProcess::Running);
+        QCOMPARE(abbild(QFileInfo(sperre).absolutePath()), vorher);
+        start->terminate();
+        QVERIFY(start->waitForFinished(20000));
+        return;
+    }
+    // The holder comes back: the waiting start hands its file over and ends.
+    QCOMPARE(inhaberVon(*ordner), inhaber->processId());
+    QCOMPARE(::kill(pid_t(inhaber->processId()), SIGCONT), 0);
+    QVERIFY(start->waitForFinished(30000));
+    QCOMPARE(start->exitCode(), 0);
+    QCOMPARE(inhaber->state(), QProcess::Running);
+    inhaber->terminate();
+    QVERIFY(inhaber->waitForFinished(20000));
+}
+
+// The window of a start whose holder does not answer: it names the waiting file,
+// and keeps trying, so the file reaches a holder that answers later, or this
+// start opens the folder when the holder has gone.
+void TestHost::fensterWartetUndNimmtDieDateiMit_data() {
+    QTest::addColumn<bool>("antwortetSpaeter");
+    QTest::newRow("Inhaber endet") << false;
+    QTest::newRow("Inhaber antwortet") << true;
+}
+
+void TestHost::fensterWartetUndNimmtDieDateiMit() {
+    QFETCH(bool, antwortetSpaeter);
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString daten = datenordnerVon(*ordner);
+    QVERIFY(QDir().mkpath(QFileInfo(daten).absolutePath()));
+    // A holder that neither serves nor lets go.
+    auto stumm = std::make_unique<QLockFile>(host::Einzelinstanz::sperrdatei(daten));
+    QVERIFY(stumm->tryLock(0));
+    host::Einzelinstanz einzig(daten);
+    QCOMPARE(einzig.beanspruche(QStringLiteral("/tmp/wartet.xml"), 1000),
+             host::Einzelinstanz::Start::keineAntwort);
+
+    QLocalServer spaeter;
+    QByteArray angekommen;
+    connect(&spaeter, &QLocalServer::newConnection, &spaeter, [&spaeter, &angekommen] {
+        QLocalSocket* v = spaeter.nextPendingConnection();
+        connect(v, &QLocalSocket::readyRead, v, [v, &angekommen] {
+            if (!v->canReadLine()) return;
+            angekommen = v->readLine().trimmed();
+            v->write("ok\n");
+            v->flush();
+        });
+    });
+    QString grund;
+    QString dateitext;
+    bool uebernahmeAngeboten = true;
+    testhilfe::Dialogfahrer fahrer;
+    fahrer.wennDialog([&](QWidget* dialog) {
+        grund = dialog->findChild<QLabel*>(QStringLiteral("grund"))->text();
+        dateitext = dialog->findChild<QLabel*>(QStringLiteral("datei"))->text();
+        const QAbstractButton* uebernehmen =
+            testhilfe::findeKnopf(dialog, QStringLiteral("Sperre übernehmen"));
+        uebernahmeAngeboten = uebernehmen && uebernehmen->isVisible();
+        if (antwortetSpaeter) {
+            QLocalServer::removeServer(einzig.sockel());
+            QVERIFY(spaeter.listen(einzig.sockel()));
+        } else {
+            stumm.reset();
+        }
+    });
+    const auto ende = host::warteMitFenster(einzig, daten, QStringLiteral("/tmp/wartet.xml"));
+    QVERIFY(fahrer.erledigt());
+    QVERIFY2(grund.contains(QStringLiteral("antwortet aber nicht")), qPrintable(grund));
+    QVERIFY2(dateitext.contains(QStringLiteral("„/tmp/wartet.xml\"")), qPrintable(dateitext));
+    QVERIFY(!uebernahmeAngeboten);  // a living holder's lock is never offered
+    if (antwortetSpaeter) {
+        QCOMPARE(ende, host::Einzelinstanz::Start::uebergeben);
+        QCOMPARE(angekommen, QByteArray("/tmp/wartet.xml"));
+        QVERIFY(!einzig.haeltDatenordner());
+    } else {
+        QCOMPARE(ende, host::Einzelinstanz::Start::inhaber);
+        QVERIFY(einzig.haeltDatenordner());
+        QCOMPARE(inhaberVon(*ordner), QCoreApplication::applicationPid());
+    }
+}
+
+// A lock written on another machine: named with its path and machine at once, and
+// taken over only after the user has confirmed; Return alone ends the wait.
+void TestHost::fremdeSperreNurNachBestaetigung() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString daten = datenordnerVon(*ordner);
+    const QString sperre = host::Einzelinstanz::sperrdatei(daten);
+    QVERIFY(QDir().mkpath(QFileInfo(sperre).absolutePath()));
+    testhilfe::speichere(*ordner, QStringLiteral("vorlage"), sperreVonAnderswo);
+    QVERIFY(QFile::rename(ordner->filePath(QStringLiteral("vorlage")), sperre));
+    altere(sperre);
+
+    host::Einzelinstanz einzig(daten);
+    QElapsedTimer uhr;
+    uhr.start();
+    QCOMPARE(einzig.beanspruche({}, 30000), host::Einzelinstanz::Start::fremdeSperre);
+    QVERIFY(uhr.elapsed() < 10000);  // reported, not waited for
+    QCOMPARE(einzig.befund().art, host::Einzelinstanz::Sperrbefund::Art::fremderRechner);
+    QCOMPARE(einzig.befund().wer, QStringLiteral("anderer-rechner"));
+
+    // Return ends the wait and leaves the lock as it was.
+    testhilfe::Dialogfahrer fahrer;
+    QString sicher;
+    fahrer.wennDialog([&sicher](QWidget* dialog) {
+        sicher = testhilfe::pruefeSichereAntwort(dialog, QStringLiteral("Beenden"));
+        testhilfe::tippe(dialog, {Qt::Key_Return});
+    });
+    QCOMPARE(host::warteMitFenster(einzig, daten, {}), host::Einzelinstanz::Start::keineAntwort);
+    QVERIFY(fahrer.erledigt());
+    QVERIFY2(sicher.isEmpty(), qPrintable(sicher));
+    QCOMPARE(testhilfe::lies(sperre), sperreVonAnderswo);
+
+    // Taking over needs the confirmation first.
+    bool ohneBestaetigung = true;
+    QString grund;
+    fahrer.wennDialog([&](QWidget* dialog) {
+        grund = dialog->findChild<QLabel*>(QStringLiteral("grund"))->text();
+        ohneBestaetigung = testhilfe::druecke(dialog, QStringLiteral("Sperre übernehmen"));
+        dialog->findChild<QCheckBox*>()->setChecked(true);
+        QVERIFY(testhilfe::druecke(dialog, QStringLiteral("Sperre übernehmen")));
+    });
+    QCOMPARE(host::warteMitFenster(einzig, daten, {}), host::Einzelinstanz::Start::inhaber);
+    QVERIFY(!ohneBestaetigung);
+    QVERIFY2(grund.contains(QStringLiteral("„anderer-rechner\"")) && grund.contains(sperre),
+             qPrintable(grund));
+    QVERIFY(einzig.haeltDatenordner());
+    QCOMPARE(inhaberVon(*ordner), QCoreApplication::applicationPid());
+}
+
+// Two links to one folder (a shared folder reached under two names) are one data
+// folder: one lock, one socket.
+void TestHost::verknuepfteOrdnerTeilenEineSperre() {
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString echt = ordner->filePath(QStringLiteral("geteilt/Kontivo"));
+    QVERIFY(QDir().mkpath(echt));
+    QVERIFY(QDir().mkpath(ordner->filePath(QStringLiteral("a"))));
+    QVERIFY(QDir().mkpath(ordner->filePath(QStringLiteral("b"))));
+    const QString ueberA = ordner->filePath(QStringLiteral("a/Kontivo"));
+    const QString ueberB = ordner->filePath(QStringLiteral("b/Kontivo"));
+    QVERIFY(QFile::link(echt, ueberA));
+    QVERIFY(QFile::link(echt, ueberB));
+    QCOMPARE(host::Einzelinstanz::sperrdatei(ueberA), host::Einzelinstanz::sperrdatei(ueberB));
+    QCOMPARE(host::Einzelinstanz::adresse(ueberA), host::Einzelinstanz::adresse(ueberB));
+
+    host::Einzelinstanz ueberErsten(ueberA);
+    QCOMPARE(ueberErsten.beanspruche({}), host::Einzelinstanz::Start::inhaber);
+    host::Einzelinstanz ueberZweiten(ueberB);
+    QCOMPARE(ueberZweiten.beanspruche({}, 1000), host::Einzelinstanz::Start::keineAntwort);
+    QVERIFY(!ueberZweiten.haeltDatenordner());
+}
+
+// Files handed over reach the application one at a time: each is read whole for
+// its check, and a burst must not read them all at once.
+void TestHost::uebergabenEinzelnNacheinander() {
+    const kanal::Kanal app(QStringLiteral("kontivo/eingang"), kanal::Ende::app);
+    QStringList gehoert;
+    QList<kanal::Antworter> offen;
+    app.setzeHandler([&](const kanal::Aufruf& a, const kanal::Antworter& antworte) {
+        gehoert << a.argument.toString();
+        offen << antworte;
+    });
+    host::EingangKanal eingang(std::nullopt);
+    for (const char* pfad : {"/tmp/a.xml", "/tmp/b.xml", "/tmp/b.xml", "/tmp/c.xml"})
+        eingang.reicheWeiter(QString::fromLatin1(pfad));
+    QCOMPARE(gehoert, QStringList{QStringLiteral("/tmp/a.xml")});
+    offen.takeFirst()(kanal::Antwort::ohneWert());
+    QCOMPARE(gehoert, (QStringList{QStringLiteral("/tmp/a.xml"), QStringLiteral("/tmp/b.xml")}));
+    offen.takeFirst()(kanal::Antwort::ohneWert());
+    offen.takeFirst()(kanal::Antwort::ohneWert());
+    // the second /tmp/b.xml waited beside the first and went with it
+    QCOMPARE(gehoert, (QStringList{QStringLiteral("/tmp/a.xml"), QStringLiteral("/tmp/b.xml"),
+                                   QStringLiteral("/tmp/c.xml")}));
+    QVERIFY(offen.isEmpty());
+    // Without a handler nothing waits for an answer that never comes.
+    app.setzeHandler({});
+    eingang.reicheWeiter(QStringLiteral("/tmp/d.xml"));
+    eingang.reicheWeiter(QStringLiteral("/tmp/e.xml"));
+    app.setzeHandler([&](const kanal::Aufruf& a, const kanal::Antworter& antworte) {
+        gehoert << a.argument.toString();
+        antworte(kanal::Antwort::ohneWert());
+    });
+    eingang.reicheWeiter(QStringLiteral("/tmp/f.xml"));
+    QCOMPARE(gehoert.last(), QStringLiteral("/tmp/f.xml"));
+}
+
+// Taking the pictures issues invoices and stores a sample seller: it must never
+// do so in the user's data folder or preferences, whichever way it is asked for.
+void TestHost::bildschirmfotosLassenDieDatenUnberuehrt_data() {
+    QTest::addColumn<QString>("programm");
+    QTest::addColumn<bool>("vorlage");
+    QTest::newRow("Kontivo --bildschirmfotos") << QStringLiteral(KONTIVO_PROGRAMM) << false;
+    QTest::newRow("Prüfprogramm mit den Nutzerdaten als Vorlage")
+        << QStringLiteral(KONTIVO_BILDSCHIRMFOTOS) << true;
+}
+
+void TestHost::bildschirmfotosLassenDieDatenUnberuehrt() {
+    QFETCH(QString, programm);
+    QFETCH(bool, vorlage);
+    std::unique_ptr<QTemporaryDir> ordner(neueLaufzeit());
+    const QString daten = datenordnerVon(*ordner);
+    const testhilfe::Ausgabe erzeugt = testhilfe::lauf(
+        QStringLiteral(KONTIVO_DATENERZEUGER), {daten, QStringLiteral("3"), QStringLiteral("1"),
+                                                QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY2(erzeugt.code == 0, qPrintable(erzeugt.text));
+    const QString konfig = ordner->filePath(QStringLiteral("konfig/Kontivo"));
+    QVERIFY(QDir().mkpath(konfig));
+    QFile profil(konfig + QStringLiteral("/Kontivo.conf"));
+    QVERIFY(profil.open(QIODevice::WriteOnly));
+    profil.write("[General]\nprofil_name=Tischlerei Brandt\nprofil_ustid=DE123456789\n");
+    profil.close();
+    const auto datenVorher = abbild(daten);
+    const auto konfigVorher = abbild(konfig);
+    QVERIFY(datenVorher.size() > 3);
+
+    const QString bilder = ordner->filePath(QStringLiteral("bilder"));
+    QStringList argumente{QStringLiteral("--bildschirmfotos"), bilder};
+    if (programm == QLatin1String(KONTIVO_BILDSCHIRMFOTOS)) {
+        argumente = QStringList{bilder};
+        if (vorlage) argumente << QStringLiteral("--vorlage") << ordner->path();
+    }
+    auto lauf = starteKontivo(*ordner, argumente, {}, programm);
+    QVERIFY(lauf->waitForFinished(300000));
+    QCOMPARE(abbild(daten), datenVorher);
+    QCOMPARE(abbild(konfig), konfigVorher);
+    if (programm == QLatin1String(KONTIVO_PROGRAMM)) {
+        // not a user's option at all
+        QVERIFY(lauf->exitCode() != 0);
+        QProcess hilfe;
+        hilfe.start(programm, {QStringLiteral("--help")});
+        QVERIFY(hilfe.waitForFinished(60000));
+        QVERIFY(!hilfe.readAllStandardOutput().contains("bildschirmfotos"));
+        return;
+    }
+    QCOMPARE(lauf->exitCode(), 0);
+    const QStringList geschrieben = QDir(bilder).entryList({QStringLiteral("*.png")});
+    QVERIFY2(geschrieben.contains(QStringLiteral("2f_erfolg_gruen.png")),
+             qPrintable(geschrieben.join(QLatin1Char(' '))));
 }
 
 void TestHost::schliessenDesLetztenFenstersBeendet() {

@@ -249,6 +249,49 @@ private Q_SLOTS:
         QCOMPARE(plattform::dienste().ordner->datenordner(), o.datenordner());
     }
 
+    // The data folder is the user's alone: made so, tightened where an older
+    // version left it open to all, and left as the user set it up where it is a
+    // link (a folder shared on purpose).
+    void datenordnerGehoertNurDemNutzer_data() {
+        QTest::addColumn<QString>("vorher");
+        QTest::addColumn<int>("rechte");
+        QTest::newRow("fehlt") << QStringLiteral("fehlt") << 0700;
+        QTest::newRow("für alle lesbar") << QStringLiteral("offen") << 0700;
+        QTest::newRow("schon privat") << QStringLiteral("privat") << 0700;
+        QTest::newRow("Verweis auf einen geteilten Ordner") << QStringLiteral("verweis") << 0775;
+    }
+
+    void datenordnerGehoertNurDemNutzer() {
+        QFETCH(QString, vorher);
+        QFETCH(int, rechte);
+        QTemporaryDir heim;
+        const QString ordner = heim.filePath(QStringLiteral("daten/Kontivo/Kontivo"));
+        const QString geteilt = heim.filePath(QStringLiteral("geteilt"));
+        const mode_t maske = ::umask(022);
+        if (vorher == QLatin1String("offen") || vorher == QLatin1String("privat")) {
+            QVERIFY(QDir().mkpath(ordner));
+            QVERIFY(::chmod(QFile::encodeName(ordner).constData(),
+                            vorher == QLatin1String("offen") ? 0755 : 0700) == 0);
+        }
+        if (vorher == QLatin1String("verweis")) {
+            QVERIFY(QDir().mkpath(geteilt));
+            QVERIFY(::chmod(QFile::encodeName(geteilt).constData(), 0775) == 0);
+            QVERIFY(QDir().mkpath(QFileInfo(ordner).absolutePath()));
+            QVERIFY(QFile::link(geteilt, ordner));
+        }
+        const bool ok = plattform::schuetzeDatenordner(ordner);
+        ::umask(maske);
+        QVERIFY(ok);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ordner).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), rechte);
+        // the second start finds it as it is
+        QVERIFY(plattform::schuetzeDatenordner(ordner));
+        QCOMPARE(::stat(QFile::encodeName(ordner).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), rechte);
+    }
+
     void dateidialogOeffnenUndAbbrechen() {
         if (ohneSchluesselbund()) QSKIP("nur mit Schlüsselbund-Umgebung");
         QTemporaryDir dir;

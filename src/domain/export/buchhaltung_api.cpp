@@ -29,6 +29,17 @@ const QString textFehlgeschlagen = QStringLiteral(
 const QString textKeineVerbindung = QStringLiteral(
     "Keine Verbindung zu Lexware Office. Internet prüfen und noch einmal versuchen — der Beleg "
     "bleibt unverändert bei dir.");
+const QString textZertifikat = QStringLiteral(
+    "Lexware Office hat sich nicht mit einem gültigen Zertifikat ausgewiesen, die Verbindung wurde "
+    "deshalb abgebrochen. Das liegt meist an einem Netz, das Verbindungen umleitet (Firmen-Proxy, "
+    "WLAN mit Anmeldeseite), oder an einer falschen Uhrzeit des Rechners — der Beleg bleibt "
+    "unverändert bei dir.");
+
+// libcurl's answers for a peer whose certificate was refused.
+bool zertifikatAbgelehnt(CURLcode code) {
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR ||
+           code == CURLE_SSL_PINNEDPUBKEYNOTMATCH || code == CURLE_SSL_INVALIDCERTSTATUS;
+}
 
 // A key with a control character would split the request header; the service
 // could only refuse it, so it is refused here without sending anything.
@@ -184,10 +195,12 @@ bool gleicherUrsprung(const QUrl& a, const QUrl& b) {
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-// The answer of one attempt: its status (0 when none came) and where a redirect points.
+// The answer of one attempt: its status (0 when none came, then libcurl's reason)
+// and where a redirect points.
 struct Antwort {
     int status = 0;
     QUrl weiter;
+    CURLcode grund = CURLE_OK;
 };
 
 Antwort sende(const QUrl& ziel, const QString& apiKey, const QString& dateiname,
@@ -243,7 +256,7 @@ Antwort sende(const QUrl& ziel, const QString& apiKey, const QString& dateiname,
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &beobachtung);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    if (fuehreAus(c) != CURLE_OK) return {};
+    if (const CURLcode grund = fuehreAus(c); grund != CURLE_OK) return {0, {}, grund};
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     char* weiter = nullptr;
@@ -282,6 +295,8 @@ UebertragungsErgebnis ergebnisFuerStatus(int status) {
 
 UebertragungsErgebnis ohneVerbindung() { return {false, textKeineVerbindung}; }
 
+UebertragungsErgebnis zertifikatUngueltig() { return {false, textZertifikat}; }
+
 UebertragungsErgebnis LexofficeAnbindung::sendeBeleg(const QString& dateiname,
                                                      const QByteArray& bytes) const {
     if (!schluesselZulaessig(apiKey_)) return ergebnisFuerStatus(401);
@@ -291,7 +306,9 @@ UebertragungsErgebnis LexofficeAnbindung::sendeBeleg(const QString& dateiname,
     QUrl ziel = endpunkt_;
     for (int sprung = 0;; ++sprung) {
         const Antwort a = sende(ziel, apiKey_, dateiname, bytes, grenzen_, frist);
-        if (a.status == 0) return ohneVerbindung();
+        if (a.status == 0) {
+            return zertifikatAbgelehnt(a.grund) ? zertifikatUngueltig() : ohneVerbindung();
+        }
         const bool weiterleitung = a.status == 307 || a.status == 308;
         if (!weiterleitung || sprung == kMaxWeiterleitungen || !gleicherUrsprung(ziel, a.weiter)) {
             return ergebnisFuerStatus(a.status);

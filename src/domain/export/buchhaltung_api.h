@@ -72,4 +72,8 @@ UebertragungsErgebnis ergebnisFuerStatus(int status);
 // The message when no answer came (connection, TLS or transport failure).
 UebertragungsErgebnis ohneVerbindung();
 
+// The message when the service's TLS certificate was refused: the network is
+// there, but something between pretends to be the service.
+UebertragungsErgebnis zertifikatUngueltig();
+
 }  // namespace buchhaltung_api

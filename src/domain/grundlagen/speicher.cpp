@@ -75,7 +75,7 @@ std::optional<QString> schreibeAtomar(const QString& pfad, const QByteArray& dat
     // followed and its target never written.
     if (::unlink(tmp.constData()) != 0 && errno != ENOENT) return systemfehler();
     const int fd =
-        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return systemfehler();
     if (!schreibeAlles(fd, daten) || ::fsync(fd) != 0) {
         const QString fehler = systemfehler();
@@ -101,7 +101,7 @@ std::optional<QString> schreibeAtomar(const QString& pfad, const QByteArray& dat
 Neuanlage legeNeuAn(const QString& pfad, const QByteArray& daten) {
     const QByteArray name = QFile::encodeName(pfad);
     // O_EXCL also refuses a symbolic link of that name, dangling or not.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) return Neuanlage{true, std::nullopt};
         return Neuanlage{false, systemfehler()};
@@ -126,7 +126,7 @@ std::optional<QString> haengeAn(const QString& pfad, qint64 ab, const QByteArray
     bool neu = false;
     int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         neu = fd >= 0;
     }
     if (fd < 0) return systemfehler();

@@ -390,10 +390,12 @@ std::optional<QString> entpackeDaten(const Paket& paket, const QString& ziel, qi
                 datei.errorString());
         }
         if (auto fehler = paket.kopiere(nr, datei)) return fehler;
-        if (!datei.flush() || ::fsync(datei.handle()) != 0) {
+        // QFile knows nothing of a failed fsync: the system's reason is taken then.
+        const bool geleert = datei.flush();
+        if (!geleert || ::fsync(datei.handle()) != 0) {
+            const QString grund = geleert ? systemfehler() : datei.errorString();
             return fremdfehler::mitEinzelheit(
-                QStringLiteral("Die Datei %1 ließ sich nicht schreiben.").arg(rest),
-                datei.errorString());
+                QStringLiteral("Die Datei %1 ließ sich nicht schreiben.").arg(rest), grund);
         }
         geschrieben += 1;
     }

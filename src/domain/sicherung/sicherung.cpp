@@ -1,6 +1,8 @@
 #include "domain/sicherung/sicherung.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -210,11 +212,58 @@ std::optional<QString> packe(const QString& ziel, const QList<Datei>& dateien,
     return std::nullopt;
 }
 
+// The backup folder, held (flock) for as long as a backup writes into it, so one
+// backup never takes another's temporary file for a leftover.
+class OrdnerRiegel {
+public:
+    explicit OrdnerRiegel(const QString& ordner)
+        : fd_(::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          allein_(fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {}
+    ~OrdnerRiegel() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OrdnerRiegel(const OrdnerRiegel&) = delete;
+    OrdnerRiegel& operator=(const OrdnerRiegel&) = delete;
+    // No other backup writes there now.
+    bool allein() const { return allein_; }
+
+private:
+    int fd_;
+    bool allein_;
+};
+
+// A backup killed while it wrote leaves libzip's temporary file
+// ("Kontivo-Sicherung_<date>.zip.tmp.<random>") or the finished package not yet
+// renamed ("….zip.tmp") in the user's folder, where it looks like a backup and is
+// none. They are Kontivo's own, and go with the next backup into that folder.
+void raeumeReste(const QString& ordner) {
+    const QStringList namen =
+        QDir(ordner).entryList({QStringLiteral("Kontivo-Sicherung_*.zip.tmp"),
+                                QStringLiteral("Kontivo-Sicherung_*.zip.tmp.*")},
+                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : namen) {
+        const QByteArray pfad = QFile::encodeName(QDir(ordner).filePath(name));
+        struct stat st {};
+        if (::lstat(pfad.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(pfad.constData());
+    }
+}
+
+// The package is the user's alone, while it is written too: libzip gives its
+// temporary file the mode of the file it replaces.
+bool legePrivatAn(const QString& pfad) {
+    const int fd = ::open(QFile::encodeName(pfad).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Makes the written package durable and puts it in place of an earlier one.
 std::optional<QString> setzeEin(const QString& vorlaeufig, const QString& ziel) {
     const QByteArray von = QFile::encodeName(vorlaeufig);
     const int fd = ::open(von.constData(), O_RDONLY | O_CLOEXEC);
-    const bool gesichert = fd >= 0 && ::fsync(fd) == 0;
+    const bool gesichert = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
     const QString grund = QString::fromLocal8Bit(std::strerror(errno));
     if (fd >= 0) ::close(fd);
     if (!gesichert || ::rename(von.constData(), QFile::encodeName(ziel).constData()) != 0) {
@@ -273,7 +322,15 @@ Sicherungsergebnis schreibeSicherung(const QString& ordner, const QString& daten
 
     const QString ziel = QDir(ordner).filePath(ergebnis.dateiname());
     const QString vorlaeufig = ziel + QStringLiteral(".tmp");
+    const OrdnerRiegel riegel(ordner);
+    if (riegel.allein()) raeumeReste(ordner);
+    if (!legePrivatAn(vorlaeufig)) {
+        return scheitern(
+            fremdfehler::mitEinzelheit(QStringLiteral("Das ZIP-Archiv ließ sich nicht anlegen."),
+                                       QString::fromLocal8Bit(std::strerror(errno))));
+    }
     if (auto fehler = packe(vorlaeufig, dateien, einstellungsText, liesmichText)) {
+        QFile::remove(vorlaeufig);
         return scheitern(*fehler);
     }
     if (auto fehler = setzeEin(vorlaeufig, ziel)) return scheitern(*fehler);

@@ -1,7 +1,10 @@
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include "domain/export/buchhaltung_api.h"
@@ -344,6 +347,40 @@ private Q_SLOTS:
         for (auto& lauf : laeufe) QCOMPARE(lauf.result(), buchhaltung_api::ergebnisFuerStatus(201));
         if (!testhilfe::mitSanitizer())
             QVERIFY2(anstieg < 16, qPrintable(QString::number(anstieg)));
+    }
+
+    // A peer whose certificate no authority vouches for (a proxy that reads along,
+    // a captive portal): the upload is refused, and the user learns that the
+    // certificate was the reason, not the Internet connection.
+    void abgelehntesZertifikatWirdBenannt() {
+        QTemporaryDir pki;
+        const QString schluessel = pki.filePath(QStringLiteral("schluessel.pem"));
+        const QString zertifikat = pki.filePath(QStringLiteral("zertifikat.pem"));
+        const testhilfe::Ausgabe erzeugt = testhilfe::lauf(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+             QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"),
+             schluessel, QStringLiteral("-out"), zertifikat});
+        QVERIFY2(erzeugt.code == 0, qPrintable(erzeugt.text));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(testhilfe::lies(zertifikat)));
+        tls.setPrivateKey(QSslKey(testhilfe::lies(schluessel), QSsl::Ec));
+        QSslServer dienst;
+        dienst.setSslConfiguration(tls);
+        QVERIFY(dienst.listen(QHostAddress::LocalHost, 0));
+        const auto ergebnis =
+            LexofficeAnbindung(
+                QStringLiteral("k"),
+                QUrl(QStringLiteral("https://127.0.0.1:%1/v1/files").arg(dienst.serverPort())))
+                .sendeBeleg(QStringLiteral("a.xml"), "x");
+        QCOMPARE(ergebnis, buchhaltung_api::zertifikatUngueltig());
+        QVERIFY(!ergebnis.ok);
+        QVERIFY(ergebnis.text.contains(QStringLiteral("Zertifikat")));
+        QVERIFY(!ergebnis.text.contains(QStringLiteral("Internet")));
     }
 
     void standardEndpunktIstHttpsDateienPfad() {

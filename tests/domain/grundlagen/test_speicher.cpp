@@ -8,6 +8,7 @@
 
 #include "dateigrenze.h"
 #include "domain/grundlagen/speicher.h"
+#include "domain/grundlagen/speicher_anhang.h"
 #include "testhilfe.h"
 
 using speicher::Json;
@@ -37,6 +38,37 @@ private Q_SLOTS:
         QVERIFY(!speicher::schreibeAtomar(pfad, "neu"));
         QCOMPARE(testhilfe::lies(pfad), QByteArray("neu"));
         QVERIFY(!QFile::exists(pfad + QStringLiteral(".tmp")));
+    }
+
+    // Invoices, customers and the index are nobody else's business on a shared
+    // machine: every way a store writes makes the file the user's alone, also where
+    // it replaces a file an older version left readable for all.
+    void dateienGehoerenNurDemNutzer_data() {
+        QTest::addColumn<QString>("weise");
+        QTest::newRow("ersetzt") << QStringLiteral("atomar");
+        QTest::newRow("ersetzt eine für alle lesbare") << QStringLiteral("atomarUeberOffen");
+        QTest::newRow("neu angelegt") << QStringLiteral("neu");
+        QTest::newRow("angehängt an nichts") << QStringLiteral("anhang");
+    }
+
+    void dateienGehoerenNurDemNutzer() {
+        QFETCH(QString, weise);
+        const mode_t vorher = ::umask(022);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("index.json"));
+        if (weise == QLatin1String("atomarUeberOffen")) {
+            testhilfe::speichere(dir, QStringLiteral("index.json"), "alt");
+            QVERIFY(::chmod(QFile::encodeName(pfad).constData(), 0644) == 0);
+        }
+        std::optional<QString> fehler;
+        if (weise.startsWith(QLatin1String("atomar"))) fehler = speicher::schreibeAtomar(pfad, "x");
+        if (weise == QLatin1String("neu")) fehler = speicher::legeNeuAn(pfad, "x").fehler;
+        if (weise == QLatin1String("anhang")) fehler = speicher::haengeAn(pfad, 0, "x");
+        ::umask(vorher);
+        QVERIFY2(!fehler, qPrintable(fehler.value_or(QString())));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(pfad).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     void atomaresSchreibenScheitertOhneOrdnerUndMeldetEs() {

@@ -1,9 +1,14 @@
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "domain/sicherung/ruecksicherung.h"
@@ -15,6 +20,23 @@
 using ruecksicherung::Ablehnung;
 using ruecksicherung::Sicherungsbefund;
 using zipbau::Eintrag;
+
+namespace {
+
+// The error every fsync of this process meets while set (0: none), standing in
+// for a disk that cannot make a file durable.
+std::atomic<int> fsyncFehler{0};
+
+}  // namespace
+
+// Takes the place of the C library's fsync for the code linked into this test.
+extern "C" int fsync(int fd) {
+    if (const int fehler = fsyncFehler.load()) {
+        errno = fehler;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -492,6 +514,26 @@ private Q_SLOTS:
         QDir(daten()).removeRecursively();
         QVERIFY(!ruecksicherung::spieleSicherungEin(paket, daten(), true).ok);
         QVERIFY(daneben().isEmpty());
+    }
+
+    // A disk that cannot make a restored file durable: the restore stops, the old
+    // folder stays, and the user reads the system's reason for it.
+    void scheiterndesSichernNenntDenGrundDesSystems() {
+        fuelleDatenordner(daten(), 2);
+        const auto vorher = bestand(daten());
+        const QByteArray paket = zipbau::baue(mitRahmen({{"daten/a.json", "{}"}}));
+        fsyncFehler = EIO;
+        const auto r = ruecksicherung::spieleSicherungEin(paket, daten(), true);
+        fsyncFehler = 0;
+        QVERIFY(!r.ok);
+        QCOMPARE(r.art, Ablehnung::einspielenFehlgeschlagen);
+        const QString erwartet = QStringLiteral(
+                                     "Die Datei a.json ließ sich nicht schreiben. "
+                                     "(Einzelheit: %1)")
+                                     .arg(QString::fromLocal8Bit(std::strerror(EIO)));
+        QVERIFY2(r.meldung.contains(erwartet), qPrintable(r.meldung));
+        QCOMPARE(bestand(daten()), vorher);
+        QCOMPARE(daneben(), QStringList{QStringLiteral("Kontivo")});
     }
 
     void verlinkterDatenordnerBleibtVerlinkt() {

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -197,6 +202,65 @@ private Q_SLOTS:
                 .entryList({QStringLiteral("Kontivo-Sicherung*")}, QDir::AllEntries | QDir::Hidden),
             (QStringList{QStringLiteral("Kontivo-Sicherung_2025-03-07.zip"),
                          QStringLiteral("Kontivo-Sicherung_2025-03-07.zip.tmp")}));
+    }
+
+    // A backup killed while it wrote leaves its temporary files in the user's
+    // folder, where they look like backups. The next backup into that folder
+    // clears Kontivo's own leftovers, never another file or a finished backup, and
+    // nothing while another backup is writing there.
+    void resteAbgebrochenerSicherungenVerschwinden_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bleibt");
+        QTest::addColumn<bool>("belegt");
+        const QString libzip = QStringLiteral("Kontivo-Sicherung_2025-03-01.zip.tmp.Xk3b9Q");
+        QTest::newRow("Zwischendatei") << libzip << false << false;
+        QTest::newRow("Zwischendatei des Tages")
+            << QStringLiteral("Kontivo-Sicherung_2025-03-07.zip.tmp.a1B2c3") << false << false;
+        QTest::newRow("fertig, nicht umbenannt")
+            << QStringLiteral("Kontivo-Sicherung_2025-03-01.zip.tmp") << false << false;
+        QTest::newRow("ältere Sicherung")
+            << QStringLiteral("Kontivo-Sicherung_2025-03-01.zip") << true << false;
+        QTest::newRow("Datei eines anderen Programms")
+            << QStringLiteral("Urlaub.zip.tmp.a1B2c3") << true << false;
+        QTest::newRow("eine andere Sicherung schreibt gerade") << libzip << true << true;
+    }
+
+    void resteAbgebrochenerSicherungenVerschwinden() {
+        QFETCH(QString, name);
+        QFETCH(bool, bleibt);
+        QFETCH(bool, belegt);
+        QTemporaryDir daten;
+        QTemporaryDir ziel;
+        schreibe(daten.filePath(QStringLiteral("stamm/kunden.json")), "[]");
+        schreibe(ziel.filePath(name), "PK\x03\x04 halb");
+        const int riegel =
+            ::open(QFile::encodeName(ziel.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(riegel >= 0);
+        if (belegt) QCOMPARE(::flock(riegel, LOCK_EX | LOCK_NB), 0);
+        const auto ergebnis = sicherung::schreibeSicherung(ziel.path(), daten.path(), {});
+        ::close(riegel);
+        QVERIFY2(ergebnis.ok(), qPrintable(ergebnis.fehler.value_or(QString())));
+        QCOMPARE(QFile::exists(ziel.filePath(name)), bleibt);
+        QVERIFY(QFile::exists(ergebnis.datei));
+        // and the backup leaves none of its own
+        const QStringList zwischen = QDir(ziel.path()).entryList({QStringLiteral("*.tmp*")});
+        QCOMPARE(zwischen, bleibt && name.contains(QLatin1String(".tmp")) ? QStringList{name}
+                                                                          : QStringList{});
+    }
+
+    // The backup holds every invoice and customer: the user's alone, whatever the
+    // folder it goes to, also while it is written.
+    void sicherungGehoertNurDemNutzer() {
+        QTemporaryDir daten;
+        QTemporaryDir ziel;
+        schreibe(daten.filePath(QStringLiteral("stamm/kunden.json")), "[]");
+        const mode_t vorher = ::umask(022);
+        const auto ergebnis = sicherung::schreibeSicherung(ziel.path(), daten.path(), {});
+        ::umask(vorher);
+        QVERIFY2(ergebnis.ok(), qPrintable(ergebnis.fehler.value_or(QString())));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(ergebnis.datei).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     // What a restore would refuse is not written as a backup: a backup that cannot
