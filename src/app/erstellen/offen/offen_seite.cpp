@@ -10,6 +10,7 @@
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/offen/mahn_dialog.h"
 #include "app/erstellen/offen/posten_liste.h"
+#include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/seitenspalte.h"
@@ -87,10 +88,10 @@ void OffenePostenSeite::aktualisieren() {
     if (!bestaendeDa(ablageBestand)) {
         wartenGrund_->clear();
         koerper_->setCurrentIndex(wartend);
-        if (!laedt_) {
-            laedt_ = true;
+        if (!oeffnet_) {
+            oeffnet_ = true;
             oeffneImHintergrund(ablageBestand, this, [this] {
-                laedt_ = false;
+                oeffnet_ = false;
                 aktualisieren();
             });
         }
@@ -98,13 +99,45 @@ void OffenePostenSeite::aktualisieren() {
     }
     const ablage::Ablage::Oeffnung archiv = appAblage();
     if (!archiv.ok()) {
+        auftrag_ += 1;  // what is still being worked out belongs to a store that failed
+        rechnet_ = false;
+        gezeigt_ = false;
         modell_->setzePosten({});
         wartenGrund_->setText(archiv.fehler);
         koerper_->setCurrentIndex(wartend);
         return;
     }
-    modell_->setzePosten(
-        mahnung::offenePosten(archiv.geoeffnet->rechnungen(), plattform::uhr().jetzt()));
+    // The worker gets a copy of the list (shared until the archive changes) and
+    // the time of this rebuild, never the archive itself.
+    const int auftrag = ++auftrag_;
+    const int stand = datenstand().wert();
+    rechnet_ = true;
+    if (!gezeigt_) {
+        wartenGrund_->clear();
+        koerper_->setCurrentIndex(wartend);
+    }
+    gemeinsam::imHintergrund(
+        this,
+        [rechnungen = archiv.geoeffnet->rechnungen(), jetzt = plattform::uhr().jetzt()] {
+            return mahnung::offenePosten(rechnungen, jetzt);
+        },
+        [this, auftrag, stand](QList<mahnung::OffenerPosten> posten) {
+            // A later rebuild asked meanwhile: its result is the one to show.
+            if (auftrag != auftrag_) return;
+            rechnet_ = false;
+            // The archive was replaced by a restore: these items are of the old one.
+            if (stand != datenstand().wert()) return aktualisieren();
+            zeigePosten(std::move(posten));
+        });
+}
+
+void OffenePostenSeite::zeigePosten(QList<mahnung::OffenerPosten> posten) {
+    modell_->setzePosten(std::move(posten));
+    zeigeStand();
+}
+
+void OffenePostenSeite::zeigeStand() {
+    gezeigt_ = true;
     if (modell_->posten().isEmpty()) {
         koerper_->setCurrentIndex(nichtsOffen);
         return;
@@ -125,6 +158,11 @@ void OffenePostenSeite::bezahlt(const QString& nummer) {
     const ablage::Ablage::Oeffnung archiv = appAblage();
     if (!archiv.ok()) return;
     const auto fehler = archiv.geoeffnet->markiereBezahlt(nummer, plattform::uhr().heute());
+    // The row goes at once; the rebuild that follows works out the rest anew.
+    if (!fehler) {
+        modell_->entferne(nummer);
+        zeigeStand();
+    }
     aktualisieren();
     // The archive keeps the mark in memory and writes it with its next change;
     // until then it would be lost with the program, so the user must know.
