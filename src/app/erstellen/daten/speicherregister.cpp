@@ -112,7 +112,7 @@ entwuerfe::Entwurfsspeicher::Oeffnung appEntwuerfe() {
 bool bestaendeDa(unsigned welche) {
     const Faecher& f = faecher();
     return (!(welche & ablageBestand) || f.ablage) && (!(welche & angeboteBestand) || f.angebote) &&
-           (!(welche & eingangBestand) || f.eingang);
+           (!(welche & eingangBestand) || f.eingang) && (!(welche & kundenBestand) || f.kunden);
 }
 
 void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()> fertig) {
@@ -120,16 +120,18 @@ void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()
         std::optional<ablage::Ablage::Oeffnung> ablage;
         std::optional<angebote::Angebotsbuch::Oeffnung> angebote;
         std::optional<eingangsablage::Eingangsablage::Oeffnung> eingang;
+        std::optional<kunden::Kundenstamm::Oeffnung> kunden;
     };
     const Faecher& f = faecher();
     const bool mitAblage = (welche & ablageBestand) && !f.ablage;
     const bool mitBuch = (welche & angeboteBestand) && !f.angebote;
     const bool mitEingang = (welche & eingangBestand) && !f.eingang;
+    const bool mitKunden = (welche & kundenBestand) && !f.kunden;
     const QString daten = datenordner();
     const int beiStart = generation;
     gemeinsam::imHintergrund(
         kontext,
-        [daten, mitAblage, mitBuch, mitEingang] {
+        [daten, mitAblage, mitBuch, mitEingang, mitKunden] {
             Ergebnis e;
             if (mitAblage)
                 e.ablage =
@@ -140,6 +142,9 @@ void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()
             if (mitEingang)
                 e.eingang = oeffneIn<eingangsablage::Eingangsablage::Oeffnung>(
                     daten, "eingang", &eingangsablage::Eingangsablage::oeffnen);
+            if (mitKunden)
+                e.kunden = oeffneIn<kunden::Kundenstamm::Oeffnung>(daten, "stamm",
+                                                                   &kunden::Kundenstamm::oeffnen);
             return e;
         },
         [beiStart, fertig = std::move(fertig)](const Ergebnis& e) {
@@ -149,6 +154,7 @@ void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()
                 if (e.ablage && !fach.ablage) fach.ablage = e.ablage;
                 if (e.angebote && !fach.angebote) fach.angebote = e.angebote;
                 if (e.eingang && !fach.eingang) fach.eingang = e.eingang;
+                if (e.kunden && !fach.kunden) fach.kunden = e.kunden;
             }
             fertig();
         });
