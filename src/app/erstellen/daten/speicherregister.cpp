@@ -1,7 +1,9 @@
 #include "app/erstellen/daten/speicherregister.h"
 
 #include <QMutex>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "app/gemeinsam/arbeiter.h"
 #include "domain/sicherung/ruecksicherung.h"
@@ -34,10 +36,14 @@ Faecher& faecher() {
 }
 
 // An opener may write (it upgrades an old format, folds a journal), so one store
-// is never opened twice at the same time, on the UI thread and a worker.
-QMutex& oeffnerSperre() {
-    static QMutex sperre;
-    return sperre;
+// is never opened twice at the same time, on the UI thread and a worker. One lock
+// per store: the archive read on a worker must not hold up the drafts or the
+// customers opened meanwhile on the UI thread.
+QMutex& oeffnerSperre(const char* ordner) {
+    static QMutex schutz;
+    static std::map<std::string, QMutex> sperren;
+    const QMutexLocker zugriff(&schutz);
+    return sperren[ordner];
 }
 
 // The data folder, after the leftovers of a cut-off restore were cleared away;
@@ -59,7 +65,7 @@ Oeffnung oeffneIn(const QString& daten, const char* ordner, Oeffner oeffner) {
         return Oeffnung::fehlschlag(speicher::Oeffnungsfehler::datenordnerFehlt,
                                     QStringLiteral("Der Datenordner ist nicht verfügbar."));
     }
-    const QMutexLocker sperre(&oeffnerSperre());
+    const QMutexLocker sperre(&oeffnerSperre(ordner));
     return oeffner(daten + QLatin1Char('/') + QString::fromLatin1(ordner));
 }
 
