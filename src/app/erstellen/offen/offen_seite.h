@@ -72,6 +72,8 @@ private:
     int auftrag_ = 0;
     // Whether items were shown since the page was made: until then it waits.
     bool gezeigt_ = false;
+    // What the items on screen were worked out from (postenStempel).
+    size_t gezeigterStempel_ = 0;
 };
 
 }  // namespace erstellen_ui

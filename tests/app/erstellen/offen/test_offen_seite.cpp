@@ -82,6 +82,7 @@ private Q_SLOTS:
     void ergebnisVorRuecksicherungZeigtNichts_data();
     void ergebnisVorRuecksicherungZeigtNichts();
     void aelteresErgebnisHoltBezahltesNichtZurueck();
+    void unveraendertesArchivWirdNichtNeuDurchgerechnet();
 
     // Marking paid.
     void bezahltNimmtZeileUndSummeZurueck();
@@ -384,13 +385,15 @@ void TestOffenSeite::aelteresErgebnisHoltBezahltesNichtZurueck() {
     stelleAus(QDate(2026, 2, 14), QStringLiteral("Mitte KG"));
     OffenePostenSeite* s = seite();
     QCOMPARE(s->modell().rowCount(), 2);
-    // A tab change starts working the items out; before its result is in, the
-    // first one is marked paid, which goes at once and asks again.
+    // A tab change on the next day starts working the items out; before its
+    // result is in, the first one is marked paid, which goes at once and asks again.
+    welt_->uhr->stelle(jetzt.addDays(1));
     melder_->setzeWert(1);
     QVERIFY(s->laedt());
     s->bezahlt(alt);
     QCOMPARE(s->modell().rowCount(), 1);
     QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 1.190,00 €"));
+    QVERIFY(s->laedt());
     const Zeilenwaechter bezahlt(s->modell(), QStringLiteral("Alt GmbH"));
     warte(s);
     // The result worked out before the mark never showed the paid item again.
@@ -399,6 +402,29 @@ void TestOffenSeite::aelteresErgebnisHoltBezahltesNichtZurueck() {
     QCOMPARE(
         text(s->modell(), 0, OffenePostenModell::kopfRolle).endsWith(QStringLiteral("Mitte KG")),
         true);
+}
+
+void TestOffenSeite::unveraendertesArchivWirdNichtNeuDurchgerechnet() {
+    const QString erste = stelleAus(QDate(2026, 1, 10), QStringLiteral("Alt GmbH"));
+    stelleAus(QDate(2026, 2, 14), QStringLiteral("Mitte KG"));
+    OffenePostenSeite* s = seite();
+    QCOMPARE(s->modell().rowCount(), 2);
+    // The same archive on the same day: the items on screen stand as they are.
+    melder_->setzeWert(2);
+    QVERIFY(!s->laedt());
+    QCOMPARE(s->modell().rowCount(), 2);
+    // Marked paid elsewhere (the archive changed in place): worked out anew.
+    QCOMPARE(archiv().markiereBezahlt(erste, QDate(2026, 3, 19)), std::nullopt);
+    melder_->setzeWert(3);
+    QVERIFY(s->laedt());
+    warte(s);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 1.190,00 €"));
+    // Cancelled elsewhere: gone as well.
+    QVERIFY(archiv().storniereUndAblege(archiv().rechnungen().at(1)).ok());
+    melder_->setzeWert(2);
+    warte(s);
+    QVERIFY(s->leerText()->isVisible());
 }
 
 // ---- Marking paid --------------------------------------------------------------
