@@ -5,8 +5,10 @@
 // "Kunden", then "Rechnungen" again. Each round is a process of its own, so every
 // store is read from disk and every allocation maps fresh memory, as after a
 // start. Reported per step: the longest stand-still of the event loop while the
-// tab was chosen and until its workers were done, the time until then, and the
-// peak resident memory (VmHWM) after it. Also, in a fresh process each: the
+// tab was chosen and until its workers were done, the time until then, the
+// processor time the UI thread spent meanwhile (a stand-still on a busy machine
+// may also be time the thread waited for a processor; this is not), and the peak
+// resident memory (VmHWM) after it. Also, in a fresh process each: the
 // first invoice issued after the archive was opened, and the two after it.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
@@ -19,8 +21,10 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
+#include "app/erstellen/offen/offen_seite.h"
 #include "app/geruest/geruest.h"
 #include "beispiele.h"
 #include "datenerzeuger.h"
@@ -40,21 +44,37 @@ constexpr int schritte = int(std::size(rundgang));
 const char* const schrittName[] = {"Erstellen", "Rechnungen", "Offen", "Kunden",
                                    "RechnungenWieder"};
 
+// Whether a page works in a pool of its own (the open items) and is not done.
+bool seiteLaedt(const geruest::Geruest& schale) {
+    const auto* offen = qobject_cast<const erstellen_ui::OffenePostenSeite*>(schale.seite(3));
+    return offen && offen->laedt();
+}
+
 // Runs the event loop until no worker runs and none was started by what the
 // last pass delivered; the timer of the gap meter wakes it every millisecond.
-void warteBisRuhig(messen::Lueckenmesser& messer) {
+void warteBisRuhig(const geruest::Geruest& schale, messen::Lueckenmesser& messer) {
     int ruhig = 0;
     QElapsedTimer grenze;
     grenze.start();
     while (ruhig < 3 && grenze.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         messer.tick();
-        ruhig = QThreadPool::globalInstance()->activeThreadCount() == 0 ? ruhig + 1 : 0;
+        ruhig = QThreadPool::globalInstance()->activeThreadCount() == 0 && !seiteLaedt(schale)
+                    ? ruhig + 1
+                    : 0;
     }
 }
 
+// Processor time of the calling thread in ms.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // One round in a process of its own; prints per step the longest gap and the
-// time until the step was settled (ms) and the peak resident memory so far (MiB).
+// time until the step was settled and the UI thread's processor time (ms), and
+// the peak resident memory so far (MiB).
 int rundeImProzess(const QString& ordner, const QString& temp) {
     plattform::dienste().ordner = std::make_shared<plattform::FesteOrdner>(ordner, temp);
     plattform::dienste().einstellungen = std::make_shared<plattform::EinstellungenImSpeicher>();
@@ -63,20 +83,21 @@ int rundeImProzess(const QString& ordner, const QString& temp) {
     schale.show();
     benchmark::DoNotOptimize(schale.grab());
     messen::Lueckenmesser messer;
-    warteBisRuhig(messer);
+    warteBisRuhig(schale, messer);
     for (int reiter : rundgang) {
         messer.laengste = 0;
         QElapsedTimer uhr;
         uhr.start();
+        const double cpuVorher = threadCpuMs();
         messer.beginne();
         schale.waehle(reiter);
         benchmark::DoNotOptimize(schale.grab());
         messer.tick();
-        warteBisRuhig(messer);
+        warteBisRuhig(schale, messer);
         benchmark::DoNotOptimize(schale.grab());
         messer.tick();
-        std::printf("%.1f %.1f %.1f ", messer.laengsteMs(), double(uhr.nsecsElapsed()) / 1e6,
-                    messen::statusMiB("VmHWM"));
+        std::printf("%.1f %.1f %.1f %.1f ", messer.laengsteMs(), double(uhr.nsecsElapsed()) / 1e6,
+                    threadCpuMs() - cpuVorher, messen::statusMiB("VmHWM"));
     }
     std::printf("\n");
     return 0;
@@ -117,10 +138,11 @@ const QTemporaryDir& datenFuer(int rechnungen) {
     return *ordner.value(rechnungen);
 }
 
-// Gaps: the highest of the rounds; times: their median; memory: the highest.
+// Gaps: the highest of the rounds; times and processor times: their median;
+// memory: the highest.
 void rundgangFrisch(benchmark::State& state) {
     const QTemporaryDir& wurzel = datenFuer(int(state.range(0)));
-    std::vector<double> luecken[schritte], zeiten[schritte];
+    std::vector<double> luecken[schritte], zeiten[schritte], cpu[schritte];
     double spitze[schritte] = {};
     for (auto _ : state) {
         QProcess probe;
@@ -132,14 +154,15 @@ void rundgangFrisch(benchmark::State& state) {
             return;
         }
         const QList<QByteArray> werte = probe.readAllStandardOutput().simplified().split(' ');
-        if (werte.size() != 3 * schritte) {
+        if (werte.size() != 4 * schritte) {
             state.SkipWithError("Probe ohne Werte");
             return;
         }
         for (int i = 0; i < schritte; ++i) {
-            luecken[i].push_back(werte.at(3 * i).toDouble());
-            zeiten[i].push_back(werte.at(3 * i + 1).toDouble());
-            spitze[i] = std::max(spitze[i], werte.at(3 * i + 2).toDouble());
+            luecken[i].push_back(werte.at(4 * i).toDouble());
+            zeiten[i].push_back(werte.at(4 * i + 1).toDouble());
+            cpu[i].push_back(werte.at(4 * i + 2).toDouble());
+            spitze[i] = std::max(spitze[i], werte.at(4 * i + 3).toDouble());
         }
     }
     const auto median = [](std::vector<double> v) {
@@ -151,6 +174,7 @@ void rundgangFrisch(benchmark::State& state) {
         state.counters[name + "_luecke_ms"] =
             *std::max_element(luecken[i].begin(), luecken[i].end());
         state.counters[name + "_ms"] = median(zeiten[i]);
+        state.counters[name + "_cpu_ms"] = median(cpu[i]);
         state.counters[name + "_Spitze_MiB"] = spitze[i];
     }
 }
