@@ -106,6 +106,7 @@ void offenePostenReiterwechsel(benchmark::State& state) {
     datenordner();
     erstellen_ui::verwirfZwischenspeicher();
     Aufbau<erstellen_ui::OffenePostenSeite> a;
+    a.male();
     if (a.seite->modell().rowCount() != offenSoll) state.SkipWithError("not 5 000 open items");
     int reiter = 0;
     for (auto _ : state) {
@@ -119,6 +120,7 @@ void offenePostenBezahlt(benchmark::State& state) {
     datenordner();
     erstellen_ui::verwirfZwischenspeicher();
     Aufbau<erstellen_ui::OffenePostenSeite> a;
+    a.male();
     for (auto _ : state) {
         // The most overdue item, as a user works down the list.
         a.seite->bezahlt(a.seite->modell().posten().first().rechnung.nummer);
@@ -131,6 +133,7 @@ void kundenReiterwechsel(benchmark::State& state) {
     datenordner();
     erstellen_ui::verwirfZwischenspeicher();
     Aufbau<erstellen_ui::KundenSeite> a;
+    a.male();
     if (a.seite->modell().rowCount() != kundenSoll) state.SkipWithError("not 10 000 customers");
     int reiter = 0;
     for (auto _ : state) {
@@ -144,6 +147,7 @@ void kundenKuerzelSetzen(benchmark::State& state) {
     datenordner();
     erstellen_ui::verwirfZwischenspeicher();
     Aufbau<erstellen_ui::KundenSeite> a;
+    a.male();
     const kunden::Kundenstamm::Oeffnung stamm = erstellen_ui::appKundenstamm();
     int i = 0;
     for (auto _ : state) {

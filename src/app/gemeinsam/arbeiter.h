@@ -12,14 +12,18 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <type_traits>
 #include <utility>
 
 namespace gemeinsam {
 
+// The same in a pool of the caller's: work that is repeated often and allocates
+// much keeps to one thread, so its memory is used again instead of growing in the
+// allocator's arena of each thread of the global pool.
 template <typename Arbeit, typename Fertig>
-void imHintergrund(QObject* kontext, Arbeit arbeit, Fertig fertig) {
+void imHintergrund(QThreadPool* pool, QObject* kontext, Arbeit arbeit, Fertig fertig) {
     using Ergebnis = std::invoke_result_t<Arbeit>;
     auto* waechter = new QFutureWatcher<Ergebnis>(kontext);
     QObject::connect(waechter, &QFutureWatcherBase::finished, kontext,
@@ -31,7 +35,12 @@ void imHintergrund(QObject* kontext, Arbeit arbeit, Fertig fertig) {
                              fertig(waechter->result());
                          }
                      });
-    waechter->setFuture(QtConcurrent::run(std::move(arbeit)));
+    waechter->setFuture(QtConcurrent::run(pool, std::move(arbeit)));
+}
+
+template <typename Arbeit, typename Fertig>
+void imHintergrund(QObject* kontext, Arbeit arbeit, Fertig fertig) {
+    imHintergrund(QThreadPool::globalInstance(), kontext, std::move(arbeit), std::move(fertig));
 }
 
 }  // namespace gemeinsam

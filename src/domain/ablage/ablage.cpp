@@ -612,7 +612,10 @@ std::optional<Indexinhalt> leseIndexInStuecken(const QByteArray& text,
     for (int i = 0; i < stuecke; ++i)
         teile[i] = {anfaenge.size() * i / stuecke, anfaenge.size() * (i + 1) / stuecke};
     QList<AbgelegteRechnung> alle;
-    alle.reserve(anfaenge.size());
+    // Room for the invoices of a session beyond the ones read: a list reserved to
+    // exactly its size moves every record at the first issue after opening.
+    constexpr qsizetype platzFuerNeue = 1024;
+    alle.reserve(anfaenge.size() + platzFuerNeue);
     speicher::erbitteGrosseSeiten(alle.data(),
                                   anfaenge.size() * qsizetype(sizeof(AbgelegteRechnung)));
     alle.resize(anfaenge.size());

@@ -76,6 +76,9 @@ QList<OffenerPosten> offenePosten(const QList<ablage::AbgelegteRechnung>& rechnu
         if (r.verrechnetIn) abgezogen[*r.verrechnetIn] += r.brutto;
     }
     QList<OffenerPosten> posten;
+    // Room for every record at once: growing step by step would hold the items
+    // twice while each larger block is filled, and pages never filled cost nothing.
+    posten.reserve(rechnungen.size());
     for (const ablage::AbgelegteRechnung& r : rechnungen) {
         if (r.bezahltAm || r.typ == QLatin1String("384") || r.storniertDurch) continue;
         const qint64 offen = r.brutto - abgezogen.value(r.nummer);

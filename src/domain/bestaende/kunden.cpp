@@ -107,14 +107,34 @@ Kundenstamm::Oeffnung Kundenstamm::oeffnen(const QString& ordner) {
     };
     std::shared_ptr<Kundenstamm> stamm(new Kundenstamm(ordner));
     try {
-        const auto wurzel = speicher::leseBestand(ordner, kDateiname);
-        if (!wurzel) return Oeffnung::erfolg(stamm);
-        auto bestand =
-            speicher::leseNummernbestand(*wurzel, "kunden", &Kunde::kundennummer, kPraefix);
-        stamm->stand_ = bestand.stand;
-        stamm->kunden_ = std::move(bestand.eintraege);
+        const auto text = speicher::leseBestandstext(ordner, kDateiname);
+        if (!text) return Oeffnung::erfolg(stamm);
+        // Customer by customer: the tree of ten thousand customers would stand in
+        // memory beside the customers made from it. Whatever is wrong is named by
+        // reading the whole tree, as it always was.
+        QList<Kunde> eintraege;
+        std::optional<Json> rest;
+        try {
+            rest = speicher::leseListenweise(*text, "kunden", [&eintraege](Json&& eintrag) {
+                eintraege.append(Kunde::vonJson(eintrag));
+            });
+        } catch (const speicher::Lesefehler&) {
+        } catch (const Json::exception&) {
+        }
+        if (rest) {
+            stamm->stand_ = speicher::hoechsterStand(speicher::leseZaehler(*rest, "stand"),
+                                                     eintraege, &Kunde::kundennummer, kPraefix);
+            stamm->kunden_ = std::move(eintraege);
+        } else {
+            auto bestand = speicher::leseNummernbestand(speicher::leseObjekt(*text), "kunden",
+                                                        &Kunde::kundennummer, kPraefix);
+            stamm->stand_ = bestand.stand;
+            stamm->kunden_ = std::move(bestand.eintraege);
+        }
     } catch (const speicher::Lesefehler& e) {
         return fehlschlag(e.art(), e.text());
+    } catch (const Json::exception& e) {
+        return fehlschlag(speicher::Oeffnungsfehler::inhaltFehlerhaft, QString::fromUtf8(e.what()));
     }
     return Oeffnung::erfolg(stamm);
 }

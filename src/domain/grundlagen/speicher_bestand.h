@@ -57,16 +57,22 @@ struct Nummernbestand {
     qint64 stand = 0;
     QList<T> eintraege;
 };
+// The counter `stand` of the file raised to the highest id among the entries.
+template <typename T>
+qint64 hoechsterStand(qint64 stand, const QList<T>& eintraege, QString T::*id,
+                      QLatin1String praefix) {
+    for (const T& eintrag : eintraege) {
+        const auto zaehler = zaehlerAus(eintrag.*id, praefix);
+        if (zaehler && *zaehler > stand) stand = *zaehler;
+    }
+    return stand;
+}
 template <typename T>
 Nummernbestand<T> leseNummernbestand(const Json& wurzel, const char* listenschluessel,
                                      QString T::*id, QLatin1String praefix) {
     Nummernbestand<T> bestand;
-    bestand.stand = leseZaehler(wurzel, "stand");
     bestand.eintraege = leseEintraege<T>(wurzel, listenschluessel);
-    for (const T& eintrag : std::as_const(bestand.eintraege)) {
-        const auto zaehler = zaehlerAus(eintrag.*id, praefix);
-        if (zaehler && *zaehler > bestand.stand) bestand.stand = *zaehler;
-    }
+    bestand.stand = hoechsterStand(leseZaehler(wurzel, "stand"), bestand.eintraege, id, praefix);
     return bestand;
 }
 

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "app/erstellen/daten/belegdesign_speicher.h"
 #include "app/gemeinsam/arbeiter.h"
@@ -62,10 +64,14 @@ Faecher& faecher() {
 }
 
 // An opener may write (it upgrades an old format, folds a journal), so one store
-// is never opened twice at the same time, on the UI thread and a worker.
-QMutex& oeffnerSperre() {
-    static QMutex sperre;
-    return sperre;
+// is never opened twice at the same time, on the UI thread and a worker. One lock
+// per store: the archive read on a worker must not hold up the drafts or the
+// customers opened meanwhile on the UI thread.
+QMutex& oeffnerSperre(const char* ordner) {
+    static QMutex schutz;
+    static std::map<std::string, QMutex> sperren;
+    const QMutexLocker zugriff(&schutz);
+    return sperren[ordner];
 }
 
 // The data folder, after the leftovers of a cut-off restore were cleared away;
@@ -87,7 +93,7 @@ Oeffnung oeffneIn(const QString& daten, const char* ordner, Oeffner oeffner) {
         return Oeffnung::fehlschlag(speicher::Oeffnungsfehler::datenordnerFehlt,
                                     QStringLiteral("Der Datenordner ist nicht verfügbar."));
     }
-    const QMutexLocker sperre(&oeffnerSperre());
+    const QMutexLocker sperre(&oeffnerSperre(ordner));
     return oeffner(daten + QLatin1Char('/') + QString::fromLatin1(ordner));
 }
 
@@ -160,7 +166,8 @@ bool bestaendeDa(unsigned welche) {
     const Faecher& f = faecher();
     return (!(welche & ablageBestand) || da(f.ablage)) &&
            (!(welche & angeboteBestand) || da(f.angebote)) &&
-           (!(welche & eingangBestand) || da(f.eingang));
+           (!(welche & eingangBestand) || da(f.eingang)) &&
+           (!(welche & kundenBestand) || da(f.kunden));
 }
 
 void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()> fertig) {
@@ -175,9 +182,11 @@ void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()
     const AblageFach mitAblage = (welche & ablageBestand) ? belege(f.ablage) : nullptr;
     const BuchFach mitBuch = (welche & angeboteBestand) ? belege(f.angebote) : nullptr;
     const EingangFach mitEingang = (welche & eingangBestand) ? belege(f.eingang) : nullptr;
+    using KundenFach = std::shared_ptr<Einmal<kunden::Kundenstamm::Oeffnung>>;
+    const KundenFach mitKunden = (welche & kundenBestand) ? belege(f.kunden) : nullptr;
     gemeinsam::imHintergrund(
         kontext,
-        [daten, mitAblage, mitBuch, mitEingang] {
+        [daten, mitAblage, mitBuch, mitEingang, mitKunden] {
             if (mitAblage)
                 mitAblage->hole([&] {
                     return oeffneIn<ablage::Ablage::Oeffnung>(daten, "ausgang",
@@ -192,6 +201,11 @@ void oeffneImHintergrund(unsigned welche, QObject* kontext, std::function<void()
                 mitEingang->hole([&] {
                     return oeffneIn<eingangsablage::Eingangsablage::Oeffnung>(
                         daten, "eingang", &eingangsablage::Eingangsablage::oeffnen);
+                });
+            if (mitKunden)
+                mitKunden->hole([&] {
+                    return oeffneIn<kunden::Kundenstamm::Oeffnung>(daten, "stamm",
+                                                                   &kunden::Kundenstamm::oeffnen);
                 });
         },
         [fertig = std::move(fertig)]() { fertig(); });

@@ -57,6 +57,7 @@ enum Bestand : unsigned {
     ablageBestand = 1,    // "ausgang"
     angeboteBestand = 2,  // "angebote"
     eingangBestand = 4,   // "eingang"
+    kundenBestand = 8,    // "stamm"
 };
 // Whether each store of `welche` has been opened (or has failed to open).
 bool bestaendeDa(unsigned welche);

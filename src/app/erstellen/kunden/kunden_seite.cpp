@@ -135,6 +135,20 @@ KundenSeite::KundenSeite(geruest::Reitermelder& melder, QWidget* eltern)
 }
 
 void KundenSeite::aktualisieren() {
+    // Ten thousand customers take longer to read than a tab change may stall: the
+    // store is read on a worker thread the first time.
+    if (!bestaendeDa(kundenBestand)) {
+        wartenGrund_->clear();
+        koerper_->setCurrentIndex(wartend);
+        if (!laedt_) {
+            laedt_ = true;
+            oeffneImHintergrund(kundenBestand, this, [this] {
+                laedt_ = false;
+                aktualisieren();
+            });
+        }
+        return;
+    }
     const kunden::Kundenstamm::Oeffnung stamm = appKundenstamm();
     if (!stamm.ok()) {
         modell_->setzeKunden({});

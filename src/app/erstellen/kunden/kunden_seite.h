@@ -29,8 +29,11 @@ public:
 
     geruest::Reitermelder& reiterMelder() const { return melder_; }
 
-    // Reads the store again and shows its customers.
+    // Reads the store again and shows its customers; a store not opened yet is
+    // opened in the background first, under the waiting face.
     void aktualisieren();
+    // Whether the store is being opened in the background.
+    bool laedt() const { return laedt_; }
     void bestandNeuLesen() override { aktualisieren(); }
 
     // The short-code dialog of the customer with that number and its effect.
@@ -62,6 +65,7 @@ private:
     QProgressBar* lesen_;
     KundenListe* liste_;
     bool liest_ = false;
+    bool laedt_ = false;
 };
 
 }  // namespace erstellen_ui

@@ -144,24 +144,25 @@ Dateilesung liesKundendatei(const QString& pfad) {
 KundenModell::KundenModell(QObject* eltern) : QAbstractListModel(eltern) {}
 
 void KundenModell::setzeKunden(const QList<kunden::Kunde>& liste) {
-    if (liste == kunden_) return;
+    // The model always ends sharing the store's list: a copy of its own would
+    // keep every customer twice in memory once the store changed one of them.
+    if (liste == kunden_) {
+        kunden_ = liste;
+        return;
+    }
     const qsizetype alt = kunden_.size();
     // The store only appends and changes in place; both keep the view's place.
     if (liste.size() >= alt && std::equal(kunden_.begin(), kunden_.end(), liste.begin(),
                                           [](const kunden::Kunde& a, const kunden::Kunde& b) {
                                               return a.kundennummer == b.kundennummer;
                                           })) {
-        for (qsizetype i = 0; i < alt; ++i) {
-            if (!(kunden_.at(i) == liste.at(i))) {
-                kunden_[i] = liste.at(i);
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-            }
-        }
-        if (liste.size() > alt) {
-            beginInsertRows({}, int(alt), int(liste.size() - 1));
-            kunden_ = liste;
-            endInsertRows();
-        }
+        QList<int> geaendert;
+        for (qsizetype i = 0; i < alt; ++i)
+            if (!(kunden_.at(i) == liste.at(i))) geaendert.append(int(i));
+        if (liste.size() > alt) beginInsertRows({}, int(alt), int(liste.size() - 1));
+        kunden_ = liste;
+        if (liste.size() > alt) endInsertRows();
+        for (int i : std::as_const(geaendert)) Q_EMIT dataChanged(index(i), index(i));
         return;
     }
     beginResetModel();

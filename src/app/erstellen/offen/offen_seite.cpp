@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/offen/mahn_dialog.h"
 #include "app/erstellen/offen/posten_liste.h"
+#include "app/gemeinsam/arbeiter.h"
 #include "app/gemeinsam/farben.h"
 #include "app/gemeinsam/kurzmeldung.h"
 #include "app/gemeinsam/seitenspalte.h"
@@ -26,6 +28,37 @@ namespace {
 constexpr int hoechsteBreite = 760;
 
 enum Ansicht { wartend = 0, nichtsOffen = 1, mitPosten = 2 };
+
+// The items are worked out anew at every tab change, each time a list as long as
+// the open items: always on the same thread, so that thread's memory is used
+// again rather than a new share of it on each thread of the global pool.
+QThreadPool& postenArbeiter() {
+    static QThreadPool pool;
+    static const bool eingerichtet = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)eingerichtet;
+    return pool;
+}
+
+// What the items depend on: the day of the clock (and whether it is past
+// midnight), and each record's number, type, date, term, amount and state. Equal
+// for an unchanged archive on the same day, so a tab change then works nothing
+// out again and keeps no second list of items in memory meanwhile.
+size_t postenStempel(const QList<ablage::AbgelegteRechnung>& rechnungen, const QDateTime& jetzt) {
+    const QDateTime lokal = jetzt.toLocalTime();
+    size_t stempel = qHashMulti(0, lokal.date().toJulianDay(), lokal.time() > QTime(0, 0),
+                                rechnungen.size(), datenstand().wert());
+    for (const ablage::AbgelegteRechnung& r : rechnungen) {
+        stempel = qHashMulti(stempel, r.nummer, r.typ, r.datum.toJulianDay(), r.brutto,
+                             r.zahlungszielTage.value_or(-1),
+                             r.bezahltAm ? r.bezahltAm->toJulianDay() : 0,
+                             r.storniertDurch.has_value(), r.verrechnetIn.value_or(QString()));
+    }
+    return stempel;
+}
 
 }  // namespace
 
@@ -87,10 +120,10 @@ void OffenePostenSeite::aktualisieren() {
     if (!bestaendeDa(ablageBestand)) {
         wartenGrund_->clear();
         koerper_->setCurrentIndex(wartend);
-        if (!laedt_) {
-            laedt_ = true;
+        if (!oeffnet_) {
+            oeffnet_ = true;
             oeffneImHintergrund(ablageBestand, this, [this] {
-                laedt_ = false;
+                oeffnet_ = false;
                 aktualisieren();
             });
         }
@@ -98,13 +131,53 @@ void OffenePostenSeite::aktualisieren() {
     }
     const ablage::Ablage::Oeffnung archiv = appAblage();
     if (!archiv.ok()) {
+        auftrag_ += 1;  // what is still being worked out belongs to a store that failed
+        rechnet_ = false;
+        gezeigt_ = false;
+        gezeigterStempel_ = 0;
         modell_->setzePosten({});
         wartenGrund_->setText(archiv.fehler);
         koerper_->setCurrentIndex(wartend);
         return;
     }
-    modell_->setzePosten(
-        mahnung::offenePosten(archiv.geoeffnet->rechnungen(), plattform::uhr().jetzt()));
+    const QDateTime jetzt = plattform::uhr().jetzt();
+    const size_t stempel = postenStempel(archiv.geoeffnet->rechnungen(), jetzt);
+    if (gezeigt_ && !rechnet_ && stempel == gezeigterStempel_) {
+        zeigeStand();
+        return;
+    }
+    // The worker gets a copy of the list (shared until the archive changes) and
+    // the time of this rebuild, never the archive itself.
+    const int auftrag = ++auftrag_;
+    const int stand = datenstand().wert();
+    rechnet_ = true;
+    if (!gezeigt_) {
+        wartenGrund_->clear();
+        koerper_->setCurrentIndex(wartend);
+    }
+    gemeinsam::imHintergrund(
+        &postenArbeiter(), this,
+        [rechnungen = archiv.geoeffnet->rechnungen(), jetzt] {
+            return mahnung::offenePosten(rechnungen, jetzt);
+        },
+        [this, auftrag, stand, stempel](QList<mahnung::OffenerPosten> posten) {
+            // A later rebuild asked meanwhile: its result is the one to show.
+            if (auftrag != auftrag_) return;
+            rechnet_ = false;
+            // The archive was replaced by a restore: these items are of the old one.
+            if (stand != datenstand().wert()) return aktualisieren();
+            gezeigterStempel_ = stempel;
+            zeigePosten(std::move(posten));
+        });
+}
+
+void OffenePostenSeite::zeigePosten(QList<mahnung::OffenerPosten> posten) {
+    modell_->setzePosten(std::move(posten));
+    zeigeStand();
+}
+
+void OffenePostenSeite::zeigeStand() {
+    gezeigt_ = true;
     if (modell_->posten().isEmpty()) {
         koerper_->setCurrentIndex(nichtsOffen);
         return;
@@ -125,6 +198,12 @@ void OffenePostenSeite::bezahlt(const QString& nummer) {
     const ablage::Ablage::Oeffnung archiv = appAblage();
     if (!archiv.ok()) return;
     const auto fehler = archiv.geoeffnet->markiereBezahlt(nummer, plattform::uhr().heute());
+    // The row goes at once; the rebuild that follows works out the rest anew.
+    if (!fehler) {
+        modell_->entferne(nummer);
+        gezeigterStempel_ = 0;
+        zeigeStand();
+    }
     aktualisieren();
     // The archive keeps the mark in memory and writes it with its next change;
     // until then it would be lost with the program, so the user must know.

@@ -2,7 +2,10 @@
 // and dunning stages, the number and sum of all of them, and per invoice two
 // actions: mark it paid, and prepare a dunning letter for the share sheet. The
 // items are worked out afresh from the archive and the clock at every rebuild
-// (each tab change and each mark); nothing about dunning is stored.
+// (each tab change and each mark); nothing about dunning is stored. Tens of
+// thousands of records take longer than a tab change may stall, so the items are
+// worked out on a worker thread from a copy of the records; the list on screen
+// stays until they are in, and only the newest request's result is shown.
 #pragma once
 
 #include <QWidget>
@@ -30,10 +33,11 @@ public:
     geruest::Reitermelder& reiterMelder() const { return melder_; }
 
     // Reads the archive and the clock again and shows what is open now; an
-    // archive not opened yet is opened in the background first.
+    // archive not opened yet is opened in the background first, then the items
+    // are worked out in the background.
     void aktualisieren();
-    // Whether the archive is being opened in the background.
-    bool laedt() const { return laedt_; }
+    // Whether the archive is being opened or the items are being worked out.
+    bool laedt() const { return oeffnet_ || rechnet_; }
     void bestandNeuLesen() override { aktualisieren(); }
 
     // The row actions, by invoice number (an unknown number does nothing).
@@ -49,6 +53,9 @@ public:
 
 private:
     std::optional<mahnung::OffenerPosten> posten(const QString& nummer) const;
+    void zeigePosten(QList<mahnung::OffenerPosten> posten);
+    // The summary, the empty text or the list, after the model's rows.
+    void zeigeStand();
     void teileMahnung(const QString& betreff, const QString& text);
 
     geruest::Reitermelder& melder_;
@@ -59,7 +66,14 @@ private:
     QLabel* leer_;
     QLabel* summe_;
     PostenListe* liste_;
-    bool laedt_ = false;
+    bool oeffnet_ = false;
+    bool rechnet_ = false;
+    // The number of the newest request for the items; an older result is dropped.
+    int auftrag_ = 0;
+    // Whether items were shown since the page was made: until then it waits.
+    bool gezeigt_ = false;
+    // What the items on screen were worked out from (postenStempel).
+    size_t gezeigterStempel_ = 0;
 };
 
 }  // namespace erstellen_ui

@@ -133,6 +133,16 @@ void OffenePostenModell::setzePosten(QList<OffenerPosten> posten) {
     endResetModel();
 }
 
+void OffenePostenModell::entferne(const QString& nummer) {
+    for (qsizetype i = 0; i < posten_.size(); ++i) {
+        if (posten_.at(i).rechnung.nummer != nummer) continue;
+        beginRemoveRows({}, int(i), int(i));
+        posten_.removeAt(i);
+        endRemoveRows();
+        return;
+    }
+}
+
 int OffenePostenModell::rowCount(const QModelIndex& eltern) const {
     return eltern.isValid() ? 0 : int(posten_.size());
 }

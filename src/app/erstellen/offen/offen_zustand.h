@@ -60,6 +60,8 @@ public:
     explicit OffenePostenModell(QObject* eltern = nullptr);
 
     void setzePosten(QList<mahnung::OffenerPosten> posten);
+    // Takes the row of that invoice out, in place (nothing when there is none).
+    void entferne(const QString& nummer);
     const QList<mahnung::OffenerPosten>& posten() const { return posten_; }
 
     int rowCount(const QModelIndex& eltern = QModelIndex()) const override;

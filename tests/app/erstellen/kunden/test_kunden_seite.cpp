@@ -1,4 +1,6 @@
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -70,6 +72,9 @@ private Q_SLOTS:
     void kartenInStammfolge();
     void stammNichtLesbarBleibtBeimWarten();
     void reiterwechselLiestStammNeu();
+    // The store is read in the background.
+    void stammWirdNebenherGelesen();
+    void ruecksicherungWaehrendDesLesens();
 
     // Short codes.
     void kuerzelSetzen_data();
@@ -92,6 +97,9 @@ private Q_SLOTS:
 
 private:
     KundenSeite* seite();
+    // The page in its window, not yet shown, so no event has run.
+    KundenSeite* baue();
+    static void warte(const KundenSeite* s);
     QString dateiMit(const QByteArray& inhalt, const QString& name = QStringLiteral("kunden.csv"));
 
     std::unique_ptr<testhilfe::Testumgebung> welt_;
@@ -111,14 +119,26 @@ void TestKundenSeite::cleanup() {
 }
 
 KundenSeite* TestKundenSeite::seite() {
+    KundenSeite* s = baue();
+    fenster_->show();
+    if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+    warte(s);
+    return s;
+}
+
+void TestKundenSeite::warte(const KundenSeite* s) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (s->laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
+}
+
+KundenSeite* TestKundenSeite::baue() {
     fenster_ = std::make_unique<QWidget>();
     auto* s = new KundenSeite(*melder_, fenster_.get());
     auto* layout = new QVBoxLayout(fenster_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
     fenster_->resize(720, 700);
-    fenster_->show();
-    if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
     return s;
 }
 
@@ -177,6 +197,67 @@ void TestKundenSeite::reiterwechselLiestStammNeu() {
     melder_->setzeWert(1);
     QCOMPARE(s->modell().rowCount(), 1);
     QVERIFY(s->liste()->isVisible());
+}
+
+// ---- The store read in the background ------------------------------------------------
+
+namespace {
+
+// Customers written beside the registry, which has not opened the store.
+void legeStammAn(const QString& datenordner, const QStringList& namen) {
+    const auto o = kunden::Kundenstamm::oeffnen(datenordner + QStringLiteral("/stamm"));
+    if (!o.ok()) qFatal("customer store: %s", qPrintable(o.fehler));
+    for (const QString& name : namen) {
+        kunden::Kundenangaben a;
+        a.name = name;
+        if (!o.geoeffnet->anlegen(a).ok()) qFatal("anlegen");
+    }
+}
+
+}  // namespace
+
+void TestKundenSeite::stammWirdNebenherGelesen() {
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Erste GmbH"), QStringLiteral("Zweite KG"),
+                                       QStringLiteral("Dritte AG")});
+    KundenSeite* s = baue();
+    // Making the page did not read the store on this thread.
+    QVERIFY(s->laedt());
+    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
+    QVERIFY(s->warten()->isVisibleTo(s));
+    QCOMPARE(s->modell().rowCount(), 0);
+    // A tab change meanwhile starts no second reading.
+    melder_->setzeWert(2);
+    QVERIFY(s->laedt());
+    fenster_->show();
+    warte(s);
+    QVERIFY(erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
+    QVERIFY(s->liste()->isVisible());
+    QCOMPARE(s->modell().rowCount(), 3);
+    QCOMPARE(s->modell().index(0, 0).data(KundenModell::nameRolle).toString(),
+             QStringLiteral("Erste GmbH"));
+    QCOMPARE(s->modell().index(2, 0).data(KundenModell::nummerRolle).toString(),
+             QStringLiteral("KD-0003"));
+    // The page shows the registry's store: a customer added there follows.
+    lege(QStringLiteral("Vierte OHG"));
+    melder_->setzeWert(4);
+    QVERIFY(!s->laedt());
+    QCOMPARE(s->modell().rowCount(), 4);
+}
+
+void TestKundenSeite::ruecksicherungWaehrendDesLesens() {
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Alt AG"), QStringLiteral("Älter KG")});
+    KundenSeite* s = baue();
+    QVERIFY(s->laedt());
+    // A restore replaces the store while the old one is still being read.
+    QVERIFY(QDir(welt_->datenordner() + QStringLiteral("/stamm")).removeRecursively());
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Neu KG")});
+    erstellen_ui::verwirfZwischenspeicher();
+    fenster_->show();
+    warte(s);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(s->modell().index(0, 0).data(KundenModell::nameRolle).toString(),
+             QStringLiteral("Neu KG"));
+    QCOMPARE(stamm().kunden().size(), 1);
 }
 
 // ---- Short codes -------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -76,6 +77,12 @@ private Q_SLOTS:
 
     // Rebuilds.
     void reiterwechselLiestArchivUndUhrNeu();
+    // The items are worked out on a worker thread.
+    void postenKommenVomArbeiterVollstaendig();
+    void ergebnisVorRuecksicherungZeigtNichts_data();
+    void ergebnisVorRuecksicherungZeigtNichts();
+    void aelteresErgebnisHoltBezahltesNichtZurueck();
+    void unveraendertesArchivWirdNichtNeuDurchgerechnet();
 
     // Marking paid.
     void bezahltNimmtZeileUndSummeZurueck();
@@ -99,6 +106,10 @@ private Q_SLOTS:
 
 private:
     OffenePostenSeite* seite();
+    // The page in its window, not yet shown, so no event has run.
+    OffenePostenSeite* baue();
+    // Runs the event loop until the page's items are in.
+    static void warte(const OffenePostenSeite* s);
 
     std::unique_ptr<testhilfe::Testumgebung> welt_;
     std::unique_ptr<geruest::Reitermelder> melder_;
@@ -117,18 +128,26 @@ void TestOffenSeite::cleanup() {
 }
 
 OffenePostenSeite* TestOffenSeite::seite() {
+    OffenePostenSeite* s = baue();
+    fenster_->show();
+    if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+    warte(s);
+    return s;
+}
+
+void TestOffenSeite::warte(const OffenePostenSeite* s) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (s->laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
+}
+
+OffenePostenSeite* TestOffenSeite::baue() {
     fenster_ = std::make_unique<QWidget>();
     auto* s = new OffenePostenSeite(*melder_, fenster_.get());
     auto* layout = new QVBoxLayout(fenster_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(s);
     fenster_->resize(720, 700);
-    fenster_->show();
-    if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
-    // The archive opens in the background the first time.
-    QElapsedTimer uhr;
-    uhr.start();
-    while (s->laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
     return s;
 }
 
@@ -258,14 +277,156 @@ void TestOffenSeite::reiterwechselLiestArchivUndUhrNeu() {
     stelleAus(QDate(2026, 3, 3));
     QCOMPARE(s->modell().rowCount(), 0);
     melder_->setzeWert(1);
+    warte(s);
     QCOMPARE(s->modell().rowCount(), 1);
     QCOMPARE(text(s->modell(), 0, OffenePostenModell::stufeRolle), QStringLiteral("nicht fällig"));
     // A day later the item crosses into the reminder, again at the next rebuild.
     welt_->uhr->stelle(jetzt.addDays(1));
     melder_->setzeWert(3);
+    warte(s);
     QCOMPARE(text(s->modell(), 0, OffenePostenModell::stufeRolle),
              QStringLiteral("Zahlungserinnerung"));
     QVERIFY(s->liste()->mahnKnopf(0));
+}
+
+// ---- Worked out on a worker thread -------------------------------------------------
+
+namespace {
+
+// Notes whether the model ever shows a row whose first line contains `text`.
+struct Zeilenwaechter {
+    bool gesehen = false;
+    Zeilenwaechter(const QAbstractItemModel& m, const QString& text) {
+        const auto pruefe = [this, &m, text] {
+            for (int i = 0; i < m.rowCount(); ++i)
+                if (m.index(i, 0).data(OffenePostenModell::kopfRolle).toString().contains(text))
+                    gesehen = true;
+        };
+        QObject::connect(&m, &QAbstractItemModel::modelReset, &m, pruefe);
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, &m, pruefe);
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &m, pruefe);
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, &m, pruefe);
+    }
+};
+
+}  // namespace
+
+void TestOffenSeite::postenKommenVomArbeiterVollstaendig() {
+    // Paid, cancelled, down payments and plain invoices, due on many days.
+    for (int i = 0; i < 60; ++i) {
+        const QString nummer =
+            stelleAus(QDate(2026, 1, 1).addDays(i), QStringLiteral("Kunde %1").arg(i % 7),
+                      100000 + 500 * i, i % 9 == 0 ? QStringLiteral("386") : QStringLiteral("380"));
+        if (i % 3 == 0) QCOMPARE(archiv().markiereBezahlt(nummer, QDate(2026, 3, 1)), std::nullopt);
+        if (i % 11 == 5) QVERIFY(archiv().storniereUndAblege(*archiv().rechnung(nummer)).ok());
+    }
+    OffenePostenSeite* s = baue();
+    // The items are not worked out on this thread: the page waits for them.
+    QVERIFY(s->laedt());
+    QCOMPARE(s->modell().rowCount(), 0);
+    QVERIFY(s->warten()->isVisibleTo(s));
+    QVERIFY(!s->leerText()->isVisibleTo(s));
+    fenster_->show();
+    warte(s);
+    const QList<mahnung::OffenerPosten> soll = mahnung::offenePosten(archiv().rechnungen(), jetzt);
+    QVERIFY(soll.size() > 20);
+    QCOMPARE(s->modell().posten(), soll);
+    QCOMPARE(s->summe()->text(), erstellen_ui::summenzeile(soll));
+    QVERIFY(s->liste()->isVisible());
+
+    // A tab change works them out anew; the list on screen stays meanwhile.
+    stelleAus(QDate(2025, 12, 1), QStringLiteral("Neu AG"));
+    melder_->setzeWert(2);
+    QCOMPARE(s->modell().rowCount(), soll.size());
+    QVERIFY(s->liste()->isVisible());
+    warte(s);
+    QCOMPARE(s->modell().rowCount(), soll.size() + 1);
+    QCOMPARE(text(s->modell(), 0, OffenePostenModell::kopfRolle),
+             archiv().rechnungen().last().nummer + QStringLiteral(" · Neu AG"));
+}
+
+void TestOffenSeite::ergebnisVorRuecksicherungZeigtNichts_data() {
+    QTest::addColumn<bool>("seiteLiestNeu");
+    // The page on screen is told to read its stores anew; a hidden one is not.
+    QTest::newRow("Seite liest neu") << true;
+    QTest::newRow("Seite erfährt nichts") << false;
+}
+
+void TestOffenSeite::ergebnisVorRuecksicherungZeigtNichts() {
+    QFETCH(bool, seiteLiestNeu);
+    for (int i = 0; i < 3; ++i) stelleAus(QDate(2026, 2, 1 + i), QStringLiteral("Alt AG"));
+    OffenePostenSeite* s = baue();
+    QVERIFY(s->laedt());
+    const Zeilenwaechter alte(s->modell(), QStringLiteral("Alt AG"));
+    // The folder is replaced while the old archive's items are worked out.
+    QVERIFY(QDir(welt_->datenordner() + QStringLiteral("/ausgang")).removeRecursively());
+    {
+        const auto neu = ablage::Ablage::oeffnen(welt_->datenordner() + QStringLiteral("/ausgang"));
+        QVERIFY(neu.ok());
+        modell::Partei an = beispiel::kaeufer();
+        an.name = QStringLiteral("Neu KG");
+        modell::Rechnung r = beispiel::entwurf(
+            {modell::Position{QStringLiteral("Beratung"), 1000, QStringLiteral("HUR"), 100000, 1900,
+                              QStringLiteral("S")}},
+            QDate(2026, 2, 10), an);
+        QVERIFY(neu.geoeffnet->ausstellenUndAblegen(r).ok());
+    }
+    erstellen_ui::verwirfZwischenspeicher();
+    if (seiteLiestNeu) s->bestandNeuLesen();
+    fenster_->show();
+    warte(s);
+    QVERIFY(!alte.gesehen);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(text(s->modell(), 0, OffenePostenModell::kopfRolle),
+             archiv().rechnungen().first().nummer + QStringLiteral(" · Neu KG"));
+    QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 1.190,00 €"));
+}
+
+void TestOffenSeite::aelteresErgebnisHoltBezahltesNichtZurueck() {
+    const QString alt = stelleAus(QDate(2026, 1, 10), QStringLiteral("Alt GmbH"));
+    stelleAus(QDate(2026, 2, 14), QStringLiteral("Mitte KG"));
+    OffenePostenSeite* s = seite();
+    QCOMPARE(s->modell().rowCount(), 2);
+    // A tab change on the next day starts working the items out; before its
+    // result is in, the first one is marked paid, which goes at once and asks again.
+    welt_->uhr->stelle(jetzt.addDays(1));
+    melder_->setzeWert(1);
+    QVERIFY(s->laedt());
+    s->bezahlt(alt);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 1.190,00 €"));
+    QVERIFY(s->laedt());
+    const Zeilenwaechter bezahlt(s->modell(), QStringLiteral("Alt GmbH"));
+    warte(s);
+    // The result worked out before the mark never showed the paid item again.
+    QVERIFY(!bezahlt.gesehen);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(
+        text(s->modell(), 0, OffenePostenModell::kopfRolle).endsWith(QStringLiteral("Mitte KG")),
+        true);
+}
+
+void TestOffenSeite::unveraendertesArchivWirdNichtNeuDurchgerechnet() {
+    const QString erste = stelleAus(QDate(2026, 1, 10), QStringLiteral("Alt GmbH"));
+    stelleAus(QDate(2026, 2, 14), QStringLiteral("Mitte KG"));
+    OffenePostenSeite* s = seite();
+    QCOMPARE(s->modell().rowCount(), 2);
+    // The same archive on the same day: the items on screen stand as they are.
+    melder_->setzeWert(2);
+    QVERIFY(!s->laedt());
+    QCOMPARE(s->modell().rowCount(), 2);
+    // Marked paid elsewhere (the archive changed in place): worked out anew.
+    QCOMPARE(archiv().markiereBezahlt(erste, QDate(2026, 3, 19)), std::nullopt);
+    melder_->setzeWert(3);
+    QVERIFY(s->laedt());
+    warte(s);
+    QCOMPARE(s->modell().rowCount(), 1);
+    QCOMPARE(s->summe()->text(), QStringLiteral("1 offen · 1.190,00 €"));
+    // Cancelled elsewhere: gone as well.
+    QVERIFY(archiv().storniereUndAblege(archiv().rechnungen().at(1)).ok());
+    melder_->setzeWert(2);
+    warte(s);
+    QVERIFY(s->leerText()->isVisible());
 }
 
 // ---- Marking paid --------------------------------------------------------------

@@ -65,7 +65,6 @@ QString letzteNummerBeschriftung(int jahr) {
 
 NummernkreisKarte::NummernkreisKarte(EditorZustand& zustand, QWidget* eltern)
     : EditorKarte(QStringLiteral("Nummernkreis"), zustand, eltern),
-      quelle_(&appAblage),
       gesperrt_(new QWidget(this)),
       gesperrtZeile_(new QLabel(gesperrt_)),
       bearbeitbar_(new QWidget(this)),
@@ -238,18 +237,34 @@ void NummernkreisKarte::setzeQuelle(std::function<ablage::Ablage::Oeffnung()> qu
 
 bool NummernkreisKarte::gesperrt() const { return !gesperrt_->isHidden(); }
 
+std::optional<ablage::Ablage::Oeffnung> NummernkreisKarte::archiv() {
+    if (quelle_) return quelle_();
+    if (bestaendeDa(ablageBestand)) return appAblage();
+    // Tens of thousands of records take longer to read than a click may stall;
+    // the card stays hidden meanwhile. A restore in between makes the registry
+    // drop the result, and the card asks again.
+    if (!laedt_) {
+        laedt_ = true;
+        oeffneImHintergrund(ablageBestand, this, [this] {
+            laedt_ = false;
+            aktualisieren();
+        });
+    }
+    return std::nullopt;
+}
+
 void NummernkreisKarte::aktualisieren() {
     EditorKarte::aktualisieren();
-    const ablage::Ablage::Oeffnung o = quelle_();
-    zeige(this, o.ok());
-    if (!o.ok()) return;
+    const std::optional<ablage::Ablage::Oeffnung> o = archiv();
+    zeige(this, o && o->ok());
+    if (!o || !o->ok()) return;
     jahr_ = plattform::uhr().heute().year();
 
-    const bool aenderbar = o.geoeffnet->formatAenderbar();
+    const bool aenderbar = o->geoeffnet->formatAenderbar();
     zeige(gesperrt_, !aenderbar);
     zeige(bearbeitbar_, aenderbar);
     if (!aenderbar) {
-        gesperrtZeile_->setText(gesperrtText(o.geoeffnet->nummernkreis(), jahr_));
+        gesperrtZeile_->setText(gesperrtText(o->geoeffnet->nummernkreis(), jahr_));
         return;
     }
 
@@ -296,9 +311,9 @@ void NummernkreisKarte::aktualisieren() {
 }
 
 void NummernkreisKarte::uebernimm() {
-    const ablage::Ablage::Oeffnung o = quelle_();
-    if (!o.ok()) return;
-    const QString meldung = uebernimmNummernkreis(z_, *o.geoeffnet, jahr_);
+    const std::optional<ablage::Ablage::Oeffnung> o = archiv();
+    if (!o || !o->ok()) return;
+    const QString meldung = uebernimmNummernkreis(z_, *o->geoeffnet, jahr_);
     gemeinsam::Kurzmeldung::zeige(this, meldung);
     Q_EMIT geaendert();
 }

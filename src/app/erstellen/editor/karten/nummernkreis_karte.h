@@ -3,10 +3,12 @@
 // the count goes on when coming from another program, sees the next number or
 // the rule the format breaks, and adopts the format into the archive. Once the
 // archive holds an invoice, the card only shows the running range's next number.
-// Hidden until the archive is open.
+// Hidden until the archive is open: the first time it is read on a worker
+// thread, so opening the editor never waits for a large archive.
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "app/erstellen/editor/karten/editor_karte.h"
 #include "domain/ablage/ablage.h"
@@ -32,6 +34,8 @@ public:
     // Where the card finds its archive; the registry's unless set (the review
     // pictures show an empty archive beside the real one).
     void setzeQuelle(std::function<ablage::Ablage::Oeffnung()> quelle);
+    // Whether the registry's archive is being read in the background.
+    bool laedt() const { return laedt_; }
 
     bool gesperrt() const;
     QWidget* gesperrtAnsicht() const { return gesperrt_; }
@@ -52,6 +56,9 @@ public:
     QPushButton* uebernehmen() const { return uebernehmen_; }
 
 private:
+    // The archive once it is at hand; none while it is read in the background
+    // (the reading is started here the first time).
+    std::optional<ablage::Ablage::Oeffnung> archiv();
     void uebernimm();
 
     std::function<ablage::Ablage::Oeffnung()> quelle_;
@@ -73,6 +80,7 @@ private:
     QPushButton* zurueck_;
     QPushButton* uebernehmen_;
     int jahr_ = 0;
+    bool laedt_ = false;
 };
 
 }  // namespace erstellen_ui

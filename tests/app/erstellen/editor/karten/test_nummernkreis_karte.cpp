@@ -1,8 +1,11 @@
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include "app/erstellen/daten/speicherregister.h"
 #include "app/erstellen/editor/editor_seite.h"
@@ -64,6 +67,11 @@ private Q_SLOTS:
     void beschaeftigtSperrtUebernehmen();
     void allesBenannt();
 
+    // The archive is read in the background.
+    void archivWirdNebenherGelesen();
+    void ruecksicherungWaehrendDesLesens();
+    void seiteWegWaehrendDesLesens();
+
 private:
     std::unique_ptr<testhilfe::Testumgebung> welt_;
     std::unique_ptr<geruest::Reitermelder> melder_;
@@ -71,6 +79,9 @@ private:
     ErstellenSeite* seite_ = nullptr;
 
     NummernkreisKarte* karte();
+    // The editor page in its window, not yet shown, so no event has run.
+    void baueSeite();
+    void zeigeFenster();
     QLineEdit* feld(const QString& name);
 };
 
@@ -88,16 +99,28 @@ void TestNummernkreisKarte::cleanup() {
     welt_.reset();
 }
 
+void TestNummernkreisKarte::baueSeite() {
+    fenster_ = std::make_unique<QWidget>();
+    seite_ = new ErstellenSeite(*melder_, fenster_.get());
+    auto* layout = new QVBoxLayout(fenster_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(seite_);
+    fenster_->resize(720, 900);
+}
+
+void TestNummernkreisKarte::zeigeFenster() {
+    fenster_->show();
+    if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+}
+
 NummernkreisKarte* TestNummernkreisKarte::karte() {
     if (!seite_) {
-        fenster_ = std::make_unique<QWidget>();
-        seite_ = new ErstellenSeite(*melder_, fenster_.get());
-        auto* layout = new QVBoxLayout(fenster_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(seite_);
-        fenster_->resize(720, 900);
-        fenster_->show();
-        if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+        baueSeite();
+        zeigeFenster();
+        // The archive opens in the background the first time.
+        QElapsedTimer uhr;
+        uhr.start();
+        while (seite_->nummernkreisKarte()->laedt() && uhr.elapsed() < 30000) QTest::qWait(2);
     }
     return seite_->nummernkreisKarte();
 }
@@ -260,6 +283,82 @@ void TestNummernkreisKarte::allesBenannt() {
     NummernkreisKarte* k = karte();
     k->eigenesMuster()->click();
     QCOMPARE(testhilfe::unbenannteBedienelemente(k), QStringList());
+}
+
+// ---- The archive read in the background --------------------------------------------
+
+namespace {
+
+// An archive with one invoice, written beside the registry, which has not opened it.
+void legeArchivMitEinerRechnungAn(const QString& datenordner) {
+    const auto o = ablage::Ablage::oeffnen(datenordner + QStringLiteral("/ausgang"));
+    modell::Rechnung r = rechnung();
+    if (!o.ok() || !o.geoeffnet->ausstellenUndAblegen(r).ok()) qFatal("archive not written");
+}
+
+}  // namespace
+
+void TestNummernkreisKarte::archivWirdNebenherGelesen() {
+    legeArchivMitEinerRechnungAn(welt_->datenordner());
+    baueSeite();
+    NummernkreisKarte* k = seite_->nummernkreisKarte();
+    // Making the editor did not read the archive on this thread: the card waits,
+    // hidden, and shows nothing of a range it does not know yet.
+    QVERIFY(k->laedt());
+    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
+    QVERIFY(!k->isVisibleTo(seite_));
+    // A rebuild meanwhile (a keystroke) starts no second reading.
+    seite_->aktualisieren();
+    QVERIFY(k->laedt());
+    QVERIFY(!k->isVisibleTo(seite_));
+
+    zeigeFenster();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
+    QVERIFY(k->isVisibleTo(seite_));
+    QVERIFY(k->gesperrt());
+    QCOMPARE(k->gesperrtZeile()->text(),
+             QStringLiteral("Läuft seit der ersten Rechnung — nächste Nummer: RE-2026-0002"));
+    // The card holds the registry's archive: an invoice issued through it shows.
+    modell::Rechnung r = rechnung();
+    QVERIFY(erstellen_ui::appAblage().geoeffnet->ausstellenUndAblegen(r).ok());
+    seite_->aktualisieren();
+    QCOMPARE(k->gesperrtZeile()->text(),
+             QStringLiteral("Läuft seit der ersten Rechnung — nächste Nummer: RE-2026-0003"));
+}
+
+void TestNummernkreisKarte::ruecksicherungWaehrendDesLesens() {
+    legeArchivMitEinerRechnungAn(welt_->datenordner());
+    baueSeite();
+    NummernkreisKarte* k = seite_->nummernkreisKarte();
+    QVERIFY(k->laedt());
+    // A restore replaces the folder with one that holds no invoice while the old
+    // archive is still being read: the card must show the restored one.
+    QVERIFY(QDir(welt_->datenordner() + QStringLiteral("/ausgang")).removeRecursively());
+    erstellen_ui::verwirfZwischenspeicher();
+    zeigeFenster();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
+    QVERIFY(k->isVisibleTo(seite_));
+    QVERIFY(!k->gesperrt());
+    QCOMPARE(k->vorschau()->text(), QStringLiteral("RE-2026-0001"));
+    QVERIFY(erstellen_ui::appAblage().geoeffnet->rechnungen().isEmpty());
+}
+
+void TestNummernkreisKarte::seiteWegWaehrendDesLesens() {
+    legeArchivMitEinerRechnungAn(welt_->datenordner());
+    baueSeite();
+    QVERIFY(seite_->nummernkreisKarte()->laedt());
+    fenster_.reset();
+    seite_ = nullptr;
+    // The reading ends with no card to show it.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next editor's card shows the archive.
+    NummernkreisKarte* k = karte();
+    QVERIFY(!k->laedt());
+    QVERIFY(k->gesperrt());
+    QCOMPARE(k->gesperrtZeile()->text(),
+             QStringLiteral("Läuft seit der ersten Rechnung — nächste Nummer: RE-2026-0002"));
 }
 
 KONTIVO_TEST_MAIN(TestNummernkreisKarte)
