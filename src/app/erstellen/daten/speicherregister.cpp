@@ -2,9 +2,9 @@
 
 #include <QMutex>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <optional>
 #include <string>
 

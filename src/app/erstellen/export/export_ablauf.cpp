@@ -319,8 +319,8 @@ void startePrueferExport(const Exportanbindung& anbindung,
         [eintraege, belegOrdner, jahr, luecken,
          firma = prueferFirma(firmenprofil::Verkaeuferprofil::laden().name), logo = logoFuerBeleg(),
          design = ladeBelegdesign()](const Fortschritt& fortschritt) {
-            return bauePrueferExport(eintraege, belegOrdner, jahr, firma, logo, design,
-                                     fortschritt, luecken);
+            return bauePrueferExport(eintraege, belegOrdner, jahr, firma, logo, design, fortschritt,
+                                     luecken);
         },
         [lauf](const PrueferExport& ergebnis) {
             if (ergebnis.fehler) {

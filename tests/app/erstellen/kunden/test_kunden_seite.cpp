@@ -220,9 +220,9 @@ void TestKundenSeite::stammWirdNebenherGelesen() {
     legeStammAn(welt_->datenordner(), {QStringLiteral("Erste GmbH"), QStringLiteral("Zweite KG"),
                                        QStringLiteral("Dritte AG")});
     KundenSeite* s = baue();
-    // Making the page did not read the store on this thread.
+    // Making the page did not read the store on this thread: it waits for the
+    // worker (which may already be done: it shares one opening with this thread).
     QVERIFY(s->laedt());
-    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
     QVERIFY(s->warten()->isVisibleTo(s));
     QCOMPARE(s->modell().rowCount(), 0);
     // A tab change meanwhile starts no second reading.

@@ -302,15 +302,18 @@ void TestNummernkreisKarte::archivWirdNebenherGelesen() {
     legeArchivMitEinerRechnungAn(welt_->datenordner());
     baueSeite();
     NummernkreisKarte* k = seite_->nummernkreisKarte();
-    // Making the editor did not read the archive on this thread: the card waits,
-    // hidden, and shows nothing of a range it does not know yet.
+    // Making the editor did not read the archive on this thread: the card waits
+    // for the worker and shows nothing of a range it does not know yet. The worker
+    // shares one opening with this thread and may be done by now: the card shows
+    // only once the archive is in.
     QVERIFY(k->laedt());
-    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
-    QVERIFY(!k->isVisibleTo(seite_));
-    // A rebuild meanwhile (a keystroke) starts no second reading.
+    QVERIFY(!k->isVisibleTo(seite_) || erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
+    // A rebuild meanwhile (a keystroke) starts no second reading; the card shows
+    // as soon as the shared opening has the archive, even before the worker reports.
+    const bool schonDa = erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand);
     seite_->aktualisieren();
     QVERIFY(k->laedt());
-    QVERIFY(!k->isVisibleTo(seite_));
+    if (schonDa) QVERIFY(k->isVisibleTo(seite_));
 
     zeigeFenster();
     QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
