@@ -55,6 +55,14 @@ Ausgabe lauf(const QString& programm, const QStringList& argumente) {
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
+QString seitentext(const QByteArray& pdf) {
+    QTemporaryDir ordner;
+    const QString pfad = speichere(ordner, QStringLiteral("beleg.pdf"), pdf);
+    return lauf(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                              QStringLiteral("-layout"), pfad, QStringLiteral("-")})
+        .text;
+}
+
 FeindPeer::FeindPeer(const QString& szenario, const QStringList& zahlen) : prozess_(new QProcess) {
     const QByteArray ca = qgetenv("KONTIVO_TEST_CA");
     const QString pki =

@@ -36,6 +36,9 @@ struct Ausgabe {
 };
 Ausgabe lauf(const QString& programm, const QStringList& argumente);
 
+// The text of a PDF as a reader sees it (pdftotext, UTF-8, layout kept).
+QString seitentext(const QByteArray& pdf);
+
 // The hostile one-shot peer tests/werkzeuge/feind_peer.py playing `szenario` on
 // 127.0.0.1 (TLS scenarios show the test PKI's server certificate, so the process
 // must run under a wrapper that sets KONTIVO_TEST_CA). Stopped when destroyed.

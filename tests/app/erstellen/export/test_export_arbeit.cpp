@@ -44,16 +44,6 @@ std::shared_ptr<ablage::Ablage> archivMit(
     return o.geoeffnet;
 }
 
-// The text of a PDF as a reader sees it (pdftotext, layout kept).
-QString seitentext(const QByteArray& pdf) {
-    QTemporaryDir ordner;
-    const QString pfad = testhilfe::speichere(ordner, QStringLiteral("beleg.pdf"), pdf);
-    return testhilfe::lauf(QStringLiteral("pdftotext"),
-                           {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                            QStringLiteral("-layout"), pfad, QStringLiteral("-")})
-        .text;
-}
-
 }  // namespace
 
 class TestExportArbeit : public QObject {
@@ -350,7 +340,7 @@ void TestExportArbeit::paketeImDesignDerAusstellung() {
     const zugferd::PdfErgebnis erstes =
         zugferd::baueSichtPdf(r, std::nullopt, std::nullopt, damals);
     QVERIFY2(erstes.ok(), qPrintable(erstes.fehler));
-    const QString original = seitentext(erstes.pdf);
+    const QString original = testhilfe::seitentext(erstes.pdf);
     QVERIFY2(original.contains(QStringLiteral("Amtsgericht Köln HRB 12345")), qPrintable(original));
     const QString pdfName = *r.nummer + QStringLiteral(".pdf");
 
@@ -359,15 +349,15 @@ void TestExportArbeit::paketeImDesignDerAusstellung() {
     QVERIFY2(!datev.fehler, qPrintable(datev.fehler.value_or(QString())));
     const auto belege =
         entpacke(entpacke(datev.dateien.first().zip).value(QStringLiteral("Belegtransfer.zip")));
-    QCOMPARE(seitentext(belege.value(pdfName)), original);
+    QCOMPARE(testhilfe::seitentext(belege.value(pdfName)), original);
 
     const auto pruefer =
         erstellen_ui::bauePrueferExport(o.geoeffnet->rechnungen(), o.geoeffnet->belegOrdner(), 2026,
                                         QStringLiteral("M"), std::nullopt, heute);
     QVERIFY2(!pruefer.fehler, qPrintable(pruefer.fehler.value_or(QString())));
-    QCOMPARE(
-        seitentext(entpacke(pruefer.datei.zip).value(QStringLiteral("sichtbelege/") + pdfName)),
-        original);
+    QCOMPARE(testhilfe::seitentext(
+                 entpacke(pruefer.datei.zip).value(QStringLiteral("sichtbelege/") + pdfName)),
+             original);
 }
 
 void TestExportArbeit::schreibenInNeuenOrdner() {

@@ -123,16 +123,6 @@ speicher::Json eingangsEintrag(int nummer, const QString& ampel, QDate datum) {
     return b.toJson();
 }
 
-// The text of a PDF as a reader sees it (pdftotext, layout kept).
-QString seitentext(const QByteArray& pdf) {
-    QTemporaryDir ordner;
-    const QString pfad = testhilfe::speichere(ordner, QStringLiteral("beleg.pdf"), pdf);
-    return testhilfe::lauf(QStringLiteral("pdftotext"),
-                           {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                            QStringLiteral("-layout"), pfad, QStringLiteral("-")})
-        .text;
-}
-
 // The design a business sets up once: bank, managing director, register court.
 belegdesign::Belegdesign designMitFusszeilen() {
     belegdesign::Belegdesign d;
@@ -571,7 +561,7 @@ private Q_SLOTS:
         const zugferd::PdfErgebnis erstes =
             zugferd::baueHybridPdf(e, std::nullopt, designMitFusszeilen());
         QVERIFY2(erstes.ok(), qPrintable(erstes.fehler));
-        const QString original = seitentext(erstes.pdf);
+        const QString original = testhilfe::seitentext(erstes.pdf);
         QVERIFY2(original.contains(QStringLiteral("Amtsgericht Köln HRB 12345")),
                  qPrintable(original));
 
@@ -590,10 +580,10 @@ private Q_SLOTS:
         welt_->dialoge->ziele.push_back(ziel);
         drueckeKnopf(s.rechnungsListe(), 2, QStringLiteral("Als ZUGFeRD-PDF sichern"));
         QTRY_VERIFY(testhilfe::sichtbareMeldung(&s).contains(QStringLiteral(" gesichert: ")));
-        QCOMPARE(seitentext(testhilfe::lies(ziel + QStringLiteral(".pdf"))), original);
+        QCOMPARE(testhilfe::seitentext(testhilfe::lies(ziel + QStringLiteral(".pdf"))), original);
         drueckeKnopf(s.rechnungsListe(), 2, QStringLiteral("Als ZUGFeRD-PDF teilen"));
         QTRY_COMPARE(welt_->teilen->dateien.size(), 1);
-        QCOMPARE(seitentext(welt_->teilen->dateien.first().inhalt), original);
+        QCOMPARE(testhilfe::seitentext(welt_->teilen->dateien.first().inhalt), original);
 
         for (const QString& spaeter : {*storno.storno, *umgewandelt.rechnung}) {
             const auto* satz = archiv().rechnung(spaeter);
@@ -601,7 +591,7 @@ private Q_SLOTS:
             const zugferd::PdfErgebnis kopie =
                 erstellen_ui::hybridPdfVon(*satz, std::nullopt, belegdesign::standardDesign);
             QVERIFY2(kopie.ok(), qPrintable(kopie.fehler));
-            const QString text = seitentext(kopie.pdf);
+            const QString text = testhilfe::seitentext(kopie.pdf);
             QVERIFY2(text.contains(QStringLiteral("Neue Bank Bonn")), qPrintable(text));
             QVERIFY2(!text.contains(QStringLiteral("Amtsgericht")), qPrintable(text));
         }
