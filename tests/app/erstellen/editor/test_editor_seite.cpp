@@ -1,12 +1,14 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/erstellen/daten/speicherregister.h"
@@ -24,6 +26,7 @@
 #include "app/erstellen/editor/karten/zahlung_karte.h"
 #include "app/gemeinsam/segmente.h"
 #include "app/geruest/reitermelder.h"
+#include "hilfe/arbeiterbremse.h"
 #include "hilfe/barrierefreiheit.h"
 #include "hilfe/dialogfahrer.h"
 #include "hilfe/meldungsleser.h"
@@ -47,6 +50,17 @@ void speichereVollesProfil() {
     p.email = QStringLiteral("info@malerei.example");
     p.telefon = QStringLiteral("030 123456");
     QCOMPARE(p.speichern(), std::nullopt);
+}
+
+// A customer store in the data folder, written past the registry.
+void legeStammAn(const QString& datenordner, const QStringList& namen) {
+    const auto o = kunden::Kundenstamm::oeffnen(datenordner + QStringLiteral("/stamm"));
+    if (!o.ok()) qFatal("customer store: %s", qPrintable(o.fehler));
+    for (const QString& name : namen) {
+        kunden::Kundenangaben a;
+        a.name = name;
+        if (!o.geoeffnet->anlegen(a).ok()) qFatal("anlegen");
+    }
 }
 
 template <class T = QLineEdit>
@@ -109,6 +123,9 @@ private Q_SLOTS:
     void gewaehlterKundeZeigtGenauSeineLuecken();
     void landAusDerListe();
     void gewaehlterKundeBerichtigtLandUndUstId();
+    void kundenKommenVomArbeiterVollstaendig();
+    void ruecksicherungWaehrendDesKundenlesens();
+    void seiteWegWaehrendDesKundenlesens();
 
     // Assistive technology.
     void jedesBedienelementHatEinenNamen();
@@ -121,6 +138,8 @@ private:
     std::unique_ptr<QWidget> fenster_;
 
     ErstellenSeite* seite(int breite = 720);
+    // The page in its window, not yet shown, so no event has run.
+    ErstellenSeite* ungezeigteSeite();
     void fuelleBisEntwurf(ErstellenSeite* s);
 };
 
@@ -146,6 +165,16 @@ ErstellenSeite* TestEditorSeite::seite(int breite) {
     fenster_->resize(breite, 900);
     fenster_->show();
     if (!QTest::qWaitForWindowExposed(fenster_.get())) qWarning("window not exposed");
+    return s;
+}
+
+ErstellenSeite* TestEditorSeite::ungezeigteSeite() {
+    fenster_ = std::make_unique<QWidget>();
+    auto* s = new ErstellenSeite(*melder_, fenster_.get());
+    auto* layout = new QVBoxLayout(fenster_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(s);
+    fenster_->resize(720, 900);
     return s;
 }
 
@@ -796,6 +825,87 @@ void TestEditorSeite::gewaehlterKundeBerichtigtLandUndUstId() {
     QCOMPARE(kaeufer.land, QStringLiteral("AT"));
     QCOMPARE(kaeufer.ustId, QStringLiteral("ATU12345678"));
     QCOMPARE(kaeufer.name, QStringLiteral("Import AG"));
+}
+
+void TestEditorSeite::kundenKommenVomArbeiterVollstaendig() {
+    QStringList namen;
+    for (int i = 1; i <= 250; ++i) namen << QStringLiteral("Kunde %1 GmbH").arg(i);
+    legeStammAn(welt_->datenordner(), namen);
+    testhilfe::Arbeiterbremse bremse;
+    ErstellenSeite* s = ungezeigteSeite();
+    erstellen_ui::KundeKarte* k = s->kundeKarte();
+    QComboBox* auswahl = k->bestandskunde();
+    // Making the editor did not read the store on this thread; until it is in,
+    // the card offers no list but takes a typed buyer.
+    QVERIFY(k->laedt());
+    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
+    QVERIFY(!auswahl->isVisibleTo(s));
+    QTest::keyClicks(feld(s, QStringLiteral("kName")), QStringLiteral("Getippt AG"));
+    QCOMPARE(s->zustand().kName, QStringLiteral("Getippt AG"));
+    // The keystrokes' rebuilds started no second reading.
+    QVERIFY(k->laedt());
+
+    bremse.loese();
+    fenster_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
+    QVERIFY(erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
+    QVERIFY(auswahl->isVisible());
+    QCOMPARE(auswahl->count(), 251);
+    QCOMPARE(auswahl->itemText(0), QStringLiteral("— Neuer Kunde —"));
+    QCOMPARE(auswahl->itemText(1), QStringLiteral("KD-0001 · Kunde 1 GmbH"));
+    QCOMPARE(auswahl->itemText(250), QStringLiteral("KD-0250 · Kunde 250 GmbH"));
+    // The list's arrival leaves the typed buyer alone.
+    QCOMPARE(auswahl->currentIndex(), 0);
+    QVERIFY(!s->zustand().kunde);
+    QCOMPARE(feld(s, QStringLiteral("kName"))->text(), QStringLiteral("Getippt AG"));
+    auswahl->setCurrentIndex(250);
+    QCOMPARE(s->zustand().kunde->name, QStringLiteral("Kunde 250 GmbH"));
+
+    // The card holds the registry's store: a customer added there shows.
+    const auto stamm = erstellen_ui::appKundenstamm();
+    QVERIFY(stamm.ok());
+    QVERIFY(stamm.geoeffnet->anlegen({.name = QStringLiteral("Neu OHG")}).ok());
+    s->aktualisieren();
+    QVERIFY(!k->laedt());
+    QCOMPARE(auswahl->count(), 252);
+    QCOMPARE(auswahl->itemText(251), QStringLiteral("KD-0251 · Neu OHG"));
+    QCOMPARE(s->zustand().kunde->name, QStringLiteral("Kunde 250 GmbH"));
+}
+
+void TestEditorSeite::ruecksicherungWaehrendDesKundenlesens() {
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Alt AG"), QStringLiteral("Älter KG")});
+    ErstellenSeite* s = ungezeigteSeite();
+    erstellen_ui::KundeKarte* k = s->kundeKarte();
+    QVERIFY(k->laedt());
+    // A restore replaces the store while the old one is still being read: the
+    // list must offer the restored customers only.
+    QVERIFY(QDir(welt_->datenordner() + QStringLiteral("/stamm")).removeRecursively());
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Neu KG")});
+    erstellen_ui::verwirfZwischenspeicher();
+    fenster_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
+    QComboBox* auswahl = k->bestandskunde();
+    QCOMPARE(auswahl->count(), 2);
+    QCOMPARE(auswahl->itemText(1), QStringLiteral("KD-0001 · Neu KG"));
+    QCOMPARE(erstellen_ui::appKundenstamm().geoeffnet->kunden().size(), 1);
+}
+
+void TestEditorSeite::seiteWegWaehrendDesKundenlesens() {
+    legeStammAn(welt_->datenordner(), {QStringLiteral("Erste GmbH"), QStringLiteral("Zweite KG")});
+    QVERIFY(ungezeigteSeite()->kundeKarte()->laedt());
+    fenster_.reset();
+    // The reading ends with no card to fill.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next editor offers the customers.
+    ErstellenSeite* s = seite();
+    QComboBox* auswahl = s->kundeKarte()->bestandskunde();
+    QTRY_VERIFY_WITH_TIMEOUT(!s->kundeKarte()->laedt(), 30000);
+    QCOMPARE(auswahl->count(), 3);
+    QCOMPARE(auswahl->itemText(2), QStringLiteral("KD-0002 · Zweite KG"));
+    auswahl->setCurrentIndex(2);
+    QCOMPARE(s->zustand().kunde->name, QStringLiteral("Zweite KG"));
 }
 
 void TestEditorSeite::jedesBedienelementHatEinenNamen() {

@@ -138,16 +138,37 @@ void KundeKarte::fuelleAuswahl(const QList<kunden::Kunde>& liste) {
     const QSignalBlocker sperre(auswahl_);
     kunden_ = liste;
     auswahl_->clear();
-    auswahl_->addItem(QStringLiteral("— Neuer Kunde —"));
+    // All entries in one insertion: one by one, a shown drop-down of ten
+    // thousand customers is re-measured after each of them.
+    QStringList eintraege;
+    eintraege.reserve(kunden_.size() + 1);
+    eintraege << QStringLiteral("— Neuer Kunde —");
     for (const kunden::Kunde& k : kunden_)
-        auswahl_->addItem(k.kundennummer + QStringLiteral(" · ") + k.name);
+        eintraege << k.kundennummer + QStringLiteral(" · ") + k.name;
+    auswahl_->addItems(eintraege);
+}
+
+std::optional<kunden::Kundenstamm::Oeffnung> KundeKarte::oeffnung() {
+    if (bestaendeDa(kundenBestand)) return appKundenstamm();
+    // Ten thousand customers take longer to read than opening the editor may
+    // stall; the drop-down appears once they are in. A restore in between makes
+    // the registry drop the result, and the card asks again.
+    if (!laedt_) {
+        laedt_ = true;
+        oeffneImHintergrund(kundenBestand, this, [this] {
+            laedt_ = false;
+            aktualisieren();
+        });
+    }
+    return std::nullopt;
 }
 
 void KundeKarte::aktualisieren() {
     EditorKarte::aktualisieren();
-    const kunden::Kundenstamm::Oeffnung o = appKundenstamm();
-    // A store that cannot be opened shows as an empty one.
-    const kunden::Kundenstamm* stamm = o.ok() ? o.geoeffnet.get() : nullptr;
+    const std::optional<kunden::Kundenstamm::Oeffnung> o = oeffnung();
+    // A store that cannot be opened, or is still being read, shows as an empty
+    // one: the buyer can be typed in meanwhile.
+    const kunden::Kundenstamm* stamm = o && o->ok() ? o->geoeffnet.get() : nullptr;
     // A completed customer counts as a change, so the list never offers the old copy.
     const qint64 stand = stamm ? stamm->stand() + stamm->aenderungen() : -1;
     const qsizetype anzahl = stamm ? stamm->kunden().size() : 0;

@@ -4,6 +4,8 @@
 // fields, to be completed here and stored into the customer on issuing.
 #pragma once
 
+#include <optional>
+
 #include "app/erstellen/editor/karten/editor_karte.h"
 
 class QComboBox;
@@ -19,9 +21,13 @@ public:
     void aktualisieren() override;
 
     QComboBox* bestandskunde() const { return auswahl_; }
+    // Whether the customer store is being read on a worker thread.
+    bool laedt() const { return laedt_; }
 
 private:
     void fuelleAuswahl(const QList<kunden::Kunde>& liste);
+    // The store once opened; nothing while it is read in the background.
+    std::optional<kunden::Kundenstamm::Oeffnung> oeffnung();
 
     QLabel* auswahlLabel_;
     QComboBox* auswahl_;
@@ -44,6 +50,7 @@ private:
     const void* stammZeiger_ = nullptr;
     qint64 stammStand_ = -1;
     int datenstand_ = -1;
+    bool laedt_ = false;
 };
 
 }  // namespace erstellen_ui

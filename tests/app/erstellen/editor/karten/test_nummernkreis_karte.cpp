@@ -12,6 +12,7 @@
 #include "app/erstellen/editor/karten/nummernkreis_karte.h"
 #include "app/gemeinsam/hinweiskasten.h"
 #include "app/geruest/reitermelder.h"
+#include "hilfe/arbeiterbremse.h"
 #include "hilfe/barrierefreiheit.h"
 #include "hilfe/meldungsleser.h"
 #include "hilfe/umgebung.h"
@@ -300,6 +301,7 @@ void legeArchivMitEinerRechnungAn(const QString& datenordner) {
 
 void TestNummernkreisKarte::archivWirdNebenherGelesen() {
     legeArchivMitEinerRechnungAn(welt_->datenordner());
+    testhilfe::Arbeiterbremse bremse;
     baueSeite();
     NummernkreisKarte* k = seite_->nummernkreisKarte();
     // Making the editor did not read the archive on this thread: the card waits
@@ -315,6 +317,7 @@ void TestNummernkreisKarte::archivWirdNebenherGelesen() {
     QVERIFY(k->laedt());
     if (schonDa) QVERIFY(k->isVisibleTo(seite_));
 
+    bremse.loese();
     zeigeFenster();
     QTRY_VERIFY_WITH_TIMEOUT(!k->laedt(), 30000);
     QVERIFY(k->isVisibleTo(seite_));
