@@ -13,6 +13,7 @@
 #include "app/erstellen/kunden/kunden_seite.h"
 #include "app/gemeinsam/hinweiskasten.h"
 #include "app/geruest/reitermelder.h"
+#include "hilfe/arbeiterbremse.h"
 #include "hilfe/barrierefreiheit.h"
 #include "hilfe/dialogfahrer.h"
 #include "hilfe/meldungsleser.h"
@@ -219,15 +220,17 @@ void legeStammAn(const QString& datenordner, const QStringList& namen) {
 void TestKundenSeite::stammWirdNebenherGelesen() {
     legeStammAn(welt_->datenordner(), {QStringLiteral("Erste GmbH"), QStringLiteral("Zweite KG"),
                                        QStringLiteral("Dritte AG")});
+    testhilfe::Arbeiterbremse bremse;
     KundenSeite* s = baue();
-    // Making the page did not read the store on this thread: it waits for the
-    // worker (which may already be done: it shares one opening with this thread).
+    // Making the page did not read the store on this thread.
     QVERIFY(s->laedt());
+    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));
     QVERIFY(s->warten()->isVisibleTo(s));
     QCOMPARE(s->modell().rowCount(), 0);
     // A tab change meanwhile starts no second reading.
     melder_->setzeWert(2);
     QVERIFY(s->laedt());
+    bremse.loese();
     fenster_->show();
     warte(s);
     QVERIFY(erstellen_ui::bestaendeDa(erstellen_ui::kundenBestand));

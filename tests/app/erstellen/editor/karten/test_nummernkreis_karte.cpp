@@ -304,18 +304,15 @@ void TestNummernkreisKarte::archivWirdNebenherGelesen() {
     testhilfe::Arbeiterbremse bremse;
     baueSeite();
     NummernkreisKarte* k = seite_->nummernkreisKarte();
-    // Making the editor did not read the archive on this thread: the card waits
-    // for the worker and shows nothing of a range it does not know yet. The worker
-    // shares one opening with this thread and may be done by now: the card shows
-    // only once the archive is in.
+    // Making the editor did not read the archive on this thread: the card waits,
+    // hidden, and shows nothing of a range it does not know yet.
     QVERIFY(k->laedt());
-    QVERIFY(!k->isVisibleTo(seite_) || erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
-    // A rebuild meanwhile (a keystroke) starts no second reading; the card shows
-    // as soon as the shared opening has the archive, even before the worker reports.
-    const bool schonDa = erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand);
+    QVERIFY(!erstellen_ui::bestaendeDa(erstellen_ui::ablageBestand));
+    QVERIFY(!k->isVisibleTo(seite_));
+    // A rebuild meanwhile (a keystroke) starts no second reading.
     seite_->aktualisieren();
     QVERIFY(k->laedt());
-    if (schonDa) QVERIFY(k->isVisibleTo(seite_));
+    QVERIFY(!k->isVisibleTo(seite_));
 
     bremse.loese();
     zeigeFenster();
