@@ -82,6 +82,14 @@ void klickeZeile(erstellen_ui::PostenListe& liste, int zeile) {
     ruhe();
 }
 
+// The page works its rows out on a worker of its own, which ruhe() does not
+// wait for: wait until the page has them, as a user waits for the list.
+void bisDieListeSteht(const OffenePostenSeite& s) {
+    if (!QTest::qWaitFor([&] { return !s.laedt(); }, 30000))
+        qFatal("Die Seite Offen rechnet nach 30 s noch");
+    ruhe();
+}
+
 // Brings the page up to date as a user does: away to another tab and back.
 OffenePostenSeite& zurueckZurSeite(Reise& r) {
     r.seite(0);
@@ -89,6 +97,7 @@ OffenePostenSeite& zurueckZurSeite(Reise& r) {
     auto* s = qobject_cast<OffenePostenSeite*>(&r.seite(3));
     if (!s) qFatal("Die Seite Offen fehlt");
     ruhe();
+    bisDieListeSteht(*s);
     return *s;
 }
 
@@ -154,6 +163,7 @@ void schritt5Offen(Reise& r) {
     QVERIFY(seite);
     OffenePostenSeite& s = *seite;
     ruhe();
+    bisDieListeSteht(s);
 
     // Every unpaid invoice of the archive on disk is listed, with count and sum.
     const auto archiv = r.ablageAufPlatte();
